@@ -1,10 +1,11 @@
 #pragma once
 // Colour matching and palette reduction: the low-bit elimination search, colours looked up in
 // colour tables, images moved onto new palettes, palette reduction, the exact
-// 24-to-8-bit conversion of pictures with few colours, one palette for a frame chain, and
-// palette-index histograms.
+// 24-to-8-bit conversion of pictures with few colours and palette-index histograms. (One palette
+// for a whole frame chain, which draws the frames, is ChainPalette.)
 
 #include "Bitra5.h"
+#include "ImageRecord.h"
 
 #include <cstdint>
 
@@ -21,5 +22,9 @@ std::int32_t eliminationMask(int round);
 // The candidate that matches value first: exact values first, then after ever more rounds, the
 // lowest index winning. Candidates of -1 take no part; -1 when none does.
 int eliminationMatch(const std::int32_t* candidates, int count, std::int32_t value);
+
+// The palette index that an image's transparency list makes transparent: its first entry when
+// of mode 1; -1 otherwise.
+int transparentIndex(const KpxImageRecord& record);
 
 } // namespace kpx
