@@ -1,5 +1,6 @@
 #pragma once
-// The File menu: new, open, save, save as, the recent files and exit.
+// The File menu: new, open, save, save as, the recent files, import of files and drawings, saving
+// the selected frame in another format, revert, mail and exit.
 
 #include <QString>
 
@@ -15,6 +16,12 @@ public:
     void RouteCommands(CommandRouter& router) override;
 
 private:
+    // Import (vector false) or insert vector files: the multi-selection file dialog, then the
+    // chosen files as one undo step.
+    void importFiles(bool vector);
+    void saveSelectedFrame();
+    void revert();
+    void sendMail();
     // The recent-file items under the "Recent File" placeholder: one per entry, or the
     // disabled placeholder alone when the list is empty.
     void updateRecentFileItems(CommandRouter& router);
