@@ -3,6 +3,8 @@
 # A test's whole run, and a test program's listing of its tests when CTest asks for them.
 set(KFM_TEST_TIMEOUT 1800)
 set(KFM_TEST_DISCOVERY_TIMEOUT 600)
+# A whole test program run as one test (the sanitizer build).
+set(KFM_PROGRAM_TIMEOUT 10800)
 
 # kfm_quick_test_build(target sources...)
 # A test program's own code builds quickly: it is compiled without optimisation (the libraries it
@@ -47,12 +49,22 @@ function(kfm_add_test_suite)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} KfmTestSupport KfmTestMain GTest::gtest)
     kfm_quick_test_build(${T_NAME} ${sources})
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KFM_OUTPUT_DIR})
+    set(environment "QT_QPA_PLATFORM=offscreen;KFM_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;KFM5_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry")
+    if(KFM_SANITIZE)
+        # A sanitizer program takes most of a second to start (relocating the instrumented code
+        # and setting up the runtime), more than most of its tests take to run: there each test
+        # program runs all its tests in one process, as one CTest test.
+        add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${KFM_OUTPUT_DIR})
+        set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${environment}"
+                                                  TIMEOUT ${KFM_PROGRAM_TIMEOUT})
+        return()
+    endif()
     gtest_discover_tests(${T_NAME}
         WORKING_DIRECTORY ${KFM_OUTPUT_DIR}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT ${KFM_TEST_DISCOVERY_TIMEOUT}
         PROPERTIES LABELS "${T_LABELS}"
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KFM_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;KFM5_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry"
+                   ENVIRONMENT "${environment}"
                    TIMEOUT ${KFM_TEST_TIMEOUT})
 endfunction()
 
