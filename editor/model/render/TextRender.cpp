@@ -121,6 +121,14 @@ void setGreyRamp(KpxHandle image) {
     KPXFillDIBColorTable(image);
 }
 
+// Sets the bytes past the pixels of each row to 0.
+void clearRowEnds(KpxHandle image) {
+    const int stride = KPXGetScanBytes(image);
+    forEachRow(image, [stride](std::uint8_t* pixels, std::size_t, int width) {
+        std::memset(pixels + width, 0, static_cast<std::size_t>(stride - width));
+    });
+}
+
 void fillImage(KpxHandle image, std::uint8_t value) {
     std::memset(KPXGetBits(image), value,
                 static_cast<std::size_t>(KPXGetScanBytes(image)) * KPXHeight(image));
@@ -349,7 +357,18 @@ void composeWithoutShadow(KpxHandle image, ScopedImage& coverage, const TextStyl
     KPXSetImageTransparentEx(image, coverage.release());
 }
 
-ScopedImage makeShadow(const Font& font, KpxHandle coverage, const TextStyle& style, int angle) {
+// Copies an image's bits into another of the same size and depth.
+void copyBits(KpxHandle from, KpxHandle to) {
+    std::memcpy(KPXGetBits(to), KPXGetBits(from),
+                static_cast<std::size_t>(KPXGetScanBytes(from)) * KPXHeight(from));
+}
+
+// The shadow plane: the text's coverage moved by the offset (turned with the text), blurred
+// and made transparent as the style asks. A blur reads the moved plane from scratch, an 8-bit
+// image of the coverage's size whose bits are not needed: the blur writes straight into the
+// shadow instead of copying it first.
+ScopedImage makeShadow(const Font& font, KpxHandle coverage, KpxHandle scratch,
+                       const TextStyle& style, int angle) {
     ScopedImage shadow(KPXCreateImageFrom(coverage, 0));
     if (!shadow.get())
         return shadow;
@@ -363,7 +382,8 @@ ScopedImage makeShadow(const Font& font, KpxHandle coverage, const TextStyle& st
     }
     ShiftImageContent(shadow.get(), dx, dy);
     if (style.shadowBlur) {
-        IPLBlurCenter(shadow.get(), shadow.get(), TextMargin(font));
+        copyBits(shadow.get(), scratch);
+        IPLBlurCenter(scratch, shadow.get(), TextMargin(font));
         forEachRow(shadow.get(), [](std::uint8_t* pixels, std::size_t, int width) {
             raiseNearlyBlank(pixels, width);
         });
@@ -378,7 +398,8 @@ ScopedImage makeShadow(const Font& font, KpxHandle coverage, const TextStyle& st
 
 void composeWithShadow(const Font& font, KpxHandle image, ScopedImage& coverage,
                        const TextStyle& style, int angle) {
-    ScopedImage shadow = makeShadow(font, coverage.get(), style, angle);
+    // The picture's bits are written by the colouring, so they serve the shadow as scratch.
+    ScopedImage shadow = makeShadow(font, coverage.get(), image, style, angle);
     const std::uint8_t* s = shadow.get() ? KPXGetBits(shadow.get()) : nullptr;
     const int average = (GetRValue(style.colour) + GetGValue(style.colour) +
                          GetBValue(style.colour) + GetRValue(style.shadowColour) +
@@ -409,7 +430,6 @@ void ColourTextWithShadow(KpxHandle image, KpxHandle coverage, KpxHandle shadow,
                           COLORREF shadowColour, COLORREF background) {
     const std::uint8_t* text = KPXGetBits(coverage);
     const std::uint8_t* under = shadow ? KPXGetBits(shadow) : nullptr;
-    fillImage(image, 0);
     std::array<std::uint8_t, kCoverKeys> present{};
     forEachRow(image, [&](std::uint8_t*, std::size_t offset, int width) {
         const std::uint8_t* ink = text + offset;
@@ -487,6 +507,7 @@ void ColourTextWithShadow(KpxHandle image, KpxHandle coverage, KpxHandle shadow,
         for (; x < width; ++x)
             pixels[x] = indexOf[static_cast<std::size_t>(coverKey(ink[x], shade[x]))];
     });
+    clearRowEnds(image);
     if (!pairs.empty())
         exchangePaletteEntries(image, pairs);
 }
