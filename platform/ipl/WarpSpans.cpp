@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -153,9 +154,12 @@ public:
 
 private:
 #if defined(__SSE2__)
-    // Two pixels at a time with the same double operations (the division is what costs); the
-    // rounding to integers is the processor's, as cv::saturate_cast's is. Returns where it
-    // stopped.
+    // Two pixels at a time with the same double operations; the rounding to integers is the
+    // processor's, as cv::saturate_cast's is. The division is what costs, and along a row of a
+    // rotation or a mild perspective the divisor keeps its exact value over many pixels, so a
+    // quotient is reused while both divisors equal the ones it was computed from (equal
+    // divisors give equal quotients; a zero divisor gives 0 whatever its sign). Returns where
+    // it stopped.
     int pairs(int x, int end, int start, double x0, double y0, double w0, double steps,
               bool nearest, const PositionsOut& out) const {
         const __m128d m0 = _mm_set1_pd(m_[0]);
@@ -168,11 +172,17 @@ private:
         const __m128d highest = _mm_set1_pd(double(INT_MAX));
         const __m128d lowest = _mm_set1_pd(double(INT_MIN));
         const __m128d zero = _mm_setzero_pd();
+        __m128d divisors = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
+        __m128d quotients = zero;
         for (; x + 2 <= end; x += 2) {
             const double offset = x - start;
             const __m128d offsets = _mm_set_pd(offset + 1, offset);
-            __m128d w = _mm_add_pd(vw0, _mm_mul_pd(m6, offsets));
-            w = _mm_andnot_pd(_mm_cmpeq_pd(w, zero), _mm_div_pd(vsteps, w));
+            const __m128d divisor = _mm_add_pd(vw0, _mm_mul_pd(m6, offsets));
+            if (_mm_movemask_pd(_mm_cmpeq_pd(divisor, divisors)) != 3) {
+                divisors = divisor;
+                quotients = _mm_andnot_pd(_mm_cmpeq_pd(divisor, zero), _mm_div_pd(vsteps, divisor));
+            }
+            const __m128d w = quotients;
             const __m128d fx = _mm_mul_pd(_mm_add_pd(vx0, _mm_mul_pd(m0, offsets)), w);
             const __m128d fy = _mm_mul_pd(_mm_add_pd(vy0, _mm_mul_pd(m3, offsets)), w);
             const __m128i ix = _mm_cvtpd_epi32(_mm_max_pd(lowest, _mm_min_pd(highest, fx)));

@@ -69,13 +69,23 @@ void raiseNearlyBlank(std::uint8_t* pixels, int n) {
         pixels[i] = pixels[i] == 254 ? 255 : pixels[i];
 }
 
-// Sets out[i] to 1 where in[i] carries ink (below 255) and to 0 elsewhere, eight bytes at a
-// time: a byte of the complement is not zero exactly where there is ink, and adding 0x7f to its
-// low seven bits carries into its top bit without reaching the next byte.
+// Sets out[i] to 1 where in[i] carries ink (below 255) and to 0 elsewhere, sixteen bytes at a
+// time where the processor can, else eight: a byte of the complement is not zero exactly where
+// there is ink, and adding 0x7f to its low seven bits carries into its top bit without reaching the
+// next byte.
 void markInked(std::uint8_t* out, const std::uint8_t* in, int n) {
     constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     int i = 0;
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(static_cast<char>(255));
+    const __m128i one = _mm_set1_epi8(1);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_andnot_si128(_mm_cmpeq_epi8(v, blank), one));
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, in + i, sizeof word);
@@ -148,6 +158,16 @@ std::uint8_t inkToCoverageByte(int value, int format) {
     return static_cast<std::uint8_t>(255 - std::min(value << shift, 255));
 }
 
+// The coverage byte of every glyph cell value of one format.
+using CoverageBytes = std::array<std::uint8_t, 256>;
+
+CoverageBytes coverageBytes(int format) {
+    CoverageBytes bytes;
+    for (int value = 0; value < 256; ++value)
+        bytes[static_cast<std::size_t>(value)] = inkToCoverageByte(value, format);
+    return bytes;
+}
+
 // An 8-bit image's rows, read once: pixel (x, y) counted from the top row.
 struct PixelRows {
     explicit PixelRows(KpxHandle image)
@@ -162,20 +182,19 @@ struct PixelRows {
     int height;
 };
 
+// Draws a glyph's cells that fall inside the image; a cell replaces a blank pixel, and full
+// ink replaces any.
 void drawGlyph(const PixelRows& image, const kfm::text::GlyphBitmap& glyph, int left, int top,
-               int format) {
-    for (int gy = 0; gy < glyph.blackBoxY; ++gy) {
-        const int y = top + gy;
-        if (y < 0 || y >= image.height)
-            continue;
+               const CoverageBytes& bytes) {
+    const int firstColumn = std::max(0, -left);
+    const int endColumn = std::min(glyph.blackBoxX, image.width - left);
+    for (int gy = std::max(0, -top); gy < std::min(glyph.blackBoxY, image.height - top); ++gy) {
         const std::uint8_t* cells =
             glyph.coverage.data() + static_cast<std::size_t>(gy) * glyph.blackBoxX;
-        for (int gx = 0; gx < glyph.blackBoxX; ++gx) {
-            const int x = left + gx;
-            if (x < 0 || x >= image.width)
-                continue;
-            const std::uint8_t g = inkToCoverageByte(cells[gx], format);
-            std::uint8_t& pixel = image.at(x, y);
+        std::uint8_t* row = &image.at(0, top + gy);
+        for (int gx = firstColumn; gx < endColumn; ++gx) {
+            const std::uint8_t g = bytes[cells[gx]];
+            std::uint8_t& pixel = row[left + gx];
             if (g < 255 && (pixel == 255 || g == 0))
                 pixel = g;
         }
@@ -538,6 +557,8 @@ TextSize LayoutGlyphs(const Font& font, KpxHandle image, int x, int y, std::stri
     }
     const std::optional<PixelRows> rows =
         image ? std::optional<PixelRows>(PixelRows(image)) : std::nullopt;
+    const std::optional<CoverageBytes> bytes =
+        image ? std::optional<CoverageBytes>(coverageBytes(format)) : std::nullopt;
     int pen = start;
     kfm::text::AbcWidths widths;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -549,7 +570,7 @@ TextSize LayoutGlyphs(const Font& font, KpxHandle image, int x, int y, std::stri
                 pen += font.kerning(static_cast<std::uint8_t>(text[i - 1]), code);
         }
         if (rows)
-            drawGlyph(*rows, *glyphs[i], pen, baseline - glyphs[i]->originY, format);
+            drawGlyph(*rows, *glyphs[i], pen, baseline - glyphs[i]->originY, *bytes);
         pen += widths.b + widths.c;
     }
     pen += 1 - widths.c;
