@@ -361,6 +361,13 @@ public:
         const int count = static_cast<int>(gathered_.count);
         if (count == 0)
             return;
+        if (nearest_ && keepTarget_) {
+            for (const GatheredRow& row : rows_)
+                sampleNearest(row);
+            rows_.clear();
+            gathered_.clear();
+            return;
+        }
         if (sampled_.cols < count)
             sampled_.create(1, std::max(count, out_.cols), out_.type());
         cv::Mat samples = sampled_.colRange(0, count);
@@ -442,6 +449,31 @@ private:
         const cv::Size size = in_.size();
         return insideWeight(whole[0], fraction & kFractionMask, size.width) *
                insideWeight(whole[1], fraction >> kFractionBits, size.height);
+    }
+
+    // Samples the nearest source pixels of a gathered row straight into the target, as remap
+    // does with a transparent border: a position outside the picture leaves its pixel alone.
+    void sampleNearest(const GatheredRow& row) const {
+        // The picture's layout is read once: stores through the target may alias anything.
+        const std::size_t size = out_.elemSize();
+        const auto columns = static_cast<unsigned>(in_.cols);
+        const auto rows = static_cast<unsigned>(in_.rows);
+        const std::size_t step = in_.step;
+        const std::uint8_t* const picture = in_.data;
+        std::uint8_t* const target = out_.ptr<std::uint8_t>(row.y) + row.span.first * size;
+        const cv::Vec2s* const positions = gathered_.whole.data() + row.start;
+        const int count = row.span.second - row.span.first;
+        for (int i = 0; i < count; ++i) {
+            const auto x = static_cast<unsigned>(positions[i][0]);
+            const auto y = static_cast<unsigned>(positions[i][1]);
+            if (x >= columns || y >= rows)
+                continue;
+            const std::uint8_t* source = picture + y * step + x * size;
+            if (size == 1)
+                target[i] = *source;
+            else
+                std::copy(source, source + size, target + i * size);
+        }
     }
 
     // Copies count pixels from pixel `from` of one row to pixel `to` of another.
