@@ -13,6 +13,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+// Perspective positions are also computed four at a time where the processor has AVX.
+#define KFM_WARP_QUADS 1
+#endif
 
 namespace kfm::ipl::detail {
 
@@ -134,6 +139,10 @@ public:
             const double y0 = m_[3] * start + m_[4] * y + m_[5];
             const double w0 = m_[6] * start + m_[7] * y + m_[8];
 #if defined(__SSE2__)
+#if defined(KFM_WARP_QUADS)
+            if (hasAvx())
+                x = quads(x, end, start, x0, y0, w0, steps, nearest, out);
+#endif
             x = pairs(x, end, start, x0, y0, w0, steps, nearest, out);
 #endif
             for (; x < end; ++x) {
@@ -191,6 +200,53 @@ private:
         }
         return x;
     }
+
+#if defined(KFM_WARP_QUADS)
+    static bool hasAvx() {
+        static const bool avx = __builtin_cpu_supports("avx");
+        return avx;
+    }
+
+    // Four pixels at a time, where the processor has AVX, with the same double operations as
+    // pairs() (no fused multiply-adds), so the positions are the same.
+    __attribute__((target("avx"))) int quads(int x, int end, int start, double x0, double y0,
+                                             double w0, double steps, bool nearest,
+                                             const PositionsOut& out) const {
+        const __m256d m0 = _mm256_set1_pd(m_[0]);
+        const __m256d m3 = _mm256_set1_pd(m_[3]);
+        const __m256d m6 = _mm256_set1_pd(m_[6]);
+        const __m256d vx0 = _mm256_set1_pd(x0);
+        const __m256d vy0 = _mm256_set1_pd(y0);
+        const __m256d vw0 = _mm256_set1_pd(w0);
+        const __m256d vsteps = _mm256_set1_pd(steps);
+        const __m256d highest = _mm256_set1_pd(double(INT_MAX));
+        const __m256d lowest = _mm256_set1_pd(double(INT_MIN));
+        const __m256d zero = _mm256_setzero_pd();
+        __m256d divisors = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
+        __m256d quotients = zero;
+        for (; x + 4 <= end; x += 4) {
+            const double offset = x - start;
+            const __m256d offsets = _mm256_set_pd(offset + 3, offset + 2, offset + 1, offset);
+            const __m256d divisor = _mm256_add_pd(vw0, _mm256_mul_pd(m6, offsets));
+            if (_mm256_movemask_pd(_mm256_cmp_pd(divisor, divisors, _CMP_EQ_OQ)) != 15) {
+                divisors = divisor;
+                quotients = _mm256_andnot_pd(_mm256_cmp_pd(divisor, zero, _CMP_EQ_OQ),
+                                             _mm256_div_pd(vsteps, divisor));
+            }
+            const __m256d fx =
+                _mm256_mul_pd(_mm256_add_pd(vx0, _mm256_mul_pd(m0, offsets)), quotients);
+            const __m256d fy =
+                _mm256_mul_pd(_mm256_add_pd(vy0, _mm256_mul_pd(m3, offsets)), quotients);
+            const __m128i ix =
+                _mm256_cvtpd_epi32(_mm256_max_pd(lowest, _mm256_min_pd(highest, fx)));
+            const __m128i iy =
+                _mm256_cvtpd_epi32(_mm256_max_pd(lowest, _mm256_min_pd(highest, fy)));
+            storePair(out, x, _mm_unpacklo_epi32(ix, iy), nearest);
+            storePair(out, x + 2, _mm_unpackhi_epi32(ix, iy), nearest);
+        }
+        return x;
+    }
+#endif
 
     // Stores the positions of pixels x and x + 1 from (x, y, x + 1, y + 1) as store() and the
     // nearest form do: whole pixels saturated to shorts, fractions as y * 32 + x.
