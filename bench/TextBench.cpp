@@ -3,7 +3,8 @@
 // upright and turned by 30 degrees. BM_CreateTextImage renders with the font cache warm, as
 // repeated renders of a text object do (QPainter's glyph cache is warm too);
 // BM_CreateTextImageCold empties the cache first, so every glyph is rasterised anew. After the
-// run the ratios of the warm renders to QPainter's are printed (CPU time, one thread).
+// run the ratios of the warm renders to QPainter's are printed (CPU time, one thread; medians
+// when the runs are repeated).
 
 #include <QFont>
 #include <QGuiApplication>
@@ -107,13 +108,18 @@ BENCHMARK(BM_CreateTextImage)->Apply(textArguments)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_CreateTextImageCold)->Apply(textArguments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainterDrawText)->Apply(textArguments)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's CPU time by benchmark and arguments.
+// Keeps each run's CPU time by benchmark and arguments: the median of repeated runs, else the
+// one run.
 class TextRatios : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1))
                 times[run.run_name.function_name][run.run_name.args] = run.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 

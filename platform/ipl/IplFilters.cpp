@@ -4,7 +4,14 @@
 
 #include <opencv2/imgproc.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kfm::ipl {
@@ -21,6 +28,92 @@ bool sameSizedPair(const Image& src, const Image& dst) {
     const Rect from = workArea(src);
     const Rect to = workArea(dst);
     return from.width == to.width && from.height == to.height;
+}
+
+// The bytes of 16 at `at` that differ from value, one bit each from the first.
+unsigned differingBits(const std::uint8_t* at, std::uint8_t value) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const int same =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(value))));
+    return ~static_cast<unsigned>(same) & 0xffffu;
+#else
+    unsigned bits = 0;
+    for (int i = 0; i < 16; ++i)
+        bits |= at[i] != value ? 1u << i : 0u;
+    return bits;
+#endif
+}
+
+// The columns [first, last) of a row whose bytes differ from a value; first == last when none.
+// Sixteen bytes are compared at a time from either end.
+std::pair<int, int> differingColumns(const std::uint8_t* row, int width, std::uint8_t value) {
+    int first = 0;
+    for (; first + 16 <= width; first += 16)
+        if (const unsigned bits = differingBits(row + first, value)) {
+            first += std::countr_zero(bits);
+            break;
+        }
+    while (first < width && row[first] == value)
+        ++first;
+    int last = width;
+    for (; last - 16 >= first; last -= 16)
+        if (const unsigned bits = differingBits(row + last - 16, value)) {
+            last = last - 16 + (31 - std::countl_zero(bits)) + 1;
+            break;
+        }
+    while (last > first && row[last - 1] == value)
+        --last;
+    return {first, last};
+}
+
+// The box mean of a neighbourhood of one value is that value, so a one-channel picture that
+// is mostly one background value (a text's shadow plane) is blurred only where other values
+// reach: in strips of rows, over the columns that the strip's neighbourhoods of such values
+// span. Each part is blurred as a region of the whole picture, so OpenCV reads its neighbours,
+// and replicates the picture's own edges, as in one blur of the whole; the rest is the
+// background. Pictures that are a region of a larger one are blurred whole.
+void blurVaryingParts(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
+                      const cv::Point& anchor) {
+    cv::Size whole;
+    cv::Point offset;
+    in.locateROI(whole, offset);
+    if (in.type() != CV_8UC1 || whole != in.size()) {
+        cv::blur(in, out, size, anchor, cv::BORDER_REPLICATE);
+        return;
+    }
+    constexpr int kStripRows = 32;
+    const std::uint8_t background = in.at<std::uint8_t>(0, 0);
+    std::vector<std::pair<int, int>> differing(static_cast<std::size_t>(in.rows));
+    for (int r = 0; r < in.rows; ++r)
+        differing[static_cast<std::size_t>(r)] =
+            differingColumns(in.ptr<std::uint8_t>(r), in.cols, background);
+    for (int top = 0; top < in.rows; top += kStripRows) {
+        const int bottom = std::min(top + kStripRows, in.rows);
+        int first = in.cols;
+        int last = 0;
+        const int reachFirst = std::max(top - anchor.y, 0);
+        const int reachEnd = std::min(bottom + size.height - 1 - anchor.y, in.rows);
+        for (int r = reachFirst; r < reachEnd; ++r) {
+            const auto [from, to] = differing[static_cast<std::size_t>(r)];
+            if (from < to) {
+                first = std::min(first, from);
+                last = std::max(last, to);
+            }
+        }
+        const int left = first < last ? std::max(first - (size.width - 1 - anchor.x), 0) : 0;
+        const int right = first < last ? std::min(last + anchor.x, in.cols) : 0;
+        for (int r = top; r < bottom; ++r) {
+            std::uint8_t* row = out.ptr<std::uint8_t>(r);
+            std::fill(row, row + left, background);
+            std::fill(row + right, row + out.cols, background);
+        }
+        if (left < right) {
+            const cv::Rect part(left, top, right - left, bottom - top);
+            cv::Mat target = out(part);
+            cv::blur(in(part), target, size, anchor, cv::BORDER_REPLICATE);
+        }
+    }
 }
 
 // The anchor in the order of the source's stored rows.
@@ -144,7 +237,7 @@ Status blur(const Image& src, const Image& dst, const Kernel& kernel) {
             sums.convertTo(out, CV_8U, 0.5);
             return;
         }
-        cv::blur(in, out, size, storedAnchor(src, kernel), cv::BORDER_REPLICATE);
+        blurVaryingParts(in, out, size, storedAnchor(src, kernel));
     });
 }
 

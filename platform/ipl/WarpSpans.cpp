@@ -6,11 +6,17 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+// Perspective positions are also computed four at a time where the processor has AVX.
+#define KFM_WARP_QUADS 1
 #endif
 
 namespace kfm::ipl::detail {
@@ -133,6 +139,10 @@ public:
             const double y0 = m_[3] * start + m_[4] * y + m_[5];
             const double w0 = m_[6] * start + m_[7] * y + m_[8];
 #if defined(__SSE2__)
+#if defined(KFM_WARP_QUADS)
+            if (hasAvx())
+                x = quads(x, end, start, x0, y0, w0, steps, nearest, out);
+#endif
             x = pairs(x, end, start, x0, y0, w0, steps, nearest, out);
 #endif
             for (; x < end; ++x) {
@@ -153,9 +163,12 @@ public:
 
 private:
 #if defined(__SSE2__)
-    // Two pixels at a time with the same double operations (the division is what costs); the
-    // rounding to integers is the processor's, as cv::saturate_cast's is. Returns where it
-    // stopped.
+    // Two pixels at a time with the same double operations; the rounding to integers is the
+    // processor's, as cv::saturate_cast's is. The division is what costs, and along a row of a
+    // rotation or a mild perspective the divisor keeps its exact value over many pixels, so a
+    // quotient is reused while both divisors equal the ones it was computed from (equal
+    // divisors give equal quotients; a zero divisor gives 0 whatever its sign). Returns where
+    // it stopped.
     int pairs(int x, int end, int start, double x0, double y0, double w0, double steps,
               bool nearest, const PositionsOut& out) const {
         const __m128d m0 = _mm_set1_pd(m_[0]);
@@ -168,11 +181,17 @@ private:
         const __m128d highest = _mm_set1_pd(double(INT_MAX));
         const __m128d lowest = _mm_set1_pd(double(INT_MIN));
         const __m128d zero = _mm_setzero_pd();
+        __m128d divisors = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
+        __m128d quotients = zero;
         for (; x + 2 <= end; x += 2) {
             const double offset = x - start;
             const __m128d offsets = _mm_set_pd(offset + 1, offset);
-            __m128d w = _mm_add_pd(vw0, _mm_mul_pd(m6, offsets));
-            w = _mm_andnot_pd(_mm_cmpeq_pd(w, zero), _mm_div_pd(vsteps, w));
+            const __m128d divisor = _mm_add_pd(vw0, _mm_mul_pd(m6, offsets));
+            if (_mm_movemask_pd(_mm_cmpeq_pd(divisor, divisors)) != 3) {
+                divisors = divisor;
+                quotients = _mm_andnot_pd(_mm_cmpeq_pd(divisor, zero), _mm_div_pd(vsteps, divisor));
+            }
+            const __m128d w = quotients;
             const __m128d fx = _mm_mul_pd(_mm_add_pd(vx0, _mm_mul_pd(m0, offsets)), w);
             const __m128d fy = _mm_mul_pd(_mm_add_pd(vy0, _mm_mul_pd(m3, offsets)), w);
             const __m128i ix = _mm_cvtpd_epi32(_mm_max_pd(lowest, _mm_min_pd(highest, fx)));
@@ -181,6 +200,53 @@ private:
         }
         return x;
     }
+
+#if defined(KFM_WARP_QUADS)
+    static bool hasAvx() {
+        static const bool avx = __builtin_cpu_supports("avx");
+        return avx;
+    }
+
+    // Four pixels at a time, where the processor has AVX, with the same double operations as
+    // pairs() (no fused multiply-adds), so the positions are the same.
+    __attribute__((target("avx"))) int quads(int x, int end, int start, double x0, double y0,
+                                             double w0, double steps, bool nearest,
+                                             const PositionsOut& out) const {
+        const __m256d m0 = _mm256_set1_pd(m_[0]);
+        const __m256d m3 = _mm256_set1_pd(m_[3]);
+        const __m256d m6 = _mm256_set1_pd(m_[6]);
+        const __m256d vx0 = _mm256_set1_pd(x0);
+        const __m256d vy0 = _mm256_set1_pd(y0);
+        const __m256d vw0 = _mm256_set1_pd(w0);
+        const __m256d vsteps = _mm256_set1_pd(steps);
+        const __m256d highest = _mm256_set1_pd(double(INT_MAX));
+        const __m256d lowest = _mm256_set1_pd(double(INT_MIN));
+        const __m256d zero = _mm256_setzero_pd();
+        __m256d divisors = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
+        __m256d quotients = zero;
+        for (; x + 4 <= end; x += 4) {
+            const double offset = x - start;
+            const __m256d offsets = _mm256_set_pd(offset + 3, offset + 2, offset + 1, offset);
+            const __m256d divisor = _mm256_add_pd(vw0, _mm256_mul_pd(m6, offsets));
+            if (_mm256_movemask_pd(_mm256_cmp_pd(divisor, divisors, _CMP_EQ_OQ)) != 15) {
+                divisors = divisor;
+                quotients = _mm256_andnot_pd(_mm256_cmp_pd(divisor, zero, _CMP_EQ_OQ),
+                                             _mm256_div_pd(vsteps, divisor));
+            }
+            const __m256d fx =
+                _mm256_mul_pd(_mm256_add_pd(vx0, _mm256_mul_pd(m0, offsets)), quotients);
+            const __m256d fy =
+                _mm256_mul_pd(_mm256_add_pd(vy0, _mm256_mul_pd(m3, offsets)), quotients);
+            const __m128i ix =
+                _mm256_cvtpd_epi32(_mm256_max_pd(lowest, _mm256_min_pd(highest, fx)));
+            const __m128i iy =
+                _mm256_cvtpd_epi32(_mm256_max_pd(lowest, _mm256_min_pd(highest, fy)));
+            storePair(out, x, _mm_unpacklo_epi32(ix, iy), nearest);
+            storePair(out, x + 2, _mm_unpackhi_epi32(ix, iy), nearest);
+        }
+        return x;
+    }
+#endif
 
     // Stores the positions of pixels x and x + 1 from (x, y, x + 1, y + 1) as store() and the
     // nearest form do: whole pixels saturated to shorts, fractions as y * 32 + x.
@@ -351,6 +417,13 @@ public:
         const int count = static_cast<int>(gathered_.count);
         if (count == 0)
             return;
+        if (nearest_ && keepTarget_) {
+            for (const GatheredRow& row : rows_)
+                sampleNearest(row);
+            rows_.clear();
+            gathered_.clear();
+            return;
+        }
         if (sampled_.cols < count)
             sampled_.create(1, std::max(count, out_.cols), out_.type());
         cv::Mat samples = sampled_.colRange(0, count);
@@ -432,6 +505,31 @@ private:
         const cv::Size size = in_.size();
         return insideWeight(whole[0], fraction & kFractionMask, size.width) *
                insideWeight(whole[1], fraction >> kFractionBits, size.height);
+    }
+
+    // Samples the nearest source pixels of a gathered row straight into the target, as remap
+    // does with a transparent border: a position outside the picture leaves its pixel alone.
+    void sampleNearest(const GatheredRow& row) const {
+        // The picture's layout is read once: stores through the target may alias anything.
+        const std::size_t size = out_.elemSize();
+        const auto columns = static_cast<unsigned>(in_.cols);
+        const auto rows = static_cast<unsigned>(in_.rows);
+        const std::size_t step = in_.step;
+        const std::uint8_t* const picture = in_.data;
+        std::uint8_t* const target = out_.ptr<std::uint8_t>(row.y) + row.span.first * size;
+        const cv::Vec2s* const positions = gathered_.whole.data() + row.start;
+        const int count = row.span.second - row.span.first;
+        for (int i = 0; i < count; ++i) {
+            const auto x = static_cast<unsigned>(positions[i][0]);
+            const auto y = static_cast<unsigned>(positions[i][1]);
+            if (x >= columns || y >= rows)
+                continue;
+            const std::uint8_t* source = picture + y * step + x * size;
+            if (size == 1)
+                target[i] = *source;
+            else
+                std::copy(source, source + size, target + i * size);
+        }
     }
 
     // Copies count pixels from pixel `from` of one row to pixel `to` of another.

@@ -69,13 +69,23 @@ void raiseNearlyBlank(std::uint8_t* pixels, int n) {
         pixels[i] = pixels[i] == 254 ? 255 : pixels[i];
 }
 
-// Sets out[i] to 1 where in[i] carries ink (below 255) and to 0 elsewhere, eight bytes at a
-// time: a byte of the complement is not zero exactly where there is ink, and adding 0x7f to its
-// low seven bits carries into its top bit without reaching the next byte.
+// Sets out[i] to 1 where in[i] carries ink (below 255) and to 0 elsewhere, sixteen bytes at a
+// time where the processor can, else eight: a byte of the complement is not zero exactly where
+// there is ink, and adding 0x7f to its low seven bits carries into its top bit without reaching the
+// next byte.
 void markInked(std::uint8_t* out, const std::uint8_t* in, int n) {
     constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     int i = 0;
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(static_cast<char>(255));
+    const __m128i one = _mm_set1_epi8(1);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_andnot_si128(_mm_cmpeq_epi8(v, blank), one));
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, in + i, sizeof word);
@@ -121,6 +131,14 @@ void setGreyRamp(KpxHandle image) {
     KPXFillDIBColorTable(image);
 }
 
+// Sets the bytes past the pixels of each row to 0.
+void clearRowEnds(KpxHandle image) {
+    const int stride = KPXGetScanBytes(image);
+    forEachRow(image, [stride](std::uint8_t* pixels, std::size_t, int width) {
+        std::memset(pixels + width, 0, static_cast<std::size_t>(stride - width));
+    });
+}
+
 void fillImage(KpxHandle image, std::uint8_t value) {
     std::memset(KPXGetBits(image), value,
                 static_cast<std::size_t>(KPXGetScanBytes(image)) * KPXHeight(image));
@@ -140,6 +158,16 @@ std::uint8_t inkToCoverageByte(int value, int format) {
     return static_cast<std::uint8_t>(255 - std::min(value << shift, 255));
 }
 
+// The coverage byte of every glyph cell value of one format.
+using CoverageBytes = std::array<std::uint8_t, 256>;
+
+CoverageBytes coverageBytes(int format) {
+    CoverageBytes bytes;
+    for (int value = 0; value < 256; ++value)
+        bytes[static_cast<std::size_t>(value)] = inkToCoverageByte(value, format);
+    return bytes;
+}
+
 // An 8-bit image's rows, read once: pixel (x, y) counted from the top row.
 struct PixelRows {
     explicit PixelRows(KpxHandle image)
@@ -154,20 +182,19 @@ struct PixelRows {
     int height;
 };
 
+// Draws a glyph's cells that fall inside the image; a cell replaces a blank pixel, and full
+// ink replaces any.
 void drawGlyph(const PixelRows& image, const kfm::text::GlyphBitmap& glyph, int left, int top,
-               int format) {
-    for (int gy = 0; gy < glyph.blackBoxY; ++gy) {
-        const int y = top + gy;
-        if (y < 0 || y >= image.height)
-            continue;
+               const CoverageBytes& bytes) {
+    const int firstColumn = std::max(0, -left);
+    const int endColumn = std::min(glyph.blackBoxX, image.width - left);
+    for (int gy = std::max(0, -top); gy < std::min(glyph.blackBoxY, image.height - top); ++gy) {
         const std::uint8_t* cells =
             glyph.coverage.data() + static_cast<std::size_t>(gy) * glyph.blackBoxX;
-        for (int gx = 0; gx < glyph.blackBoxX; ++gx) {
-            const int x = left + gx;
-            if (x < 0 || x >= image.width)
-                continue;
-            const std::uint8_t g = inkToCoverageByte(cells[gx], format);
-            std::uint8_t& pixel = image.at(x, y);
+        std::uint8_t* row = &image.at(0, top + gy);
+        for (int gx = firstColumn; gx < endColumn; ++gx) {
+            const std::uint8_t g = bytes[cells[gx]];
+            std::uint8_t& pixel = row[left + gx];
             if (g < 255 && (pixel == 255 || g == 0))
                 pixel = g;
         }
@@ -295,16 +322,50 @@ int coverKey(std::uint8_t text, std::uint8_t shadow) {
     return (shadow < 255 ? 256 : 0) + text;
 }
 
-// Most of a text image is covered by neither plane; such pixels are handled a word at a time.
+// Most of a text image is covered by neither plane, and most of the rest by the shadow alone;
+// blocks of pixels that the text leaves blank are handled at once.
 constexpr std::size_t kUncoveredKey = 255;
-constexpr int kWordBytes = 8;
+constexpr std::size_t kShadowOnlyKey = 256 + 255;
+constexpr int kBlockBytes = 16;
 
-bool bothUncovered(const std::uint8_t* text, const std::uint8_t* shadow) {
-    std::uint64_t a = 0;
-    std::uint64_t b = 0;
-    std::memcpy(&a, text, sizeof a);
-    std::memcpy(&b, shadow, sizeof b);
-    return (a & b) == ~std::uint64_t{0};
+// True when the text leaves a block blank.
+bool textBlank(const std::uint8_t* text) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(255)))) == 0xffff;
+#else
+    return std::all_of(text, text + kBlockBytes, [](std::uint8_t v) { return v == 255; });
+#endif
+}
+
+// The pixels of a block that the shadow covers, one bit each from the first.
+int shadowCovered(const std::uint8_t* shadow) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shadow));
+    return ~_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(255)))) & 0xffff;
+#else
+    int covered = 0;
+    for (int i = 0; i < kBlockBytes; ++i)
+        covered |= shadow[i] < 255 ? 1 << i : 0;
+    return covered;
+#endif
+}
+
+// Colours a block that the text leaves blank: the shaded index where the shadow covers a
+// pixel, else the uncovered one.
+void colourByShadow(std::uint8_t* pixels, const std::uint8_t* shadow, std::uint8_t uncovered,
+                    std::uint8_t shaded) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shadow));
+    const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(255)));
+    const __m128i out =
+        _mm_or_si128(_mm_and_si128(blank, _mm_set1_epi8(static_cast<char>(uncovered))),
+                     _mm_andnot_si128(blank, _mm_set1_epi8(static_cast<char>(shaded))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), out);
+#else
+    for (int i = 0; i < kBlockBytes; ++i)
+        pixels[i] = shadow[i] < 255 ? shaded : uncovered;
+#endif
 }
 
 // The colour of a pixel by what covers it: the text blended by its coverage onto the shadow's
@@ -349,7 +410,18 @@ void composeWithoutShadow(KpxHandle image, ScopedImage& coverage, const TextStyl
     KPXSetImageTransparentEx(image, coverage.release());
 }
 
-ScopedImage makeShadow(const Font& font, KpxHandle coverage, const TextStyle& style, int angle) {
+// Copies an image's bits into another of the same size and depth.
+void copyBits(KpxHandle from, KpxHandle to) {
+    std::memcpy(KPXGetBits(to), KPXGetBits(from),
+                static_cast<std::size_t>(KPXGetScanBytes(from)) * KPXHeight(from));
+}
+
+// The shadow plane: the text's coverage moved by the offset (turned with the text), blurred
+// and made transparent as the style asks. A blur reads the moved plane from scratch, an 8-bit
+// image of the coverage's size whose bits are not needed: the blur writes straight into the
+// shadow instead of copying it first.
+ScopedImage makeShadow(const Font& font, KpxHandle coverage, KpxHandle scratch,
+                       const TextStyle& style, int angle) {
     ScopedImage shadow(KPXCreateImageFrom(coverage, 0));
     if (!shadow.get())
         return shadow;
@@ -363,7 +435,8 @@ ScopedImage makeShadow(const Font& font, KpxHandle coverage, const TextStyle& st
     }
     ShiftImageContent(shadow.get(), dx, dy);
     if (style.shadowBlur) {
-        IPLBlurCenter(shadow.get(), shadow.get(), TextMargin(font));
+        copyBits(shadow.get(), scratch);
+        IPLBlurCenter(scratch, shadow.get(), TextMargin(font));
         forEachRow(shadow.get(), [](std::uint8_t* pixels, std::size_t, int width) {
             raiseNearlyBlank(pixels, width);
         });
@@ -376,40 +449,19 @@ ScopedImage makeShadow(const Font& font, KpxHandle coverage, const TextStyle& st
     return shadow;
 }
 
-void composeWithShadow(const Font& font, KpxHandle image, ScopedImage& coverage,
-                       const TextStyle& style, int angle) {
-    ScopedImage shadow = makeShadow(font, coverage.get(), style, angle);
-    const std::uint8_t* s = shadow.get() ? KPXGetBits(shadow.get()) : nullptr;
-    const int average = (GetRValue(style.colour) + GetGValue(style.colour) +
-                         GetBValue(style.colour) + GetRValue(style.shadowColour) +
-                         GetGValue(style.shadowColour) + GetBValue(style.shadowColour)) /
-                        6;
-    const COLORREF background = compositionBackground(average, style.shadowColour);
-    ColourTextWithShadow(image, coverage.get(), shadow.get(), style.colour, style.shadowColour,
-                         background);
-    // The transparency is the smaller of the two coverages, taken into the shadow plane, which
-    // is not needed after the colouring.
-    if (s) {
-        const std::uint8_t* g = KPXGetBits(coverage.get());
-        const int stride = KPXGetScanBytes(shadow.get());
-        forEachRow(shadow.get(), [g, stride](std::uint8_t* pixels, std::size_t offset, int width) {
-            keepSmaller(pixels, g + offset, width);
-            // The bytes past the pixels are the text's, as in a copy of its plane.
-            std::memcpy(pixels + width, g + offset + width,
-                        static_cast<std::size_t>(stride - width));
-        });
-        KPXSetImageTransparentEx(image, shadow.release());
-    }
-    setPaletteEntries(image, {average <= 192 ? RGB(255, 255, 255) : RGB(0, 0, 0)});
+// Lowers a row of the shadow plane to the text's coverage; the bytes past the pixels become
+// the text's, as in a copy of its plane.
+void lowerToText(std::uint8_t* shadow, const std::uint8_t* text, int width, int stride) {
+    keepSmaller(shadow, text, width);
+    std::memcpy(shadow + width, text + width, static_cast<std::size_t>(stride - width));
 }
 
-} // namespace
-
-void ColourTextWithShadow(KpxHandle image, KpxHandle coverage, KpxHandle shadow, COLORREF colour,
-                          COLORREF shadowColour, COLORREF background) {
+// ColourTextWithShadow; with lowerShadow the shadow plane is then lowered to the text's
+// coverage row by row, while the rows are at hand, and so becomes the picture's transparency.
+void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, COLORREF colour,
+                       COLORREF shadowColour, COLORREF background, bool lowerShadow) {
     const std::uint8_t* text = KPXGetBits(coverage);
     const std::uint8_t* under = shadow ? KPXGetBits(shadow) : nullptr;
-    fillImage(image, 0);
     std::array<std::uint8_t, kCoverKeys> present{};
     forEachRow(image, [&](std::uint8_t*, std::size_t offset, int width) {
         const std::uint8_t* ink = text + offset;
@@ -420,12 +472,14 @@ void ColourTextWithShadow(KpxHandle image, KpxHandle coverage, KpxHandle shadow,
         }
         const std::uint8_t* shade = under + offset;
         int x = 0;
-        for (; x + kWordBytes <= width; x += kWordBytes) {
-            if (bothUncovered(ink + x, shade + x)) {
-                present[kUncoveredKey] = 1;
+        for (; x + kBlockBytes <= width; x += kBlockBytes) {
+            if (textBlank(ink + x)) {
+                const int covered = shadowCovered(shade + x);
+                present[kUncoveredKey] |= covered != 0xffff ? 1 : 0;
+                present[kShadowOnlyKey] |= covered != 0 ? 1 : 0;
                 continue;
             }
-            for (int i = x; i < x + kWordBytes; ++i)
+            for (int i = x; i < x + kBlockBytes; ++i)
                 present[static_cast<std::size_t>(coverKey(ink[i], shade[i]))] = 1;
         }
         for (; x < width; ++x)
@@ -451,8 +505,14 @@ void ColourTextWithShadow(KpxHandle image, KpxHandle coverage, KpxHandle shadow,
     ScopedImage exact(colours.get() ? KPXColorConvert24to8(colours.get(), background, colour,
                                                            shadowColour, &count)
                                     : 0);
+    std::uint8_t* const lowered = lowerShadow && shadow ? KPXGetBits(shadow) : nullptr;
+    const int stride = KPXGetScanBytes(image);
     if (!exact.get()) {
         colourPlainly(image, text, under, colour, shadowColour, background);
+        if (lowered)
+            forEachRow(image, [&](std::uint8_t*, std::size_t offset, int width) {
+                lowerToText(lowered + offset, text + offset, width, stride);
+            });
         return;
     }
     PALETTEENTRY palette[256];
@@ -475,20 +535,49 @@ void ColourTextWithShadow(KpxHandle image, KpxHandle coverage, KpxHandle shadow,
         }
         const std::uint8_t* shade = under + offset;
         const std::uint8_t uncovered = indexOf[kUncoveredKey];
+        const std::uint8_t shaded = indexOf[kShadowOnlyKey];
         int x = 0;
-        for (; x + kWordBytes <= width; x += kWordBytes) {
-            if (bothUncovered(ink + x, shade + x)) {
-                std::memset(pixels + x, uncovered, kWordBytes);
+        for (; x + kBlockBytes <= width; x += kBlockBytes) {
+            if (textBlank(ink + x)) {
+                colourByShadow(pixels + x, shade + x, uncovered, shaded);
                 continue;
             }
-            for (int i = x; i < x + kWordBytes; ++i)
+            for (int i = x; i < x + kBlockBytes; ++i)
                 pixels[i] = indexOf[static_cast<std::size_t>(coverKey(ink[i], shade[i]))];
         }
         for (; x < width; ++x)
             pixels[x] = indexOf[static_cast<std::size_t>(coverKey(ink[x], shade[x]))];
+        if (lowered)
+            lowerToText(lowered + offset, ink, width, stride);
     });
+    clearRowEnds(image);
     if (!pairs.empty())
         exchangePaletteEntries(image, pairs);
+}
+
+void composeWithShadow(const Font& font, KpxHandle image, ScopedImage& coverage,
+                       const TextStyle& style, int angle) {
+    // The picture's bits are written by the colouring, so they serve the shadow as scratch.
+    ScopedImage shadow = makeShadow(font, coverage.get(), image, style, angle);
+    const int average = (GetRValue(style.colour) + GetGValue(style.colour) +
+                         GetBValue(style.colour) + GetRValue(style.shadowColour) +
+                         GetGValue(style.shadowColour) + GetBValue(style.shadowColour)) /
+                        6;
+    const COLORREF background = compositionBackground(average, style.shadowColour);
+    // The transparency is the smaller of the two coverages, taken into the shadow plane, which
+    // is not needed after the colouring.
+    colourComposition(image, coverage.get(), shadow.get(), style.colour, style.shadowColour,
+                      background, true);
+    if (shadow.get())
+        KPXSetImageTransparentEx(image, shadow.release());
+    setPaletteEntries(image, {average <= 192 ? RGB(255, 255, 255) : RGB(0, 0, 0)});
+}
+
+} // namespace
+
+void ColourTextWithShadow(KpxHandle image, KpxHandle coverage, KpxHandle shadow, COLORREF colour,
+                          COLORREF shadowColour, COLORREF background) {
+    colourComposition(image, coverage, shadow, colour, shadowColour, background, false);
 }
 
 int TextMargin(const Font& font) {
@@ -517,6 +606,8 @@ TextSize LayoutGlyphs(const Font& font, KpxHandle image, int x, int y, std::stri
     }
     const std::optional<PixelRows> rows =
         image ? std::optional<PixelRows>(PixelRows(image)) : std::nullopt;
+    const std::optional<CoverageBytes> bytes =
+        image ? std::optional<CoverageBytes>(coverageBytes(format)) : std::nullopt;
     int pen = start;
     kfm::text::AbcWidths widths;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -528,7 +619,7 @@ TextSize LayoutGlyphs(const Font& font, KpxHandle image, int x, int y, std::stri
                 pen += font.kerning(static_cast<std::uint8_t>(text[i - 1]), code);
         }
         if (rows)
-            drawGlyph(*rows, *glyphs[i], pen, baseline - glyphs[i]->originY, format);
+            drawGlyph(*rows, *glyphs[i], pen, baseline - glyphs[i]->originY, *bytes);
         pen += widths.b + widths.c;
     }
     pen += 1 - widths.c;

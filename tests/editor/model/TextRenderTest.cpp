@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -343,6 +344,19 @@ const GoldenCase kGoldenCases[] = {
          r.shadowColor = RGB(0, 160, 0);
          r.shadowTransp = 50;
      }},
+    {"rotated30_shadow_blur",
+     [](TextObjectRecord& r) {
+         r.matrix[0] = 0.8660254037844387;
+         r.matrix[1] = 0.5;
+         r.matrix[2] = -0.5;
+         r.matrix[3] = 0.8660254037844387;
+         r.isShadow = 1;
+         r.isShadowBlur = 1;
+         r.shadowXOffset = 3;
+         r.shadowYOffset = 2;
+         r.shadowColor = RGB(200, 40, 40);
+         r.shadowTransp = 30;
+     }},
     {"rotated30_tiny",
      [](TextObjectRecord& r) {
          r.font.lfHeight = -3;
@@ -382,6 +396,58 @@ TEST_P(TextGoldenTest, MatchesThePinnedPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Records, TextGoldenTest, ::testing::ValuesIn(kGoldenCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Larger renders, as the text benchmark makes them, pinned by a fingerprint of their picture
+// (64-bit FNV-1a of the description above and the whole palette): a 40-character line at 12
+// and 48 pixels, both glyph formats, without and with a blurred shadow, upright and turned.
+struct FingerprintCase {
+    int pixels;
+    bool antialias;
+    bool shadow;
+    int degrees;
+    std::uint64_t fingerprint;
+};
+
+const FingerprintCase kFingerprintCases[] = {
+    {12, false, false, 0, 13712966381922062041ull}, {12, false, true, 30, 16024850717735838981ull},
+    {12, true, false, 0, 7025246527083942870ull},   {12, true, false, 30, 1093775879311892173ull},
+    {12, true, true, 0, 10631883191440515680ull},   {12, true, true, 30, 6348599573842033653ull},
+    {48, false, false, 30, 8697774783670967623ull}, {48, false, true, 30, 4722423554208091178ull},
+    {48, true, false, 0, 2940198713276085373ull},   {48, true, false, 30, 15179555343955342121ull},
+    {48, true, true, 0, 8070787464891490223ull},    {48, true, true, 30, 4641006240061434979ull},
+};
+
+std::uint64_t fingerprintOf(short image) {
+    std::string bytes = describe(image);
+    const RGBQUAD* table = KPXGetBitmapInfoHeader(image)->bmiColors;
+    bytes.append(reinterpret_cast<const char*>(table), 256 * sizeof(RGBQUAD));
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : bytes) {
+        hash ^= static_cast<std::uint8_t>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+TEST_F(TextRenderTest, BenchmarkSizedRendersKeepTheirPixels) {
+    for (const FingerprintCase& c : kFingerprintCases) {
+        TextObjectRecord record = textRecord("The quick brown fox jumps over a lazy do", -c.pixels);
+        record.antialias = c.antialias;
+        record.isShadow = c.shadow;
+        record.isShadowBlur = c.shadow;
+        record.shadowXOffset = record.shadowYOffset = c.pixels / 12 + 1;
+        const double radians = c.degrees * 3.14159265358979 / 180.0;
+        record.matrix[0] = std::cos(radians);
+        record.matrix[1] = std::sin(radians);
+        record.matrix[2] = -std::sin(radians);
+        record.matrix[3] = std::cos(radians);
+        const auto out = render(record);
+        ASSERT_NE(out->image, 0);
+        EXPECT_EQ(fingerprintOf(out->image), c.fingerprint)
+            << c.pixels << " px, antialias " << c.antialias << ", shadow " << c.shadow << ", "
+            << c.degrees << " degrees";
+    }
+}
 
 namespace {
 

@@ -1,0 +1,86 @@
+// The box blur of the image processing layer, which works only where a picture differs from its
+// background value, against OpenCV's blur of the whole picture: the bytes must be the same for
+// every kernel shape and anchor, backgrounds of any value, patches at the edges and corners,
+// blank pictures and pictures of one row or column.
+
+#include "ipl/IplFilters.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kfm::ipl::Image;
+using kfm::ipl::Kernel;
+using kfm::ipl::Status;
+
+Image describe(cv::Mat& mat) {
+    Image image;
+    image.channels = 1;
+    image.bitsPerChannel = 8;
+    image.width = mat.cols;
+    image.height = mat.rows;
+    image.rowBytes = mat.step;
+    image.data = mat.data;
+    image.bottomUp = false;
+    return image;
+}
+
+// A picture of one background value with random patches; patch 0 sits in the top left
+// corner and the last one at the bottom right, so that the edges are reached.
+cv::Mat patchedPicture(cv::Size size, std::uint8_t background, int patches, cv::RNG& rng) {
+    cv::Mat picture(size, CV_8UC1, cv::Scalar(background));
+    for (int i = 0; i < patches; ++i) {
+        const int w = rng.uniform(1, std::max(2, size.width / 4));
+        const int h = rng.uniform(1, std::max(2, size.height / 4));
+        int x = rng.uniform(0, size.width);
+        int y = rng.uniform(0, size.height);
+        if (i == 0)
+            x = y = 0;
+        if (i == patches - 1) {
+            x = size.width - 1;
+            y = size.height - 1;
+        }
+        cv::Mat part =
+            picture(cv::Rect(x, y, std::min(w, size.width - x), std::min(h, size.height - y)));
+        rng.fill(part, cv::RNG::UNIFORM, 0, 256);
+    }
+    return picture;
+}
+
+struct BlurCase {
+    cv::Size picture;
+    Kernel kernel;
+    std::uint8_t background;
+    int patches;
+};
+
+const BlurCase kCases[] = {
+    {{300, 130}, {7, 7, 3, 3}, 255, 6}, {{300, 130}, {3, 3, 1, 1}, 255, 1},
+    {{300, 130}, {4, 6, 0, 5}, 0, 4},   {{300, 130}, {9, 2, 8, 0}, 37, 3},
+    {{77, 70}, {1, 1, 0, 0}, 255, 3},   {{77, 70}, {5, 5, 2, 2}, 255, 0},
+    {{77, 70}, {12, 12, 6, 6}, 200, 2}, {{1, 90}, {3, 3, 1, 1}, 255, 2},
+    {{90, 1}, {3, 3, 1, 1}, 255, 2},    {{33, 200}, {6, 3, 3, 1}, 255, 5},
+};
+
+TEST(IplBlur, PicturesOfOneBackgroundBlurAsOneWholeBlur) {
+    cv::RNG rng(12345);
+    for (const BlurCase& c : kCases) {
+        cv::Mat picture = patchedPicture(c.picture, c.background, c.patches, rng);
+        cv::Mat expected;
+        cv::blur(picture, expected, {c.kernel.cols, c.kernel.rows},
+                 {c.kernel.anchorX, c.kernel.anchorY}, cv::BORDER_REPLICATE);
+        cv::Mat blurred(picture.size(), CV_8UC1, cv::Scalar(1));
+        ASSERT_EQ(kfm::ipl::blur(describe(picture), describe(blurred), c.kernel), Status::Ok);
+        EXPECT_EQ(cv::countNonZero(blurred != expected), 0)
+            << c.picture << " kernel " << c.kernel.cols << "x" << c.kernel.rows << " background "
+            << int(c.background) << " patches " << c.patches;
+    }
+}
+
+} // namespace
