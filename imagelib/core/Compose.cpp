@@ -3,6 +3,7 @@
 #include "PixelAccess.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -24,63 +25,89 @@ struct Placement {
     std::int32_t firstColumn = 0, lastColumn = 0, firstRow = 0, lastRow = 0; // source, exclusive
 };
 
-// Calls write(canvas row, canvas x, source row, source x) for the visible source pixels whose
-// mask bit is clear (every pixel without a mask). The depths are fixed at compile time, so that
-// the loop over a row tests nothing but the mask.
-// The bounds are held in locals: the byte stores could alias the placement's fields.
-template <bool Masked, typename Write> void forVisiblePixels(const Placement& p, Write write) {
+// Calls write(canvas pixel, source row, source x) for the visible source pixels whose mask bit
+// is clear (every pixel without a mask); canvas pixels are CanvasBytes wide. The depths are fixed
+// at compile time, so that the loop over a row tests nothing but the mask. The bounds are held in
+// locals, as the byte stores could alias the placement's fields.
+template <int CanvasBytes, bool Masked, typename Write>
+void forVisiblePixels(const Placement& p, Write write) {
     const std::int32_t first = p.firstColumn;
     const std::int32_t last = p.lastColumn;
-    const std::int32_t x = p.x;
+    const std::size_t firstOffset = static_cast<std::size_t>(p.x + first) * CanvasBytes;
     for (std::int32_t sy = p.firstRow; sy < p.lastRow; ++sy) {
         const std::uint8_t* in = p.source.row(sy);
         const std::uint8_t* maskRow = Masked ? p.mask.row(sy) : nullptr;
-        std::uint8_t* out = p.canvas.row(p.y + sy);
-        for (std::int32_t sx = first; sx < last; ++sx) {
+        std::uint8_t* out = p.canvas.row(p.y + sy) + firstOffset;
+        for (std::int32_t sx = first; sx < last; ++sx, out += CanvasBytes) {
             if constexpr (Masked) {
                 if (kpx::maskBit(maskRow, sx))
                     continue;
             }
-            write(out, x + sx, in, sx);
+            write(out, in, sx);
         }
     }
 }
 
-// Palette sources: write(canvas row, canvas x, index) for each visible pixel.
-template <int SourceBits, typename Write> void forVisibleIndices(const Placement& p, Write write) {
-    const auto withIndex = [write](std::uint8_t* out, std::int32_t cx, const std::uint8_t* in,
-                                   std::int32_t sx) {
-        write(out, cx, static_cast<std::uint32_t>(kpx::indexAt(in, sx, SourceBits)));
+// Palette sources: write(canvas pixel, index) for each visible pixel.
+template <int CanvasBytes, int SourceBits, typename Write>
+void forVisibleIndices(const Placement& p, Write write) {
+    const auto withIndex = [write](std::uint8_t* out, const std::uint8_t* in, std::int32_t sx) {
+        write(out, static_cast<std::uint32_t>(kpx::indexAt(in, sx, SourceBits)));
     };
     if (p.mask.bits)
-        forVisiblePixels<true>(p, withIndex);
+        forVisiblePixels<CanvasBytes, true>(p, withIndex);
     else
-        forVisiblePixels<false>(p, withIndex);
+        forVisiblePixels<CanvasBytes, false>(p, withIndex);
 }
 
-template <typename Write> void forVisibleIndices(int sourceBits, const Placement& p, Write write) {
+template <int CanvasBytes, typename Write>
+void forVisibleIndices(int sourceBits, const Placement& p, Write write) {
     switch (sourceBits) {
     case 1:
-        forVisibleIndices<1>(p, write);
+        forVisibleIndices<CanvasBytes, 1>(p, write);
         break;
     case 4:
-        forVisibleIndices<4>(p, write);
+        forVisibleIndices<CanvasBytes, 4>(p, write);
         break;
     default:
-        forVisibleIndices<8>(p, write);
+        forVisibleIndices<CanvasBytes, 8>(p, write);
     }
 }
 
+// True colour onto true colour: whole rows at a time where no mask picks pixels.
 void copyTrueColour(const Placement& p) {
-    const auto copy = [](std::uint8_t* out, std::int32_t cx, const std::uint8_t* in,
-                         std::int32_t sx) {
-        std::memcpy(out + static_cast<std::size_t>(cx) * 3, in + static_cast<std::size_t>(sx) * 3,
-                    3);
-    };
-    if (p.mask.bits)
-        forVisiblePixels<true>(p, copy);
-    else
-        forVisiblePixels<false>(p, copy);
+    if (p.mask.bits) {
+        forVisiblePixels<3, true>(p,
+                                  [](std::uint8_t* out, const std::uint8_t* in, std::int32_t sx) {
+                                      std::memcpy(out, in + static_cast<std::size_t>(sx) * 3, 3);
+                                  });
+        return;
+    }
+    if (p.lastColumn <= p.firstColumn)
+        return;
+    const std::size_t bytes = static_cast<std::size_t>(p.lastColumn - p.firstColumn) * 3;
+    for (std::int32_t sy = p.firstRow; sy < p.lastRow; ++sy)
+        std::memcpy(p.canvas.row(p.y + sy) + static_cast<std::size_t>(p.x + p.firstColumn) * 3,
+                    p.source.row(sy) + static_cast<std::size_t>(p.firstColumn) * 3, bytes);
+}
+
+// Palette sources onto true colour. Indices past the source's table are black: a table shorter
+// than its depth allows is padded, so that the pixel loop looks colours up unchecked.
+void paletteToTrueColour(const Placement& p, const KpxImageRecord& source) {
+    const std::uint32_t count = source.colorCount();
+    const RGBQUAD* colors = source.colors();
+    std::array<RGBQUAD, 256> padded;
+    if (count < (1u << source.bitCount())) {
+        padded.fill(RGBQUAD{});
+        std::copy_n(colors, std::min<std::uint32_t>(count, 256), padded.begin());
+        colors = padded.data();
+    }
+    forVisibleIndices<3>(source.bitCount(), p, [colors](std::uint8_t* out, std::uint32_t i) {
+        const RGBQUAD c = colors[i];
+        out[0] = c.rgbBlue;
+        out[1] = c.rgbGreen;
+        out[2] = c.rgbRed;
+    });
 }
 
 } // namespace
@@ -121,26 +148,14 @@ bool kpx::composeImage(KpxImageRecord& canvas, const KpxImageRecord& source,
     p.lastColumn = std::min(source.width(), canvas.width() - x);
     p.lastRow = std::min(source.height(), canvas.height() - y);
     // The writers take their tables by value, for the same reason.
-    if (canvasBpp == 8) {
-        forVisibleIndices(sourceBpp, p,
-                          [translation](std::uint8_t* out, std::int32_t cx, std::uint32_t i) {
-                              out[cx] = (*translation)[i];
-                          });
-    } else if (sourceBpp == 24) {
+    if (canvasBpp == 8)
+        forVisibleIndices<1>(sourceBpp, p, [translation](std::uint8_t* out, std::uint32_t i) {
+            *out = (*translation)[i];
+        });
+    else if (sourceBpp == 24)
         copyTrueColour(p);
-    } else {
-        const RGBQUAD* const colors = source.colors();
-        const std::uint32_t colorCount = source.colorCount();
-        forVisibleIndices(
-            sourceBpp, p,
-            [colors, colorCount](std::uint8_t* out, std::int32_t cx, std::uint32_t i) {
-                const RGBQUAD c = i < colorCount ? colors[i] : RGBQUAD{};
-                std::uint8_t* q = out + static_cast<std::size_t>(cx) * 3;
-                q[0] = c.rgbBlue;
-                q[1] = c.rgbGreen;
-                q[2] = c.rgbRed;
-            });
-    }
+    else
+        paletteToTrueColour(p, source);
     return true;
 }
 
