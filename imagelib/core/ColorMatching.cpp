@@ -96,18 +96,22 @@ int kpx::transparentIndex(const KpxImageRecord& record) {
     return -1;
 }
 
-int KPXGetNearestColorIndex(KpxHandle image, COLORREF colour) {
-    kpx::ImageLock record(image, kKpxRead);
-    if (!record || record->bitCount() >= 10 || record->colorCount() == 0)
+int kpx::nearestIndex(const KpxImageRecord& record, COLORREF colour) {
+    if (record.bitCount() >= 10 || record.colorCount() == 0)
         return 0;
-    const int size = static_cast<int>(std::min<std::uint32_t>(record->colorCount(), 256));
+    const int size = static_cast<int>(std::min<std::uint32_t>(record.colorCount(), 256));
     std::array<std::int32_t, 256> candidates{};
     for (int i = 0; i < size; ++i)
-        candidates[i] = valueOf(record->colors()[i]);
+        candidates[i] = valueOf(record.colors()[i]);
     const int match = kpx::eliminationMatch(
         candidates.data(), size,
         kpx::colourValue(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
     return std::max(match, 0);
+}
+
+int KPXGetNearestColorIndex(KpxHandle image, COLORREF colour) {
+    kpx::ImageLock record(image, kKpxRead);
+    return record ? kpx::nearestIndex(*record.get(), colour) : 0;
 }
 
 int KPXConvertPaletteTable(const BITMAPINFO* destination, const BITMAPINFO* source, int* table) {

@@ -27,4 +27,8 @@ int eliminationMatch(const std::int32_t* candidates, int count, std::int32_t val
 // of mode 1; -1 otherwise.
 int transparentIndex(const KpxImageRecord& record);
 
+// The entry of a palette record's colour table that matches colour first (see eliminationMatch);
+// 0 for records without a table.
+int nearestIndex(const KpxImageRecord& record, COLORREF colour);
+
 } // namespace kpx

@@ -3,6 +3,7 @@
 #include "PixelAccess.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -17,22 +18,104 @@ std::int32_t roundHalfAway(double value) {
     return static_cast<std::int32_t>(value + (value < 0 ? -0.5 : 0.5));
 }
 
-// Calls draw(x) for the columns first..last - 1 of a row whose mask bit is clear (every
-// column without a mask). The depths are decided once per row by the caller, not per pixel.
-template <typename Draw>
-void forVisiblePixels(const std::uint8_t* maskRow, std::int32_t first, std::int32_t last,
-                      Draw draw) {
-    if (!maskRow) {
-        for (std::int32_t x = first; x < last; ++x)
-            draw(x);
+// The part of a source that lands on the canvas, and the rows of all three pictures.
+struct Placement {
+    kpx::DibRows canvas, source, mask;
+    std::int32_t x = 0, y = 0; // canvas position of the source's top-left corner
+    std::int32_t firstColumn = 0, lastColumn = 0, firstRow = 0, lastRow = 0; // source, exclusive
+};
+
+// Calls write(canvas pixel, source row, source x) for the visible source pixels whose mask bit
+// is clear (every pixel without a mask); canvas pixels are CanvasBytes wide. The depths are fixed
+// at compile time, so that the loop over a row tests nothing but the mask. The bounds are held in
+// locals, as the byte stores could alias the placement's fields.
+template <int CanvasBytes, bool Masked, typename Write>
+void forVisiblePixels(const Placement& p, Write write) {
+    const std::int32_t first = p.firstColumn;
+    const std::int32_t last = p.lastColumn;
+    const std::size_t firstOffset = static_cast<std::size_t>(p.x + first) * CanvasBytes;
+    for (std::int32_t sy = p.firstRow; sy < p.lastRow; ++sy) {
+        const std::uint8_t* in = p.source.row(sy);
+        const std::uint8_t* maskRow = Masked ? p.mask.row(sy) : nullptr;
+        std::uint8_t* out = p.canvas.row(p.y + sy) + firstOffset;
+        for (std::int32_t sx = first; sx < last; ++sx, out += CanvasBytes) {
+            if constexpr (Masked) {
+                if (kpx::maskBit(maskRow, sx))
+                    continue;
+            }
+            write(out, in, sx);
+        }
+    }
+}
+
+// Palette sources: write(canvas pixel, index) for each visible pixel.
+template <int CanvasBytes, int SourceBits, typename Write>
+void forVisibleIndices(const Placement& p, Write write) {
+    const auto withIndex = [write](std::uint8_t* out, const std::uint8_t* in, std::int32_t sx) {
+        write(out, static_cast<std::uint32_t>(kpx::indexAt(in, sx, SourceBits)));
+    };
+    if (p.mask.bits)
+        forVisiblePixels<CanvasBytes, true>(p, withIndex);
+    else
+        forVisiblePixels<CanvasBytes, false>(p, withIndex);
+}
+
+template <int CanvasBytes, typename Write>
+void forVisibleIndices(int sourceBits, const Placement& p, Write write) {
+    switch (sourceBits) {
+    case 1:
+        forVisibleIndices<CanvasBytes, 1>(p, write);
+        break;
+    case 4:
+        forVisibleIndices<CanvasBytes, 4>(p, write);
+        break;
+    default:
+        forVisibleIndices<CanvasBytes, 8>(p, write);
+    }
+}
+
+// True colour onto true colour: whole rows at a time where no mask picks pixels.
+void copyTrueColour(const Placement& p) {
+    if (p.mask.bits) {
+        forVisiblePixels<3, true>(p,
+                                  [](std::uint8_t* out, const std::uint8_t* in, std::int32_t sx) {
+                                      std::memcpy(out, in + static_cast<std::size_t>(sx) * 3, 3);
+                                  });
         return;
     }
-    for (std::int32_t x = first; x < last; ++x)
-        if (!kpx::maskBit(maskRow, x))
-            draw(x);
+    if (p.lastColumn <= p.firstColumn)
+        return;
+    const std::size_t bytes = static_cast<std::size_t>(p.lastColumn - p.firstColumn) * 3;
+    for (std::int32_t sy = p.firstRow; sy < p.lastRow; ++sy)
+        std::memcpy(p.canvas.row(p.y + sy) + static_cast<std::size_t>(p.x + p.firstColumn) * 3,
+                    p.source.row(sy) + static_cast<std::size_t>(p.firstColumn) * 3, bytes);
+}
+
+// Palette sources onto true colour. Indices past the source's table are black: a table shorter
+// than its depth allows is padded, so that the pixel loop looks colours up unchecked.
+void paletteToTrueColour(const Placement& p, const KpxImageRecord& source) {
+    const std::uint32_t count = source.colorCount();
+    const RGBQUAD* colors = source.colors();
+    std::array<RGBQUAD, 256> padded;
+    if (count < (1u << source.bitCount())) {
+        padded.fill(RGBQUAD{});
+        std::copy_n(colors, std::min<std::uint32_t>(count, 256), padded.begin());
+        colors = padded.data();
+    }
+    forVisibleIndices<3>(source.bitCount(), p, [colors](std::uint8_t* out, std::uint32_t i) {
+        const RGBQUAD c = colors[i];
+        out[0] = c.rgbBlue;
+        out[1] = c.rgbGreen;
+        out[2] = c.rgbRed;
+    });
 }
 
 } // namespace
+
+kpx::DibRows kpx::rowsOf(const KpxImageRecord& record) {
+    return {record.bits, record.width(), record.height(),
+            dibRowBytes(record.width(), record.bitCount())};
+}
 
 bool kpx::composeImage(KpxImageRecord& canvas, const KpxImageRecord& source,
                        const KpxImageRecord* mask, std::int32_t x, std::int32_t y,
@@ -53,38 +136,26 @@ bool kpx::composeImage(KpxImageRecord& canvas, const KpxImageRecord& source,
     if (x >= canvas.width() || y >= canvas.height())
         return true;
 
-    const std::int32_t firstColumn = std::max(0, -x);
-    const std::int32_t firstRow = std::max(0, -y);
-    const std::int32_t lastColumn = std::min(source.width(), canvas.width() - x);
-    const std::int32_t lastRow = std::min(source.height(), canvas.height() - y);
-    const RGBQUAD* const colors = source.colors();
-    const std::uint32_t colorCount = source.colorCount();
-    for (std::int32_t sy = firstRow; sy < lastRow; ++sy) {
-        const std::uint8_t* in = pictureRow(source, sy);
-        const std::uint8_t* maskRow = mask ? pictureRow(*mask, sy) : nullptr;
-        std::uint8_t* out = pictureRow(canvas, y + sy);
-        if (canvasBpp == 8) {
-            forVisiblePixels(maskRow, firstColumn, lastColumn, [&](std::int32_t sx) {
-                out[x + sx] = (*translation)[static_cast<std::size_t>(
-                    sourceBpp == 8 ? in[sx] : indexAt(in, sx, sourceBpp))];
-            });
-        } else if (sourceBpp == 24) {
-            forVisiblePixels(maskRow, firstColumn, lastColumn, [&](std::int32_t sx) {
-                std::memcpy(out + static_cast<std::size_t>(x + sx) * 3,
-                            in + static_cast<std::size_t>(sx) * 3, 3);
-            });
-        } else {
-            forVisiblePixels(maskRow, firstColumn, lastColumn, [&](std::int32_t sx) {
-                const auto index = static_cast<std::uint32_t>(
-                    sourceBpp == 8 ? in[sx] : indexAt(in, sx, sourceBpp));
-                const RGBQUAD c = index < colorCount ? colors[index] : RGBQUAD{};
-                std::uint8_t* p = out + static_cast<std::size_t>(x + sx) * 3;
-                p[0] = c.rgbBlue;
-                p[1] = c.rgbGreen;
-                p[2] = c.rgbRed;
-            });
-        }
-    }
+    Placement p;
+    p.canvas = rowsOf(canvas);
+    p.source = rowsOf(source);
+    if (mask)
+        p.mask = rowsOf(*mask);
+    p.x = x;
+    p.y = y;
+    p.firstColumn = std::max(0, -x);
+    p.firstRow = std::max(0, -y);
+    p.lastColumn = std::min(source.width(), canvas.width() - x);
+    p.lastRow = std::min(source.height(), canvas.height() - y);
+    // The writers take their tables by value, for the same reason.
+    if (canvasBpp == 8)
+        forVisibleIndices<1>(sourceBpp, p, [translation](std::uint8_t* out, std::uint32_t i) {
+            *out = (*translation)[i];
+        });
+    else if (sourceBpp == 24)
+        copyTrueColour(p);
+    else
+        paletteToTrueColour(p, source);
     return true;
 }
 
@@ -121,9 +192,11 @@ void kpx::copyArea(const KpxImageRecord& from, std::int32_t fromX, std::int32_t 
                    KpxImageRecord& to, std::int32_t toX, std::int32_t toY, std::int32_t width,
                    std::int32_t height) {
     const int bpp = from.bitCount();
+    const DibRows source = rowsOf(from);
+    const DibRows target = rowsOf(to);
     for (std::int32_t row = 0; row < height; ++row) {
-        const std::uint8_t* in = pictureRow(from, fromY + row);
-        std::uint8_t* out = pictureRow(to, toY + row);
+        const std::uint8_t* in = source.row(fromY + row);
+        std::uint8_t* out = target.row(toY + row);
         if (bpp % 8 == 0) {
             const std::size_t bytes = static_cast<std::size_t>(bpp / 8);
             std::memcpy(out + toX * bytes, in + fromX * bytes, width * bytes);

@@ -5,9 +5,25 @@
 #include "ImageRecord.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace kpx {
+
+// A DIB's pixels: rows bottom-up, each stride bytes.
+struct DibRows {
+    std::uint8_t* bits = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::size_t stride = 0;
+    // Start of picture row y (counted from the top).
+    std::uint8_t* row(std::int32_t y) const {
+        return bits + static_cast<std::size_t>(height - 1 - y) * stride;
+    }
+};
+
+// The rows of a record with pixels, their size worked out once.
+DibRows rowsOf(const KpxImageRecord& record);
 
 // Palette index translation from a source's colour table to an 8-bit canvas's table.
 using IndexTranslation = std::array<std::uint8_t, 256>;

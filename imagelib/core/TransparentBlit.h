@@ -8,24 +8,12 @@
 // KPXStretchBltTransparent gathers, stretches and crops the images it composes.
 
 #include "Bitra5.h"
+#include "Compose.h"
 #include "ImageRecord.h"
 
-#include <cstddef>
 #include <cstdint>
 
 namespace kpx {
-
-// A 24-bit DIB's pixels: rows bottom-up, each stride bytes.
-struct DibRows {
-    std::uint8_t* bits = nullptr;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::size_t stride = 0;
-    // Start of picture row y (counted from the top).
-    std::uint8_t* row(std::int32_t y) const {
-        return bits + static_cast<std::size_t>(height - 1 - y) * stride;
-    }
-};
 
 // Where and what the kernel composes: width x height pixels of the source (and of the mask and
 // plane, which have the source's size) from (sourceX, sourceY) onto the DIB at (x, y). The

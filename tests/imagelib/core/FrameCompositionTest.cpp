@@ -65,17 +65,22 @@ KpxHandle makeChain(const std::vector<FrameLayout>& layouts) {
 
 using Picture = std::vector<COLORREF>;
 
-// What a GIF viewer shows after each frame, kept as whole-screen pictures: disposal 2 clears the
-// frame's rectangle to the background, disposal 3 returns to the picture before the frame.
-std::vector<Picture> viewerPictures(const std::vector<FrameLayout>& layouts) {
+// What a GIF viewer shows after each frame of a number of passes through the animation, kept as
+// whole-screen pictures: disposal 2 clears the frame's rectangle to the background, disposal 3
+// returns to the picture before the frame. Nothing is saved before a pass's first frame: a
+// disposal 3 of that frame, or of the frame before it, acts as 2.
+std::vector<Picture> viewerPictures(const std::vector<FrameLayout>& layouts, int passes = 1) {
     Picture screen(kScreenW * kScreenH, kWhite);
     std::vector<Picture> shown;
     Picture beforePrevious = screen;
-    for (std::size_t k = 0; k < layouts.size(); ++k) {
-        if (k > 0) {
-            const FrameLayout& p = layouts[k - 1];
-            // Restoring before the first frame gives the background, as for disposal 2.
-            const int disposal = p.disposal == 3 && k == 1 ? 2 : p.disposal;
+    const std::size_t count = layouts.size();
+    for (std::size_t step = 0; step < count * static_cast<std::size_t>(passes); ++step) {
+        const std::size_t k = step % count;
+        if (step > 0) {
+            const std::size_t previous = (step - 1) % count;
+            const FrameLayout& p = layouts[previous];
+            const bool restores = p.disposal == 3 && previous != 0 && k != 0;
+            const int disposal = p.disposal == 3 && !restores ? 2 : p.disposal;
             if (disposal == 3) {
                 screen = beforePrevious;
             } else if (disposal == 2) {
@@ -111,21 +116,52 @@ std::string describe(const std::vector<FrameLayout>& layouts) {
     return out.str();
 }
 
-// Composes the chain frame by frame and compares every pixel with the viewer's picture.
-void expectViewerPictures(const std::vector<FrameLayout>& layouts) {
+// A canvas of the screen's size in white. An 8-bit canvas's table holds every colour the frames,
+// the white and the background have (of up to kMostFrames frames), each once, and filler
+// colours none of them has: the colours it shows are then exactly the viewer's.
+constexpr int kMostFrames = 5;
+
+KpxHandle whiteCanvas(int depth) {
+    const KpxHandle canvas = KPXCreateImage(kScreenW, kScreenH, depth);
+    if (depth == 24) {
+        kfm::test::fillColor(canvas, kWhite);
+        return canvas;
+    }
+    std::vector<COLORREF> table = {kWhite, kBackground};
+    for (int k = 0; k < kMostFrames; ++k)
+        for (int index = 0; index < 6; ++index)
+            table.push_back(paletteColor(k, index));
+    for (int i = static_cast<int>(table.size()); i < 256; ++i)
+        table.push_back(RGB(i, 251, 3));
+    for (int i = 0; i < 256; ++i)
+        kfm::test::setPaletteEntry(canvas, i, table[static_cast<std::size_t>(i)]);
+    KPXFillImageByIndexColor(canvas, 0);
+    return canvas;
+}
+
+COLORREF shownColour(KpxHandle canvas, int x, int y) {
+    if (KPXbpp(canvas) == 8)
+        return KPXGetColorFromPalette(canvas, kfm::test::getIndex(canvas, x, y));
+    return kfm::test::getColor(canvas, x, y);
+}
+
+// Composes the chain frame by frame, pass after pass, onto a canvas of the depth, and compares
+// every pixel with the viewer's picture. Nothing is left behind once the chain is deleted.
+void expectViewerPictures(const std::vector<FrameLayout>& layouts, int depth = 24, int passes = 1) {
     const int liveBefore = KpxLiveImageCount();
     {
         OwnedImage chain(makeChain(layouts));
-        OwnedImage canvas(KPXCreateImage(kScreenW, kScreenH, 24));
-        kfm::test::fillColor(canvas, kWhite);
-        const std::vector<Picture> expected = viewerPictures(layouts);
-        for (std::size_t k = 0; k < layouts.size(); ++k) {
-            KPXStretchBltFrame(canvas, 0, 0, kScreenW, kScreenH, chain, static_cast<int>(k), 0, 0,
-                               0, 0, 0, 0, 0, kBackground, 0);
+        OwnedImage canvas(whiteCanvas(depth));
+        const std::vector<Picture> expected = viewerPictures(layouts, passes);
+        for (std::size_t step = 0; step < expected.size(); ++step) {
+            const int k = static_cast<int>(step % layouts.size());
+            KPXStretchBltFrame(canvas, 0, 0, kScreenW, kScreenH, chain, k, 0, 0, 0, 0, 0, 0, 0,
+                               kBackground, 0);
             for (int y = 0; y < kScreenH; ++y)
                 for (int x = 0; x < kScreenW; ++x)
-                    ASSERT_EQ(kfm::test::getColor(canvas, x, y), expected[k][y * kScreenW + x])
-                        << describe(layouts) << "frame " << k << " pixel " << x << "," << y;
+                    ASSERT_EQ(shownColour(canvas, x, y), expected[step][y * kScreenW + x])
+                        << describe(layouts) << depth << " bits, pass " << step / layouts.size() + 1
+                        << " frame " << k << " pixel " << x << "," << y;
         }
     }
     EXPECT_EQ(KpxLiveImageCount(), liveBefore) << describe(layouts);
@@ -134,7 +170,9 @@ void expectViewerPictures(const std::vector<FrameLayout>& layouts) {
 } // namespace
 
 // Every pair of disposal x transparency x position for two frames between an opaque full-screen
-// frame and a one-pixel frame, so that both disposals show before the next frame is drawn.
+// frame and a one-pixel frame, so that both disposals show before the next frame is drawn; on a
+// true-colour and on a palette canvas, twice through, as a viewer loops the animation (the second
+// pass starts from what the first left, its saved areas included).
 TEST(FrameComposition, DisposalTransparencyAndPositionTable) {
     const FrameLayout positions[] = {
         {1, 1, 3, 2, 0, false},   // inside the screen
@@ -151,10 +189,11 @@ TEST(FrameComposition, DisposalTransparencyAndPositionTable) {
             }
     const FrameLayout base{0, 0, kScreenW, kScreenH, 1, false};
     const FrameLayout dot{5, 0, 1, 1, 1, false};
-    for (const FrameLayout& first : variants)
-        for (const FrameLayout& second : variants) {
-            ASSERT_NO_FATAL_FAILURE(expectViewerPictures({base, first, second, dot}));
-        }
+    for (const int depth : {24, 8})
+        for (const FrameLayout& first : variants)
+            for (const FrameLayout& second : variants) {
+                ASSERT_NO_FATAL_FAILURE(expectViewerPictures({base, first, second, dot}, depth, 2));
+            }
 }
 
 TEST(FrameComposition, RestoreToPreviousAfterRestoreToBackground) {
@@ -169,6 +208,18 @@ TEST(FrameComposition, FirstFrameWithRestoreToPreviousActsAsBackground) {
     ASSERT_NO_FATAL_FAILURE(expectViewerPictures({{1, 1, 3, 2, 3, false}, {0, 0, 1, 1, 1, false}}));
     ASSERT_NO_FATAL_FAILURE(
         expectViewerPictures({{-1, -1, 8, 6, 3, true}, {2, 2, 1, 1, 0, false}}));
+}
+
+// Areas saved for disposal 3 of one size after another, of other sizes in between, and a last
+// frame whose saved area a new pass does not restore.
+TEST(FrameComposition, SavedAreasOfChangingSizesOverPasses) {
+    const std::vector<FrameLayout> layouts = {{0, 0, 6, 3, 1, false},
+                                              {1, 1, 3, 2, 3, true},
+                                              {1, 1, 3, 2, 3, false},
+                                              {0, 0, 2, 2, 3, true},
+                                              {4, 2, 3, 3, 3, false}};
+    for (const int depth : {24, 8})
+        ASSERT_NO_FATAL_FAILURE(expectViewerPictures(layouts, depth, 3));
 }
 
 TEST(FrameComposition, RestoreToBackgroundFillsExactlyTheFramesRectangle) {
@@ -280,6 +331,61 @@ TEST(FrameComposition, StepwiseCompositionFollowsAChangedChain) {
     const OwnedImage fourth(KPXGetImageFramesImage(head, 3));
     ASSERT_EQ(KPXSplitAllImageFrame(head), 1);
     EXPECT_EQ(shown(2), colours[0]);
+}
+
+// A link to an image that is gone ends the chain: the frame before it is the last, also when the
+// composition steps up to it frame by frame.
+TEST(FrameComposition, ALinkToNoImageEndsTheChain) {
+    const COLORREF colours[] = {RGB(10, 0, 0), RGB(20, 0, 0), RGB(30, 0, 0)};
+    const KpxHandle head = solidFrame(colours[0]);
+    OwnedImage chain(head);
+    AnimateInfo animation{kScreenW, kScreenH, 0, 0, nullptr};
+    KPXSetAnimateInfo(head, &animation);
+    ASSERT_EQ(KPXAddImageFrame(head, solidFrame(colours[1]), -1), 1);
+    const KpxHandle third = solidFrame(colours[2]);
+    ASSERT_EQ(KPXAddImageFrame(head, third, -1), 1);
+    OwnedImage canvas(KPXCreateImage(kScreenW, kScreenH, 24));
+    const auto shown = [&](int n) {
+        kfm::test::fillColor(canvas, kWhite);
+        KPXStretchBltFrame(canvas, 0, 0, kScreenW, kScreenH, chain, n, 0, 0, 0, 0, 0, 0, 0,
+                           kBackground, 0);
+        return kfm::test::getColor(canvas, 0, 0);
+    };
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(shown(n), colours[n]);
+    // The second frame's link still names the third frame once it is freed.
+    KPXDeleteImage(third);
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(shown(0), colours[0]);
+        EXPECT_EQ(shown(1), colours[1]);
+        EXPECT_EQ(shown(2), colours[1]);
+        EXPECT_EQ(shown(3), colours[1]);
+    }
+    kfm::test::fillColor(canvas, kWhite);
+    ASSERT_EQ(KPXRenderFrames(chain, canvas, 0, 0, 2, 4, kBackground, 0, 1), 1);
+    EXPECT_EQ(kfm::test::getColor(canvas, 0, 0), colours[1]);
+}
+
+// The canvas area saved under a large frame of disposal 3 is given back once it is restored:
+// the chain keeps no copy of a large canvas between frames.
+TEST(FrameComposition, ALargeSavedAreaIsFreedOnceRestored) {
+    constexpr int kSide = 400;
+    const KpxHandle head = KPXCreateImage(1, 1, 24);
+    OwnedImage chain(head);
+    AnimateInfo animation{kSide, kSide, 0, 0, nullptr};
+    KPXSetAnimateInfo(head, &animation);
+    const KpxHandle large = KPXCreateImage(kSide, kSide, 24);
+    FrameInfo info{};
+    info.disposal = 3;
+    KPXSetImageFramesInfo(large, &info);
+    ASSERT_EQ(KPXAddImageFrame(head, large, -1), 1);
+    ASSERT_EQ(KPXAddImageFrame(head, KPXCreateImage(1, 1, 24), -1), 1);
+    OwnedImage canvas(KPXCreateImage(kSide, kSide, 24));
+    for (int n = 0; n < 2; ++n)
+        KPXStretchBltFrame(canvas, 0, 0, kSide, kSide, chain, n, 0, 0, 0, 0, 0, 0, 0, kWhite, 0);
+    const int withSavedArea = KpxLiveImageCount();
+    KPXStretchBltFrame(canvas, 0, 0, kSide, kSide, chain, 2, 0, 0, 0, 0, 0, 0, 0, kWhite, 0);
+    EXPECT_EQ(KpxLiveImageCount(), withSavedArea - 1);
 }
 
 TEST(FrameComposition, ScaledScreenMovesFramesWithoutScalingThem) {
