@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -22,6 +23,7 @@ namespace {
 constexpr int kNoPalette = -1;
 constexpr int kGifDisposalNone = 1;
 constexpr int kGifDisposalBackground = 2;
+constexpr int kGifDisposalRestorePrevious = 3;
 
 int paletteMode(const OptimizeOptions& options) {
     return options.word[kOptionPaletteMode] & 0xFF;
@@ -386,13 +388,13 @@ void restoreFirstTableEntry(KpxHandle image, const FirstTable& first, int unique
 // The bits the GIF coder takes for a run of 8-bit indices (clear code, codes up to 12 bits wide,
 // a new start when the table is full, end code): a cheap measure to compare two versions of a
 // frame by.
-std::size_t lzwBits(const std::vector<std::uint8_t>& indices) {
+std::size_t lzwBits(const std::vector<std::uint8_t>& indices, int codeSize = 8) {
     constexpr int kHashBits = 13;
-    constexpr std::uint32_t kClear = 256;
+    const std::uint32_t kClear = 1u << codeSize;
     constexpr int kMaxCode = 4095;
     std::vector<std::int32_t> keys(std::size_t{1} << kHashBits, -1);
     std::vector<std::uint16_t> codes(keys.size());
-    int width = 9;
+    int width = codeSize + 1;
     std::uint32_t next = kClear + 2;
     std::size_t bits = static_cast<std::size_t>(width); // the clear code
     if (indices.empty())
@@ -412,7 +414,7 @@ std::size_t lzwBits(const std::vector<std::uint8_t>& indices) {
         if (next == kMaxCode) {
             bits += static_cast<std::size_t>(width);
             std::fill(keys.begin(), keys.end(), -1);
-            width = 9;
+            width = codeSize + 1;
             next = kClear + 2;
             continue;
         }
@@ -483,6 +485,7 @@ struct DifferenceFrame {
     int left = 0;
     int top = 0;
     int unique = -1;
+    int disposal = kGifDisposalNone;
 };
 
 // The smallest rectangle that holds every pixel where after differs from before.
@@ -553,16 +556,178 @@ DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before
     return changedArea(shown, previous, width, height);
 }
 
-// Puts the frame information of frame f on image: its size, its place, disposal 1, the given
+// Where frame f lies on a screen of width x height, clipped to it (right and bottom excluded);
+// empty when it lies outside.
+RECT frameArea(const CObjFrame& f, int width, int height) {
+    const auto image = static_cast<KpxHandle>(f.GetImage());
+    RECT r{std::max(f.left, 0), std::max(f.top, 0), std::min(f.left + KPXWidth(image), width),
+           std::min(f.top + KPXHeight(image), height)};
+    if (r.right <= r.left || r.bottom <= r.top)
+        r = RECT{0, 0, 0, 0};
+    return r;
+}
+
+bool isEmpty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+// Whether every pixel where the two screens differ lies inside r (right and bottom excluded).
+bool changesLieInside(KpxHandle after, KpxHandle before, const RECT& r) {
+    const int width = KPXWidth(after);
+    const int height = KPXHeight(after);
+    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(after));
+    const std::uint8_t* a = KPXGetBits(after);
+    const std::uint8_t* b = KPXGetBits(before);
+    for (int y = 0; y < height; ++y) {
+        // Rows are stored from the bottom.
+        const std::size_t row = static_cast<std::size_t>(height - 1 - y) * scan;
+        if (y < r.top || y >= r.bottom) {
+            if (std::memcmp(a + row, b + row, static_cast<std::size_t>(width) * 3) != 0)
+                return false;
+            continue;
+        }
+        const std::size_t leftBytes = static_cast<std::size_t>(r.left) * 3;
+        const std::size_t rightAt = static_cast<std::size_t>(r.right) * 3;
+        if (std::memcmp(a + row, b + row, leftBytes) != 0 ||
+            std::memcmp(a + row + rightAt, b + row + rightAt,
+                        static_cast<std::size_t>(width) * 3 - rightAt) != 0)
+            return false;
+    }
+    return true;
+}
+
+ScopedImage areaOf(KpxHandle screen, const RECT& r) {
+    return ScopedImage(KPXCropImage(screen, r.left, r.top, r.right - 1, r.bottom - 1));
+}
+
+// A frame that restores the background or the previous picture when it goes keeps that
+// disposal and its rectangle: what it clears away is then no part of the next frame. Its
+// picture is the difference within its rectangle, as screenFrame makes it for a whole screen.
+// No picture when the screen changed outside the rectangle or the area's frame cannot be made.
+DifferenceFrame disposedFrame(FirstTable& first, KpxHandle after, KpxHandle before,
+                              const RECT& area, int disposal) {
+    DifferenceFrame none;
+    if (isEmpty(area) || !changesLieInside(after, before, area))
+        return none;
+    const ScopedImage shown = areaOf(after, area);
+    const ScopedImage under = areaOf(before, area);
+    if (!shown.get() || !under.get())
+        return none;
+    DifferenceFrame out = screenFrame(first, shown.get(), under.get(), false);
+    if (!out.image.get())
+        return out;
+    out.left += area.left;
+    out.top += area.top;
+    out.disposal = disposal;
+    return out;
+}
+
+// What the screen shows when the next frame comes (base), from what it shows with the frame on
+// it and the frame's disposal and rectangle (right and bottom excluded).
+void disposeOnto(KpxHandle base, KpxHandle screen, int disposal, const RECT& area) {
+    if (disposal == kGifDisposalRestorePrevious)
+        return;
+    std::memcpy(KPXGetBits(base), KPXGetBits(screen),
+                static_cast<std::size_t>(KPXGetScanBytes(screen)) * KPXHeight(screen));
+    if (disposal == kGifDisposalBackground && !isEmpty(area))
+        KPXFillImageByRGBColor2(base, g_Settings.animBkColor, area.left, area.top, area.right - 1,
+                                area.bottom - 1);
+}
+
+RECT placeOf(const DifferenceFrame& frame) {
+    return RECT{frame.left, frame.top, frame.left + KPXWidth(frame.image.get()),
+                frame.top + KPXHeight(frame.image.get())};
+}
+
+bool sameScreen(KpxHandle a, KpxHandle b) {
+    return std::memcmp(KPXGetBits(a), KPXGetBits(b),
+                       static_cast<std::size_t>(KPXGetScanBytes(a)) * KPXHeight(a)) == 0;
+}
+
+using ColourTable = std::array<COLORREF, 256>;
+
+ColourTable tableOf(KpxHandle image) {
+    ColourTable out{};
+    for (int i = 0; i < 256; ++i)
+        out[static_cast<std::size_t>(i)] = KPXGetColorFromPalette(image, i) & 0xFFFFFF;
+    return out;
+}
+
+// The bits of the colour table a frame is saved with: none when it is the first frame's table
+// (the transparent entry aside), else as many entries as its highest index needs (a power of
+// two, at least two), which codeSize gets the bits of: the document saves each frame with as
+// few code bits as its indices need.
+std::size_t tableBits(const ColourTable& table, const ColourTable& first, int transparent,
+                      int highest, int& codeSize) {
+    codeSize = 1;
+    while (codeSize < 8 && (1 << codeSize) <= highest)
+        ++codeSize;
+    for (int i = 0; i < 256; ++i)
+        if (i != transparent &&
+            table[static_cast<std::size_t>(i)] != first[static_cast<std::size_t>(i)])
+            return std::size_t{24} << codeSize;
+    return 0;
+}
+
+// The bits a frame takes in the file, roughly: its colour table and its pixels coded, within
+// the rectangle of the pixels other than transparent (-1 none) when the crop to the visible
+// pixels will cut the frame down to them. Nothing for a wholly transparent frame that is
+// cropped: it is merged into the frame before or written as one pixel.
+std::size_t estimatedBits(KpxHandle image, const ColourTable& first, int transparent,
+                          bool cropped) {
+    const int width = KPXWidth(image);
+    const int height = KPXHeight(image);
+    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
+    const std::uint8_t* bits = KPXGetBits(image);
+    int left = 0, right = width - 1, top = 0, bottom = height - 1; // stored rows
+    if (cropped && transparent >= 0) {
+        left = width, right = -1, top = height, bottom = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (bits[static_cast<std::size_t>(y) * scan + x] != transparent) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        if (right < 0)
+            return 0;
+    }
+    std::vector<std::uint8_t> pixels;
+    int highest = 0;
+    for (int y = bottom; y >= top; --y)
+        for (int x = left; x <= right; ++x) {
+            pixels.push_back(bits[static_cast<std::size_t>(y) * scan + x]);
+            highest = std::max<int>(highest, pixels.back());
+        }
+    int codeSize = 2;
+    const std::size_t table = tableBits(tableOf(image), first, transparent, highest, codeSize);
+    return table + lzwBits(pixels, std::max(codeSize, 2));
+}
+
+// Whether frame f, as it is, would code no longer than its difference frame.
+bool isNoLongerAsItIs(const CObjFrame& f, const DifferenceFrame& frame, const ColourTable& first) {
+    const auto image = static_cast<KpxHandle>(f.GetImage());
+    if (KPXbpp(image) != 8 || !KPXGetBits(image))
+        return false;
+    const int transparent =
+        (f.transparency & kKpxTransparencyIndexFlag) ? static_cast<int>(f.transparency & 0xFF) : -1;
+    return estimatedBits(image, first, transparent, f.disposal != kGifDisposalBackground) <=
+           estimatedBits(frame.image.get(), first, frame.unique,
+                         frame.disposal != kGifDisposalBackground);
+}
+
+// Puts the frame information of frame f on image: its size, its place, the disposal, the given
 // transparent index (-1 none), f's delay and strings, no objects.
-void putFrameInfo(KpxHandle image, const CObjFrame& f, int left, int top, int transparentIndex) {
+void putFrameInfo(KpxHandle image, const CObjFrame& f, const DifferenceFrame& frame) {
+    const int transparentIndex = frame.unique;
     FrameInfo info{};
     info.width = KPXWidth(image);
     info.height = KPXHeight(image);
-    info.left = left;
-    info.top = top;
+    info.left = frame.left;
+    info.top = frame.top;
     info.delay = f.delay;
-    info.disposal = kGifDisposalNone;
+    info.disposal = frame.disposal;
     info.transparency = transparentIndex > -1 ? kKpxTransparencyIndexFlag +
                                                     static_cast<std::uint32_t>(transparentIndex)
                                               : 0;
@@ -702,7 +867,13 @@ int RemoveRedundantPixels() {
     }
     const ShownProgress progress(kfm5res::IDS_CAPTION_DIFFERENCE, a.RealFrameCount());
     KPXFillImageByRGBColor2(screen.get(), g_Settings.animBkColor, 0, 0, width - 1, height - 1);
+    // What the optimised frames leave on the screen for the next one: the screen after the
+    // frame before, its disposal carried out.
+    const ScopedImage base = copyOf(screen.get());
+    // The same for the frames as they are.
+    const ScopedImage inputBase = copyOf(screen.get());
     FirstTable firstTable(head);
+    ColourTable firstTableSaved{}; // the first frame's table as it is saved
 
     // Frames without a picture have no place in the chain: the chain index counts the others.
     int n = 0;
@@ -710,19 +881,35 @@ int RemoveRedundantPixels() {
         CObjFrame& f = *it;
         if (!f.GetImage())
             continue;
-        const ScopedImage before = copyOf(screen.get());
+        const RECT area = frameArea(f, width, height);
         composeFrame(screen.get(), head, n, width, height);
-        DifferenceFrame frame = screenFrame(firstTable, screen.get(), before.get(), n == 0);
+        DifferenceFrame frame;
+        if (n > 0 &&
+            (f.disposal == kGifDisposalBackground || f.disposal == kGifDisposalRestorePrevious))
+            frame = disposedFrame(firstTable, screen.get(), base.get(), area, f.disposal);
+        if (!frame.image.get())
+            frame = screenFrame(firstTable, screen.get(), base.get(), n == 0);
         if (!frame.image.get()) {
             // One table cannot hold what this frame must show: nothing is changed.
             SplitFramesImage(list, 0);
             DeleteRenderedImages(list);
             return 0;
         }
-        if (frame.unique > -1)
-            SetImageTransparent(frame.image.get(), frame.unique);
-        putFrameInfo(frame.image.get(), f, frame.left, frame.top, frame.unique);
-        setRendered(f, std::move(frame.image));
+        // A frame drawn over what it was drawn over before shows the same as before: it stays as
+        // it is where that codes no longer than its difference.
+        if (n == 0)
+            firstTableSaved = tableOf(frame.image.get());
+        if (n > 0 && sameScreen(base.get(), inputBase.get()) &&
+            isNoLongerAsItIs(f, frame, firstTableSaved)) {
+            disposeOnto(base.get(), screen.get(), f.disposal, area);
+        } else {
+            disposeOnto(base.get(), screen.get(), frame.disposal, placeOf(frame));
+            if (frame.unique > -1)
+                SetImageTransparent(frame.image.get(), frame.unique);
+            putFrameInfo(frame.image.get(), f, frame);
+            setRendered(f, std::move(frame.image));
+        }
+        disposeOnto(inputBase.get(), screen.get(), f.disposal, area);
         ++n;
         if (n > 1 && IsEscapePressed(0, n, nullptr)) {
             SplitFramesImage(list, 0);
