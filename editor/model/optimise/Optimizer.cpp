@@ -385,47 +385,82 @@ void restoreFirstTableEntry(KpxHandle image, const FirstTable& first, int unique
     KPXFillDIBColorTable(image);
 }
 
-// The bits the GIF coder takes for a run of 8-bit indices (clear code, codes up to 12 bits wide,
-// a new start when the table is full, end code): a cheap measure to compare two versions of a
-// frame by.
-std::size_t lzwBits(const std::vector<std::uint8_t>& indices, int codeSize = 8) {
-    constexpr int kHashBits = 13;
-    const std::uint32_t kClear = 1u << codeSize;
-    constexpr int kMaxCode = 4095;
-    std::vector<std::int32_t> keys(std::size_t{1} << kHashBits, -1);
-    std::vector<std::uint16_t> codes(keys.size());
-    int width = codeSize + 1;
-    std::uint32_t next = kClear + 2;
-    std::size_t bits = static_cast<std::size_t>(width); // the clear code
-    if (indices.empty())
-        return bits + static_cast<std::size_t>(width);
-    std::uint32_t prefix = indices.front();
-    for (std::size_t i = 1; i < indices.size(); ++i) {
-        const std::uint32_t key = (prefix << 8) | indices[i];
-        std::uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
-        while (keys[slot] >= 0 && static_cast<std::uint32_t>(keys[slot]) != key)
-            slot = (slot + 1) & ((1u << kHashBits) - 1);
-        if (keys[slot] >= 0) {
-            prefix = codes[slot];
-            continue;
+// The bits the GIF coder takes for a run of indices of codeSize bits (clear code, codes up to
+// 12 bits wide, a new start when the table is full, end code): a cheap measure to compare two
+// versions of a frame by. The string table is kept between runs; each start marks its entries
+// out of date instead of clearing them.
+class LzwMeasure {
+public:
+    // The bits for the indices that next(index) gives, one call each until it returns false;
+    // once they exceed limit the count stops early, at some figure above limit.
+    template <typename Next>
+    std::size_t bits(Next&& next, int codeSize = 8, std::size_t limit = SIZE_MAX) {
+        const std::uint32_t clear = 1u << codeSize;
+        int width = codeSize + 1;
+        std::uint32_t nextCode = clear + 2;
+        std::size_t total = static_cast<std::size_t>(width); // the clear code
+        std::uint8_t index = 0;
+        if (!next(index))
+            return total + static_cast<std::size_t>(width);
+        restart();
+        std::uint32_t prefix = index;
+        while (next(index)) {
+            const std::uint32_t key = (prefix << 8) | index;
+            std::uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
+            while (stamps_[slot] == stamp_ && keys_[slot] != key)
+                slot = (slot + 1) & (kSlots - 1);
+            if (stamps_[slot] == stamp_) {
+                prefix = codes_[slot];
+                continue;
+            }
+            total += static_cast<std::size_t>(width);
+            if (total > limit)
+                return total;
+            prefix = index;
+            if (nextCode == kMaxCode) {
+                total += static_cast<std::size_t>(width);
+                restart();
+                width = codeSize + 1;
+                nextCode = clear + 2;
+                continue;
+            }
+            stamps_[slot] = stamp_;
+            keys_[slot] = key;
+            codes_[slot] = static_cast<std::uint16_t>(nextCode);
+            if (nextCode == (1u << width))
+                ++width;
+            ++nextCode;
         }
-        bits += static_cast<std::size_t>(width);
-        prefix = indices[i];
-        if (next == kMaxCode) {
-            bits += static_cast<std::size_t>(width);
-            std::fill(keys.begin(), keys.end(), -1);
-            width = codeSize + 1;
-            next = kClear + 2;
-            continue;
-        }
-        keys[slot] = static_cast<std::int32_t>(key);
-        codes[slot] = static_cast<std::uint16_t>(next);
-        if (next == (1u << width))
-            ++width;
-        ++next;
+        return total + 2 * static_cast<std::size_t>(width); // the last code and the end code
     }
-    return bits + 2 * static_cast<std::size_t>(width); // the last code and the end code
-}
+
+    std::size_t bitsOf(const std::vector<std::uint8_t>& indices) {
+        std::size_t i = 0;
+        return bits([&](std::uint8_t& index) {
+            if (i == indices.size())
+                return false;
+            index = indices[i++];
+            return true;
+        });
+    }
+
+private:
+    static constexpr int kHashBits = 13;
+    static constexpr std::uint32_t kSlots = 1u << kHashBits;
+    static constexpr std::uint32_t kMaxCode = 4095;
+
+    void restart() {
+        if (++stamp_ == 0) {
+            std::fill(stamps_.begin(), stamps_.end(), 0);
+            stamp_ = 1;
+        }
+    }
+
+    std::vector<std::uint32_t> keys_ = std::vector<std::uint32_t>(kSlots);
+    std::vector<std::uint16_t> codes_ = std::vector<std::uint16_t>(kSlots);
+    std::vector<std::uint32_t> stamps_ = std::vector<std::uint32_t>(kSlots);
+    std::uint32_t stamp_ = 0;
+};
 
 // The pixel bytes of an 8-bit image, rows as stored.
 std::vector<std::uint8_t> storedPixels(KpxHandle image) {
@@ -439,8 +474,8 @@ std::vector<std::uint8_t> storedPixels(KpxHandle image) {
 // frame keeps (that of its changed pixels), the frame takes its own colours back on the
 // unchanged pixels when the coder's measure says that is shorter. `literal` holds the frame's
 // pixels before the unchanged ones were marked.
-void keepLiteralWhereShorter(KpxHandle image, const std::vector<std::uint8_t>& literal,
-                             int unique) {
+void keepLiteralWhereShorter(KpxHandle image, const std::vector<std::uint8_t>& literal, int unique,
+                             LzwMeasure& measure) {
     const int width = KPXWidth(image);
     const int height = KPXHeight(image);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
@@ -467,7 +502,7 @@ void keepLiteralWhereShorter(KpxHandle image, const std::vector<std::uint8_t>& l
             marked.push_back(bits[at]);
             own.push_back(bits[at] == unique && literal[at] != unique ? literal[at] : bits[at]);
         }
-    if (lzwBits(own) >= lzwBits(marked))
+    if (measure.bitsOf(own) >= measure.bitsOf(marked))
         return;
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) {
@@ -532,7 +567,8 @@ DifferenceFrame changedArea(const Colours& after, const Colours& before, int wid
 // that did not change: in the first frame's table when it has every colour and an index to
 // spare, else in a table of its own; when the changed pixels fill a whole table, the frame is
 // the opaque rectangle of the changed pixels.
-DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before, bool isFirst) {
+DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before, bool isFirst,
+                            LzwMeasure& measure) {
     const int width = KPXWidth(after);
     const int height = KPXHeight(after);
     DifferenceFrame out;
@@ -544,7 +580,7 @@ DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before
             const std::vector<std::uint8_t> literal = storedPixels(out.image.get());
             out.unique = KPXCompareImagesAndFillByUniqueColor(out.image.get(), before, 0, 0);
             restoreFirstTableEntry(out.image.get(), first, out.unique);
-            keepLiteralWhereShorter(out.image.get(), literal, out.unique);
+            keepLiteralWhereShorter(out.image.get(), literal, out.unique, measure);
         }
         return out;
     }
@@ -605,7 +641,7 @@ ScopedImage areaOf(KpxHandle screen, const RECT& r) {
 // picture is the difference within its rectangle, as screenFrame makes it for a whole screen.
 // No picture when the screen changed outside the rectangle or the area's frame cannot be made.
 DifferenceFrame disposedFrame(FirstTable& first, KpxHandle after, KpxHandle before,
-                              const RECT& area, int disposal) {
+                              const RECT& area, int disposal, LzwMeasure& measure) {
     DifferenceFrame none;
     if (isEmpty(area) || !changesLieInside(after, before, area))
         return none;
@@ -613,7 +649,7 @@ DifferenceFrame disposedFrame(FirstTable& first, KpxHandle after, KpxHandle befo
     const ScopedImage under = areaOf(before, area);
     if (!shown.get() || !under.get())
         return none;
-    DifferenceFrame out = screenFrame(first, shown.get(), under.get(), false);
+    DifferenceFrame out = screenFrame(first, shown.get(), under.get(), false, measure);
     if (!out.image.get())
         return out;
     out.left += area.left;
@@ -672,9 +708,10 @@ std::size_t tableBits(const ColourTable& table, const ColourTable& first, int tr
 // The bits a frame takes in the file, roughly: its colour table and its pixels coded, within
 // the rectangle of the pixels other than transparent (-1 none) when the crop to the visible
 // pixels will cut the frame down to them. Nothing for a wholly transparent frame that is
-// cropped: it is merged into the frame before or written as one pixel.
-std::size_t estimatedBits(KpxHandle image, const ColourTable& first, int transparent,
-                          bool cropped) {
+// cropped: it is merged into the frame before or written as one pixel. Past limit the count
+// stops early, at some figure above it.
+std::size_t estimatedBits(KpxHandle image, const ColourTable& first, int transparent, bool cropped,
+                          LzwMeasure& measure, std::size_t limit = SIZE_MAX) {
     const int width = KPXWidth(image);
     const int height = KPXHeight(image);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
@@ -693,28 +730,43 @@ std::size_t estimatedBits(KpxHandle image, const ColourTable& first, int transpa
         if (right < 0)
             return 0;
     }
-    std::vector<std::uint8_t> pixels;
     int highest = 0;
-    for (int y = bottom; y >= top; --y)
-        for (int x = left; x <= right; ++x) {
-            pixels.push_back(bits[static_cast<std::size_t>(y) * scan + x]);
-            highest = std::max<int>(highest, pixels.back());
-        }
+    for (int y = bottom; y >= top; --y) {
+        const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
+        highest = std::max<int>(highest, *std::max_element(row + left, row + right + 1));
+    }
     int codeSize = 2;
     const std::size_t table = tableBits(tableOf(image), first, transparent, highest, codeSize);
-    return table + lzwBits(pixels, std::max(codeSize, 2));
+    if (table > limit)
+        return table;
+    // Picture rows from the top, as the coder reads them.
+    int x = left;
+    int y = bottom;
+    const auto next = [&](std::uint8_t& index) {
+        if (y < top)
+            return false;
+        index = bits[static_cast<std::size_t>(y) * scan + x];
+        if (++x > right) {
+            x = left;
+            --y;
+        }
+        return true;
+    };
+    return table + measure.bits(next, std::max(codeSize, 2), limit - table);
 }
 
 // Whether frame f, as it is, would code no longer than its difference frame.
-bool isNoLongerAsItIs(const CObjFrame& f, const DifferenceFrame& frame, const ColourTable& first) {
+bool isNoLongerAsItIs(const CObjFrame& f, const DifferenceFrame& frame, const ColourTable& first,
+                      LzwMeasure& measure) {
     const auto image = static_cast<KpxHandle>(f.GetImage());
     if (KPXbpp(image) != 8 || !KPXGetBits(image))
         return false;
     const int transparent =
         (f.transparency & kKpxTransparencyIndexFlag) ? static_cast<int>(f.transparency & 0xFF) : -1;
-    return estimatedBits(image, first, transparent, f.disposal != kGifDisposalBackground) <=
-           estimatedBits(frame.image.get(), first, frame.unique,
-                         frame.disposal != kGifDisposalBackground);
+    const std::size_t difference = estimatedBits(frame.image.get(), first, frame.unique,
+                                                 frame.disposal != kGifDisposalBackground, measure);
+    return estimatedBits(image, first, transparent, f.disposal != kGifDisposalBackground, measure,
+                         difference) <= difference;
 }
 
 // Puts the frame information of frame f on image: its size, its place, the disposal, the given
@@ -874,6 +926,7 @@ int RemoveRedundantPixels() {
     const ScopedImage inputBase = copyOf(screen.get());
     FirstTable firstTable(head);
     ColourTable firstTableSaved{}; // the first frame's table as it is saved
+    LzwMeasure measure;
 
     // Frames without a picture have no place in the chain: the chain index counts the others.
     int n = 0;
@@ -886,9 +939,9 @@ int RemoveRedundantPixels() {
         DifferenceFrame frame;
         if (n > 0 &&
             (f.disposal == kGifDisposalBackground || f.disposal == kGifDisposalRestorePrevious))
-            frame = disposedFrame(firstTable, screen.get(), base.get(), area, f.disposal);
+            frame = disposedFrame(firstTable, screen.get(), base.get(), area, f.disposal, measure);
         if (!frame.image.get())
-            frame = screenFrame(firstTable, screen.get(), base.get(), n == 0);
+            frame = screenFrame(firstTable, screen.get(), base.get(), n == 0, measure);
         if (!frame.image.get()) {
             // One table cannot hold what this frame must show: nothing is changed.
             SplitFramesImage(list, 0);
@@ -900,7 +953,7 @@ int RemoveRedundantPixels() {
         if (n == 0)
             firstTableSaved = tableOf(frame.image.get());
         if (n > 0 && sameScreen(base.get(), inputBase.get()) &&
-            isNoLongerAsItIs(f, frame, firstTableSaved)) {
+            isNoLongerAsItIs(f, frame, firstTableSaved, measure)) {
             disposeOnto(base.get(), screen.get(), f.disposal, area);
         } else {
             disposeOnto(base.get(), screen.get(), frame.disposal, placeOf(frame));
