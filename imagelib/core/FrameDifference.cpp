@@ -85,6 +85,10 @@ bool sameColour(const RGBQUAD& a, const std::uint8_t* bgr) {
     return a.rgbBlue == bgr[0] && a.rgbGreen == bgr[1] && a.rgbRed == bgr[2];
 }
 
+std::uint32_t packedColour(const RGBQUAD& c) {
+    return c.rgbBlue | (std::uint32_t{c.rgbGreen} << 8) | (std::uint32_t{c.rgbRed} << 16);
+}
+
 void fillUnchanged(KpxImageRecord& frame, const KpxImageRecord& previous, int left, int top,
                    int u) {
     const int count = static_cast<int>(frame.colorCount());
@@ -95,6 +99,10 @@ void fillUnchanged(KpxImageRecord& frame, const KpxImageRecord& previous, int le
     const int height = frame.height();
     const RGBQUAD* const colors = frame.colors();
     const RGBQUAD* const previousColors = previous.colors();
+    // Each entry's blue, green and red in one value, to compare with a true-colour pixel's.
+    std::array<std::uint32_t, 256> packed{};
+    for (int p = 0; p < std::min(count, 256); ++p)
+        packed[static_cast<std::size_t>(p)] = packedColour(colors[p]);
     for (int k = 0; k < height; ++k) {
         std::uint8_t* row = rowFromTop(frame, k);
         const std::uint8_t* under = rowFromTop(previous, top + k);
@@ -104,7 +112,9 @@ void fillUnchanged(KpxImageRecord& frame, const KpxImageRecord& previous, int le
                 continue;
             bool same = false;
             if (previousTrueColour) {
-                same = sameColour(colors[p], under + 3 * (left + i));
+                const std::uint8_t* bgr = under + 3 * (left + i);
+                same = packed[static_cast<std::size_t>(p)] ==
+                       (bgr[0] | (std::uint32_t{bgr[1]} << 8) | (std::uint32_t{bgr[2]} << 16));
             } else {
                 const int q = under[left + i];
                 if (q < previousCount) {
@@ -218,6 +228,15 @@ int KPXGetOptimalRect(RECT* rect, KpxHandle imageHandle, int index) {
     int right = 0;
     for (int y = first; y < h - rect->top; ++y) {
         const std::uint8_t* row = image->bits + y * rowBytes;
+        if (bpp == 8) {
+            left = static_cast<int>(
+                std::find_if(row, row + left, [&](std::uint8_t v) { return v != index; }) - row);
+            int x = w - 1;
+            while (x > right && row[x] == index)
+                --x;
+            right = std::max(right, x);
+            continue;
+        }
         int x = 0;
         while (x < left && kpx::indexAt(row, x, bpp) == index)
             ++x;

@@ -462,12 +462,21 @@ private:
     std::uint32_t stamp_ = 0;
 };
 
-// The pixel bytes of an 8-bit image, rows as stored.
-std::vector<std::uint8_t> storedPixels(KpxHandle image) {
+// The pixel bytes of an 8-bit image, rows as stored, into out.
+void copyStoredPixels(KpxHandle image, std::vector<std::uint8_t>& out) {
     const std::uint8_t* bits = KPXGetBits(image);
     const std::size_t bytes = static_cast<std::size_t>(KPXGetScanBytes(image)) * KPXHeight(image);
-    return bits ? std::vector<std::uint8_t>(bits, bits + bytes) : std::vector<std::uint8_t>{};
+    if (bits)
+        out.assign(bits, bits + bytes);
+    else
+        out.clear();
 }
+
+// What the difference frames of one run reuse from frame to frame.
+struct DifferenceScratch {
+    LzwMeasure measure;
+    std::vector<std::uint8_t> literal; // a frame's pixels before its unchanged ones are marked
+};
 
 // An unchanged pixel shows the same whether it carries the unique (transparent) index or its
 // own colour's; which of the two codes shorter depends on the picture. Within the rectangle the
@@ -568,7 +577,7 @@ DifferenceFrame changedArea(const Colours& after, const Colours& before, int wid
 // spare, else in a table of its own; when the changed pixels fill a whole table, the frame is
 // the opaque rectangle of the changed pixels.
 DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before, bool isFirst,
-                            LzwMeasure& measure) {
+                            DifferenceScratch& scratch) {
     const int width = KPXWidth(after);
     const int height = KPXHeight(after);
     DifferenceFrame out;
@@ -577,10 +586,10 @@ DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before
     if (exact && inFirst.get() && (isFirst || hasUnusedIndex(inFirst.get()))) {
         out.image = std::move(inFirst);
         if (!isFirst) {
-            const std::vector<std::uint8_t> literal = storedPixels(out.image.get());
+            copyStoredPixels(out.image.get(), scratch.literal);
             out.unique = KPXCompareImagesAndFillByUniqueColor(out.image.get(), before, 0, 0);
             restoreFirstTableEntry(out.image.get(), first, out.unique);
-            keepLiteralWhereShorter(out.image.get(), literal, out.unique, measure);
+            keepLiteralWhereShorter(out.image.get(), scratch.literal, out.unique, scratch.measure);
         }
         return out;
     }
@@ -641,7 +650,7 @@ ScopedImage areaOf(KpxHandle screen, const RECT& r) {
 // picture is the difference within its rectangle, as screenFrame makes it for a whole screen.
 // No picture when the screen changed outside the rectangle or the area's frame cannot be made.
 DifferenceFrame disposedFrame(FirstTable& first, KpxHandle after, KpxHandle before,
-                              const RECT& area, int disposal, LzwMeasure& measure) {
+                              const RECT& area, int disposal, DifferenceScratch& scratch) {
     DifferenceFrame none;
     if (isEmpty(area) || !changesLieInside(after, before, area))
         return none;
@@ -649,7 +658,7 @@ DifferenceFrame disposedFrame(FirstTable& first, KpxHandle after, KpxHandle befo
     const ScopedImage under = areaOf(before, area);
     if (!shown.get() || !under.get())
         return none;
-    DifferenceFrame out = screenFrame(first, shown.get(), under.get(), false, measure);
+    DifferenceFrame out = screenFrame(first, shown.get(), under.get(), false, scratch);
     if (!out.image.get())
         return out;
     out.left += area.left;
@@ -679,6 +688,55 @@ bool sameScreen(KpxHandle a, KpxHandle b) {
     return std::memcmp(KPXGetBits(a), KPXGetBits(b),
                        static_cast<std::size_t>(KPXGetScanBytes(a)) * KPXHeight(a)) == 0;
 }
+
+// Whether a frame's disposal leaves the screen as the frame left it.
+bool leavesTheScreen(int disposal, const RECT& area) {
+    return disposal != kGifDisposalRestorePrevious &&
+           (disposal != kGifDisposalBackground || isEmpty(area));
+}
+
+bool sameArea(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// What the screen shows when the next frame comes, with the optimised frames and with the
+// frames as they are. While the two agree only the first is kept up to date.
+class ScreensBeneath {
+public:
+    explicit ScreensBeneath(KpxHandle screen)
+        : optimised_(copyOf(screen)), input_(copyOf(screen)) {}
+
+    KpxHandle optimised() const { return optimised_.get(); }
+    bool agree() const { return agree_; }
+
+    // Carries out the disposals of the frame just composed on screen: that of the optimised
+    // frame and that of the frame as it is, each with its rectangle.
+    void dispose(KpxHandle screen, int disposal, const RECT& area, int inputDisposal,
+                 const RECT& inputArea) {
+        const bool bothLeaveTheScreen =
+            leavesTheScreen(disposal, area) && leavesTheScreen(inputDisposal, inputArea);
+        if (agree_ &&
+            (bothLeaveTheScreen || (disposal == inputDisposal && sameArea(area, inputArea)))) {
+            disposeOnto(optimised_.get(), screen, disposal, area);
+            return;
+        }
+        if (agree_)
+            copyScreen(input_.get(), optimised_.get());
+        disposeOnto(optimised_.get(), screen, disposal, area);
+        disposeOnto(input_.get(), screen, inputDisposal, inputArea);
+        agree_ = bothLeaveTheScreen || sameScreen(optimised_.get(), input_.get());
+    }
+
+private:
+    static void copyScreen(KpxHandle to, KpxHandle from) {
+        std::memcpy(KPXGetBits(to), KPXGetBits(from),
+                    static_cast<std::size_t>(KPXGetScanBytes(from)) * KPXHeight(from));
+    }
+
+    ScopedImage optimised_;
+    ScopedImage input_;
+    bool agree_ = true;
+};
 
 using ColourTable = std::array<COLORREF, 256>;
 
@@ -919,14 +977,10 @@ int RemoveRedundantPixels() {
     }
     const ShownProgress progress(kfm5res::IDS_CAPTION_DIFFERENCE, a.RealFrameCount());
     KPXFillImageByRGBColor2(screen.get(), g_Settings.animBkColor, 0, 0, width - 1, height - 1);
-    // What the optimised frames leave on the screen for the next one: the screen after the
-    // frame before, its disposal carried out.
-    const ScopedImage base = copyOf(screen.get());
-    // The same for the frames as they are.
-    const ScopedImage inputBase = copyOf(screen.get());
+    ScreensBeneath beneath(screen.get());
     FirstTable firstTable(head);
     ColourTable firstTableSaved{}; // the first frame's table as it is saved
-    LzwMeasure measure;
+    DifferenceScratch scratch;
 
     // Frames without a picture have no place in the chain: the chain index counts the others.
     int n = 0;
@@ -939,9 +993,10 @@ int RemoveRedundantPixels() {
         DifferenceFrame frame;
         if (n > 0 &&
             (f.disposal == kGifDisposalBackground || f.disposal == kGifDisposalRestorePrevious))
-            frame = disposedFrame(firstTable, screen.get(), base.get(), area, f.disposal, measure);
+            frame = disposedFrame(firstTable, screen.get(), beneath.optimised(), area, f.disposal,
+                                  scratch);
         if (!frame.image.get())
-            frame = screenFrame(firstTable, screen.get(), base.get(), n == 0, measure);
+            frame = screenFrame(firstTable, screen.get(), beneath.optimised(), n == 0, scratch);
         if (!frame.image.get()) {
             // One table cannot hold what this frame must show: nothing is changed.
             SplitFramesImage(list, 0);
@@ -952,17 +1007,16 @@ int RemoveRedundantPixels() {
         // it is where that codes no longer than its difference.
         if (n == 0)
             firstTableSaved = tableOf(frame.image.get());
-        if (n > 0 && sameScreen(base.get(), inputBase.get()) &&
-            isNoLongerAsItIs(f, frame, firstTableSaved, measure)) {
-            disposeOnto(base.get(), screen.get(), f.disposal, area);
+        if (n > 0 && beneath.agree() &&
+            isNoLongerAsItIs(f, frame, firstTableSaved, scratch.measure)) {
+            beneath.dispose(screen.get(), f.disposal, area, f.disposal, area);
         } else {
-            disposeOnto(base.get(), screen.get(), frame.disposal, placeOf(frame));
+            beneath.dispose(screen.get(), frame.disposal, placeOf(frame), f.disposal, area);
             if (frame.unique > -1)
                 SetImageTransparent(frame.image.get(), frame.unique);
             putFrameInfo(frame.image.get(), f, frame);
             setRendered(f, std::move(frame.image));
         }
-        disposeOnto(inputBase.get(), screen.get(), f.disposal, area);
         ++n;
         if (n > 1 && IsEscapePressed(0, n, nullptr)) {
             SplitFramesImage(list, 0);
