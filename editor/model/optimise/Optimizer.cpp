@@ -324,8 +324,79 @@ private:
     std::array<Recent, std::size_t{1} << kRecentBits> recent_{};
 };
 
+// The rows of the last whole screen put in the first frame's table: each row's colours,
+// its entries and whether the table has all its colours. Screens that follow each other differ
+// in a few rows; the others are taken from here.
+class MappedRows {
+public:
+    // Whether the rows kept are of a screen of this size: the size of the first screen asked
+    // for, which the rows are made for then.
+    bool fits(int width, int height) {
+        if (width_ >= 0)
+            return width == width_ && height == height_;
+        width_ = width;
+        height_ = height;
+        const auto pixels = static_cast<std::size_t>(width) * height;
+        colours_.assign(pixels * 3, 0);
+        indices_.assign(pixels, 0);
+        exact_.assign(static_cast<std::size_t>(height), false);
+        kept_.assign(static_cast<std::size_t>(height), false);
+        return true;
+    }
+
+    // The entries of row y when its colours (width * 3 bytes) are those kept, else none.
+    const std::uint8_t* find(int y, const std::uint8_t* colours, bool& exact) const {
+        const auto at = static_cast<std::size_t>(y);
+        if (!kept_[at] || std::memcmp(colours, colourRow(y), rowColourBytes()) != 0)
+            return nullptr;
+        exact = exact && exact_[at];
+        return indices_.data() + at * static_cast<std::size_t>(width_);
+    }
+
+    void keep(int y, const std::uint8_t* colours, const std::uint8_t* indices, bool exact) {
+        const auto at = static_cast<std::size_t>(y);
+        std::memcpy(colourRow(y), colours, rowColourBytes());
+        std::memcpy(indices_.data() + at * static_cast<std::size_t>(width_), indices,
+                    static_cast<std::size_t>(width_));
+        exact_[at] = exact;
+        kept_[at] = true;
+    }
+
+private:
+    std::size_t rowColourBytes() const { return static_cast<std::size_t>(width_) * 3; }
+    const std::uint8_t* colourRow(int y) const {
+        return colours_.data() + static_cast<std::size_t>(y) * rowColourBytes();
+    }
+    std::uint8_t* colourRow(int y) {
+        return colours_.data() + static_cast<std::size_t>(y) * rowColourBytes();
+    }
+
+    int width_ = -1;
+    int height_ = -1;
+    std::vector<std::uint8_t> colours_;
+    std::vector<std::uint8_t> indices_;
+    std::vector<bool> exact_;
+    std::vector<bool> kept_;
+};
+
+// One row of 24-bit colours put in the first frame's table; exact is cleared when the table
+// lacks one of them.
+void mapRow(const std::uint8_t* in, std::uint8_t* row, int width, FirstTable& first, bool& exact) {
+    COLORREF last = 0xFF000000; // no colour of the screen
+    int lastIndex = 0;
+    for (int x = 0; x < width; ++x) {
+        const COLORREF c = RGB(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
+        if (c != last) {
+            last = c;
+            lastIndex = first.indexOf(c, exact);
+        }
+        row[x] = static_cast<std::uint8_t>(lastIndex);
+    }
+}
+
 // The 24-bit screen in the first frame's colour table; exact tells whether it has every colour.
-ScopedImage inFirstTable(KpxHandle screen, FirstTable& first, bool& exact) {
+// The rows of a whole screen go through the rows kept from the screen before.
+ScopedImage inFirstTable(KpxHandle screen, FirstTable& first, MappedRows& kept, bool& exact) {
     const int width = KPXWidth(screen);
     const int height = KPXHeight(screen);
     ScopedImage image(KPXCreateImage(width, height, 8));
@@ -333,23 +404,23 @@ ScopedImage inFirstTable(KpxHandle screen, FirstTable& first, bool& exact) {
         return image;
     KPXSetNewColorPaletteFrom(image.get(), first.head());
     exact = true;
+    const bool whole = kept.fits(width, height);
     const std::size_t sourceScan = static_cast<std::size_t>(KPXGetScanBytes(screen));
     const std::uint8_t* source = KPXGetBits(screen);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image.get()));
     std::uint8_t* bits = KPXGetBits(image.get());
-    COLORREF last = 0xFF000000; // no colour of the screen
-    int lastIndex = 0;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* in = source + static_cast<std::size_t>(y) * sourceScan;
         std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
-        for (int x = 0; x < width; ++x) {
-            const COLORREF c = RGB(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
-            if (c != last) {
-                last = c;
-                lastIndex = first.indexOf(c, exact);
-            }
-            row[x] = static_cast<std::uint8_t>(lastIndex);
+        if (const std::uint8_t* known = whole ? kept.find(y, in, exact) : nullptr) {
+            std::memcpy(row, known, static_cast<std::size_t>(width));
+            continue;
         }
+        bool rowExact = true;
+        mapRow(in, row, width, first, rowExact);
+        if (whole)
+            kept.keep(y, in, row, rowExact);
+        exact = exact && rowExact;
     }
     KPXFillDIBColorTable(image.get());
     return image;
@@ -383,6 +454,59 @@ void restoreFirstTableEntry(KpxHandle image, const FirstTable& first, int unique
             return;
     KPXSetColorToPalette(image, unique, colour);
     KPXFillDIBColorTable(image);
+}
+
+// The rectangle of the pixels of an 8-bit image that carry another index than `index`, in
+// stored rows, edges included; right is -1 when there are none. Rows are searched eight
+// pixels at a time.
+struct IndexSpan {
+    int left = 0;
+    int right = -1;
+    int top = 0;
+    int bottom = -1;
+};
+
+int firstOtherIndex(const std::uint8_t* row, int from, int to, std::uint8_t index) {
+    const std::uint64_t pattern = 0x0101010101010101ull * index;
+    for (; from + 8 <= to; from += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, row + from, 8);
+        if (eight != pattern)
+            break;
+    }
+    while (from < to && row[from] == index)
+        ++from;
+    return from;
+}
+
+int lastOtherIndex(const std::uint8_t* row, int from, int to, std::uint8_t index) {
+    const std::uint64_t pattern = 0x0101010101010101ull * index;
+    for (; to - 8 >= from; to -= 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, row + to - 8, 8);
+        if (eight != pattern)
+            break;
+    }
+    while (to > from && row[to - 1] == index)
+        --to;
+    return to - 1;
+}
+
+IndexSpan otherIndexSpan(const std::uint8_t* bits, std::size_t scan, int width, int height,
+                         int index) {
+    IndexSpan span{width, -1, height, -1};
+    const auto value = static_cast<std::uint8_t>(index);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
+        const int first = firstOtherIndex(row, 0, width, value);
+        if (first == width)
+            continue;
+        span.left = std::min(span.left, first);
+        span.right = std::max(span.right, lastOtherIndex(row, first, width, value));
+        span.top = std::min(span.top, y);
+        span.bottom = y;
+    }
+    return span;
 }
 
 // The bits the GIF coder takes for a run of indices of codeSize bits (clear code, codes up to
@@ -475,6 +599,7 @@ void copyStoredPixels(KpxHandle image, std::vector<std::uint8_t>& out) {
 // What the difference frames of one run reuse from frame to frame.
 struct DifferenceScratch {
     LzwMeasure measure;
+    MappedRows mappedRows;             // of the whole screens
     std::vector<std::uint8_t> literal; // a frame's pixels before its unchanged ones are marked
 };
 
@@ -491,15 +616,8 @@ void keepLiteralWhereShorter(KpxHandle image, const std::vector<std::uint8_t>& l
     std::uint8_t* bits = KPXGetBits(image);
     if (unique < 0 || !bits || literal.size() != scan * static_cast<std::size_t>(height))
         return;
-    int left = width, right = -1, top = height, bottom = -1; // stored rows
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (bits[static_cast<std::size_t>(y) * scan + x] != unique) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
+    const IndexSpan span = otherIndexSpan(bits, scan, width, height, unique);
+    const int left = span.left, right = span.right, top = span.top, bottom = span.bottom;
     if (right < 0)
         return;
     // Both versions in the order the coder reads them: picture rows from the top.
@@ -582,7 +700,7 @@ DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before
     const int height = KPXHeight(after);
     DifferenceFrame out;
     bool exact = true;
-    ScopedImage inFirst = inFirstTable(after, first, exact);
+    ScopedImage inFirst = inFirstTable(after, first, scratch.mappedRows, exact);
     if (exact && inFirst.get() && (isFirst || hasUnusedIndex(inFirst.get()))) {
         out.image = std::move(inFirst);
         if (!isFirst) {
@@ -774,20 +892,13 @@ std::size_t estimatedBits(KpxHandle image, const ColourTable& first, int transpa
     const int height = KPXHeight(image);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
     const std::uint8_t* bits = KPXGetBits(image);
-    int left = 0, right = width - 1, top = 0, bottom = height - 1; // stored rows
+    IndexSpan span{0, width - 1, 0, height - 1}; // stored rows
     if (cropped && transparent >= 0) {
-        left = width, right = -1, top = height, bottom = -1;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (bits[static_cast<std::size_t>(y) * scan + x] != transparent) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-        if (right < 0)
+        span = otherIndexSpan(bits, scan, width, height, transparent);
+        if (span.right < 0)
             return 0;
     }
+    const int left = span.left, right = span.right, top = span.top, bottom = span.bottom;
     int highest = 0;
     for (int y = bottom; y >= top; --y) {
         const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
