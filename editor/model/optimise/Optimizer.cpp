@@ -426,19 +426,30 @@ ScopedImage inFirstTable(KpxHandle screen, FirstTable& first, MappedRows& kept, 
     return image;
 }
 
-// Whether some palette index is used by no pixel of the 8-bit image.
+// Whether some palette index is used by no pixel of the 8-bit image. Four tables take turns,
+// so that a run of one index does not make each store wait for the one before.
 bool hasUnusedIndex(KpxHandle image) {
-    std::array<bool, 256> used{};
+    std::array<std::array<bool, 256>, 4> used{};
     const int width = KPXWidth(image);
     const int height = KPXHeight(image);
     const int scan = KPXGetScanBytes(image);
     const std::uint8_t* bits = KPXGetBits(image);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
-        for (int x = 0; x < width; ++x)
-            used[row[x]] = true;
+        int x = 0;
+        for (; x + 4 <= width; x += 4) {
+            used[0][row[x]] = true;
+            used[1][row[x + 1]] = true;
+            used[2][row[x + 2]] = true;
+            used[3][row[x + 3]] = true;
+        }
+        for (; x < width; ++x)
+            used[0][row[x]] = true;
     }
-    return std::find(used.begin(), used.end(), false) != used.end();
+    for (std::size_t i = 0; i < 256; ++i)
+        if (!used[0][i] && !used[1][i] && !used[2][i] && !used[3][i])
+            return true;
+    return false;
 }
 
 // The difference step gave the frame's unique index a colour of no entry; it is never shown, so
