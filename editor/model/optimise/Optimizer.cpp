@@ -183,6 +183,11 @@ int convertToCommonPalette(OptimizerRun& run, int plainFrames) {
 // is written without the difference step: the rectangle of its changed pixels, opaque. No
 // colour is ever mapped to a nearest entry: when not even that rectangle fits one table, the
 // difference method is left out and the animation stays as it was.
+//
+// A frame after the first that goes back to the background or to the picture before keeps that
+// disposal, so that what it clears away is no part of the next frame. The screen each frame is
+// compared with is then what the optimised frames leave, their disposals carried out; while that
+// equals what the frames as they are leave, a frame that codes no longer as it is stays so.
 
 using Colours = std::vector<COLORREF>;
 
