@@ -37,6 +37,28 @@ std::uint8_t* rowFromTop(const KpxImageRecord& record, int y) {
     return record.bits + static_cast<std::size_t>(record.height() - 1 - y) * record.rowBytes();
 }
 
+// The indices the pixels of an 8-bit frame use. Four tables take turns, so that a run of one
+// index does not make each store wait for the one before.
+std::array<bool, 256> usedIndices(const KpxImageRecord& frame) {
+    std::array<std::array<bool, 256>, 4> used{};
+    const int w = frame.width();
+    for (int y = 0; y < frame.height(); ++y) {
+        const std::uint8_t* row = rowFromTop(frame, y);
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            used[0][row[x]] = true;
+            used[1][row[x + 1]] = true;
+            used[2][row[x + 2]] = true;
+            used[3][row[x + 3]] = true;
+        }
+        for (; x < w; ++x)
+            used[0][row[x]] = true;
+    }
+    for (int i = 0; i < 256; ++i)
+        used[0][i] = used[0][i] || used[1][i] || used[2][i] || used[3][i];
+    return used[0];
+}
+
 // The index that will mark unchanged pixels: the single index-mode transparency entry, else the
 // lowest index no pixel uses, else the lower of the two closest entries after merging them.
 int chooseUniqueIndex(KpxImageRecord& frame) {
@@ -44,13 +66,8 @@ int chooseUniqueIndex(KpxImageRecord& frame) {
     if (frame.transparencyCount == 1 && frame.transparency[0].mode == 1 &&
         frame.transparency[0].blue >= 0 && frame.transparency[0].blue < count)
         return frame.transparency[0].blue;
-    std::array<bool, 256> used{};
     const int w = frame.width();
-    for (int y = 0; y < frame.height(); ++y) {
-        const std::uint8_t* row = rowFromTop(frame, y);
-        for (int x = 0; x < w; ++x)
-            used[row[x]] = true;
-    }
+    const std::array<bool, 256> used = usedIndices(frame);
     for (int i = 0; i < count; ++i)
         if (!used[i])
             return i;
@@ -85,6 +102,13 @@ bool sameColour(const RGBQUAD& a, const std::uint8_t* bgr) {
     return a.rgbBlue == bgr[0] && a.rgbGreen == bgr[1] && a.rgbRed == bgr[2];
 }
 
+// A value no packed pixel colour has.
+constexpr std::uint32_t kNoPixel = 0xFF000000;
+
+std::uint32_t packedColour(const RGBQUAD& c) {
+    return c.rgbBlue | (std::uint32_t{c.rgbGreen} << 8) | (std::uint32_t{c.rgbRed} << 16);
+}
+
 void fillUnchanged(KpxImageRecord& frame, const KpxImageRecord& previous, int left, int top,
                    int u) {
     const int count = static_cast<int>(frame.colorCount());
@@ -95,6 +119,25 @@ void fillUnchanged(KpxImageRecord& frame, const KpxImageRecord& previous, int le
     const int height = frame.height();
     const RGBQUAD* const colors = frame.colors();
     const RGBQUAD* const previousColors = previous.colors();
+    if (previousTrueColour) {
+        // Each entry's blue, green and red in one value, to compare with a true-colour pixel's;
+        // u and the indices past the table match no pixel.
+        std::array<std::uint32_t, 256> packed{};
+        packed.fill(kNoPixel);
+        for (int p = 0; p < std::min(count, 256); ++p)
+            packed[static_cast<std::size_t>(p)] = packedColour(colors[p]);
+        packed[static_cast<std::size_t>(u)] = kNoPixel;
+        for (int k = 0; k < height; ++k) {
+            std::uint8_t* row = rowFromTop(frame, k);
+            const std::uint8_t* bgr = rowFromTop(previous, top + k) + 3 * left;
+            for (int i = 0; i < width; ++i, bgr += 3) {
+                const std::uint32_t shown =
+                    bgr[0] | (std::uint32_t{bgr[1]} << 8) | (std::uint32_t{bgr[2]} << 16);
+                row[i] = packed[row[i]] == shown ? static_cast<std::uint8_t>(u) : row[i];
+            }
+        }
+        return;
+    }
     for (int k = 0; k < height; ++k) {
         std::uint8_t* row = rowFromTop(frame, k);
         const std::uint8_t* under = rowFromTop(previous, top + k);
@@ -102,18 +145,12 @@ void fillUnchanged(KpxImageRecord& frame, const KpxImageRecord& previous, int le
             const int p = row[i];
             if (p == u || p >= count)
                 continue;
-            bool same = false;
-            if (previousTrueColour) {
-                same = sameColour(colors[p], under + 3 * (left + i));
-            } else {
-                const int q = under[left + i];
-                if (q < previousCount) {
-                    const RGBQUAD& c = previousColors[q];
-                    const std::uint8_t bgr[3] = {c.rgbBlue, c.rgbGreen, c.rgbRed};
-                    same = sameColour(colors[p], bgr);
-                }
-            }
-            if (same)
+            const int q = under[left + i];
+            if (q >= previousCount)
+                continue;
+            const RGBQUAD& c = previousColors[q];
+            const std::uint8_t bgr[3] = {c.rgbBlue, c.rgbGreen, c.rgbRed};
+            if (sameColour(colors[p], bgr))
                 row[i] = static_cast<std::uint8_t>(u);
         }
     }
@@ -218,6 +255,15 @@ int KPXGetOptimalRect(RECT* rect, KpxHandle imageHandle, int index) {
     int right = 0;
     for (int y = first; y < h - rect->top; ++y) {
         const std::uint8_t* row = image->bits + y * rowBytes;
+        if (bpp == 8) {
+            left = static_cast<int>(
+                std::find_if(row, row + left, [&](std::uint8_t v) { return v != index; }) - row);
+            int x = w - 1;
+            while (x > right && row[x] == index)
+                --x;
+            right = std::max(right, x);
+            continue;
+        }
         int x = 0;
         while (x < left && kpx::indexAt(row, x, bpp) == index)
             ++x;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -22,6 +23,7 @@ namespace {
 constexpr int kNoPalette = -1;
 constexpr int kGifDisposalNone = 1;
 constexpr int kGifDisposalBackground = 2;
+constexpr int kGifDisposalRestorePrevious = 3;
 
 int paletteMode(const OptimizeOptions& options) {
     return options.word[kOptionPaletteMode] & 0xFF;
@@ -181,6 +183,11 @@ int convertToCommonPalette(OptimizerRun& run, int plainFrames) {
 // is written without the difference step: the rectangle of its changed pixels, opaque. No
 // colour is ever mapped to a nearest entry: when not even that rectangle fits one table, the
 // difference method is left out and the animation stays as it was.
+//
+// A frame after the first that goes back to the background or to the picture before keeps that
+// disposal, so that what it clears away is no part of the next frame. The screen each frame is
+// compared with is then what the optimised frames leave, their disposals carried out; while that
+// equals what the frames as they are leave, a frame that codes no longer as it is stays so.
 
 using Colours = std::vector<COLORREF>;
 
@@ -322,8 +329,79 @@ private:
     std::array<Recent, std::size_t{1} << kRecentBits> recent_{};
 };
 
+// The rows of the last whole screen put in the first frame's table: each row's colours,
+// its entries and whether the table has all its colours. Screens that follow each other differ
+// in a few rows; the others are taken from here.
+class MappedRows {
+public:
+    // Whether the rows kept are of a screen of this size: the size of the first screen asked
+    // for, which the rows are made for then.
+    bool fits(int width, int height) {
+        if (width_ >= 0)
+            return width == width_ && height == height_;
+        width_ = width;
+        height_ = height;
+        const auto pixels = static_cast<std::size_t>(width) * height;
+        colours_.assign(pixels * 3, 0);
+        indices_.assign(pixels, 0);
+        exact_.assign(static_cast<std::size_t>(height), false);
+        kept_.assign(static_cast<std::size_t>(height), false);
+        return true;
+    }
+
+    // The entries of row y when its colours (width * 3 bytes) are those kept, else none.
+    const std::uint8_t* find(int y, const std::uint8_t* colours, bool& exact) const {
+        const auto at = static_cast<std::size_t>(y);
+        if (!kept_[at] || std::memcmp(colours, colourRow(y), rowColourBytes()) != 0)
+            return nullptr;
+        exact = exact && exact_[at];
+        return indices_.data() + at * static_cast<std::size_t>(width_);
+    }
+
+    void keep(int y, const std::uint8_t* colours, const std::uint8_t* indices, bool exact) {
+        const auto at = static_cast<std::size_t>(y);
+        std::memcpy(colourRow(y), colours, rowColourBytes());
+        std::memcpy(indices_.data() + at * static_cast<std::size_t>(width_), indices,
+                    static_cast<std::size_t>(width_));
+        exact_[at] = exact;
+        kept_[at] = true;
+    }
+
+private:
+    std::size_t rowColourBytes() const { return static_cast<std::size_t>(width_) * 3; }
+    const std::uint8_t* colourRow(int y) const {
+        return colours_.data() + static_cast<std::size_t>(y) * rowColourBytes();
+    }
+    std::uint8_t* colourRow(int y) {
+        return colours_.data() + static_cast<std::size_t>(y) * rowColourBytes();
+    }
+
+    int width_ = -1;
+    int height_ = -1;
+    std::vector<std::uint8_t> colours_;
+    std::vector<std::uint8_t> indices_;
+    std::vector<bool> exact_;
+    std::vector<bool> kept_;
+};
+
+// One row of 24-bit colours put in the first frame's table; exact is cleared when the table
+// lacks one of them.
+void mapRow(const std::uint8_t* in, std::uint8_t* row, int width, FirstTable& first, bool& exact) {
+    COLORREF last = 0xFF000000; // no colour of the screen
+    int lastIndex = 0;
+    for (int x = 0; x < width; ++x) {
+        const COLORREF c = RGB(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
+        if (c != last) {
+            last = c;
+            lastIndex = first.indexOf(c, exact);
+        }
+        row[x] = static_cast<std::uint8_t>(lastIndex);
+    }
+}
+
 // The 24-bit screen in the first frame's colour table; exact tells whether it has every colour.
-ScopedImage inFirstTable(KpxHandle screen, FirstTable& first, bool& exact) {
+// The rows of a whole screen go through the rows kept from the screen before.
+ScopedImage inFirstTable(KpxHandle screen, FirstTable& first, MappedRows& kept, bool& exact) {
     const int width = KPXWidth(screen);
     const int height = KPXHeight(screen);
     ScopedImage image(KPXCreateImage(width, height, 8));
@@ -331,41 +409,52 @@ ScopedImage inFirstTable(KpxHandle screen, FirstTable& first, bool& exact) {
         return image;
     KPXSetNewColorPaletteFrom(image.get(), first.head());
     exact = true;
+    const bool whole = kept.fits(width, height);
     const std::size_t sourceScan = static_cast<std::size_t>(KPXGetScanBytes(screen));
     const std::uint8_t* source = KPXGetBits(screen);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image.get()));
     std::uint8_t* bits = KPXGetBits(image.get());
-    COLORREF last = 0xFF000000; // no colour of the screen
-    int lastIndex = 0;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* in = source + static_cast<std::size_t>(y) * sourceScan;
         std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
-        for (int x = 0; x < width; ++x) {
-            const COLORREF c = RGB(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
-            if (c != last) {
-                last = c;
-                lastIndex = first.indexOf(c, exact);
-            }
-            row[x] = static_cast<std::uint8_t>(lastIndex);
+        if (const std::uint8_t* known = whole ? kept.find(y, in, exact) : nullptr) {
+            std::memcpy(row, known, static_cast<std::size_t>(width));
+            continue;
         }
+        bool rowExact = true;
+        mapRow(in, row, width, first, rowExact);
+        if (whole)
+            kept.keep(y, in, row, rowExact);
+        exact = exact && rowExact;
     }
     KPXFillDIBColorTable(image.get());
     return image;
 }
 
-// Whether some palette index is used by no pixel of the 8-bit image.
+// Whether some palette index is used by no pixel of the 8-bit image. Four tables take turns,
+// so that a run of one index does not make each store wait for the one before.
 bool hasUnusedIndex(KpxHandle image) {
-    std::array<bool, 256> used{};
+    std::array<std::array<bool, 256>, 4> used{};
     const int width = KPXWidth(image);
     const int height = KPXHeight(image);
     const int scan = KPXGetScanBytes(image);
     const std::uint8_t* bits = KPXGetBits(image);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
-        for (int x = 0; x < width; ++x)
-            used[row[x]] = true;
+        int x = 0;
+        for (; x + 4 <= width; x += 4) {
+            used[0][row[x]] = true;
+            used[1][row[x + 1]] = true;
+            used[2][row[x + 2]] = true;
+            used[3][row[x + 3]] = true;
+        }
+        for (; x < width; ++x)
+            used[0][row[x]] = true;
     }
-    return std::find(used.begin(), used.end(), false) != used.end();
+    for (std::size_t i = 0; i < 256; ++i)
+        if (!used[0][i] && !used[1][i] && !used[2][i] && !used[3][i])
+            return true;
+    return false;
 }
 
 // The difference step gave the frame's unique index a colour of no entry; it is never shown, so
@@ -383,77 +472,168 @@ void restoreFirstTableEntry(KpxHandle image, const FirstTable& first, int unique
     KPXFillDIBColorTable(image);
 }
 
-// The bits the GIF coder takes for a run of 8-bit indices (clear code, codes up to 12 bits wide,
-// a new start when the table is full, end code): a cheap measure to compare two versions of a
-// frame by.
-std::size_t lzwBits(const std::vector<std::uint8_t>& indices) {
-    constexpr int kHashBits = 13;
-    constexpr std::uint32_t kClear = 256;
-    constexpr int kMaxCode = 4095;
-    std::vector<std::int32_t> keys(std::size_t{1} << kHashBits, -1);
-    std::vector<std::uint16_t> codes(keys.size());
-    int width = 9;
-    std::uint32_t next = kClear + 2;
-    std::size_t bits = static_cast<std::size_t>(width); // the clear code
-    if (indices.empty())
-        return bits + static_cast<std::size_t>(width);
-    std::uint32_t prefix = indices.front();
-    for (std::size_t i = 1; i < indices.size(); ++i) {
-        const std::uint32_t key = (prefix << 8) | indices[i];
-        std::uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
-        while (keys[slot] >= 0 && static_cast<std::uint32_t>(keys[slot]) != key)
-            slot = (slot + 1) & ((1u << kHashBits) - 1);
-        if (keys[slot] >= 0) {
-            prefix = codes[slot];
-            continue;
-        }
-        bits += static_cast<std::size_t>(width);
-        prefix = indices[i];
-        if (next == kMaxCode) {
-            bits += static_cast<std::size_t>(width);
-            std::fill(keys.begin(), keys.end(), -1);
-            width = 9;
-            next = kClear + 2;
-            continue;
-        }
-        keys[slot] = static_cast<std::int32_t>(key);
-        codes[slot] = static_cast<std::uint16_t>(next);
-        if (next == (1u << width))
-            ++width;
-        ++next;
+// The rectangle of the pixels of an 8-bit image that carry another index than `index`, in
+// stored rows, edges included; right is -1 when there are none. Rows are searched eight
+// pixels at a time.
+struct IndexSpan {
+    int left = 0;
+    int right = -1;
+    int top = 0;
+    int bottom = -1;
+};
+
+int firstOtherIndex(const std::uint8_t* row, int from, int to, std::uint8_t index) {
+    const std::uint64_t pattern = 0x0101010101010101ull * index;
+    for (; from + 8 <= to; from += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, row + from, 8);
+        if (eight != pattern)
+            break;
     }
-    return bits + 2 * static_cast<std::size_t>(width); // the last code and the end code
+    while (from < to && row[from] == index)
+        ++from;
+    return from;
 }
 
-// The pixel bytes of an 8-bit image, rows as stored.
-std::vector<std::uint8_t> storedPixels(KpxHandle image) {
+int lastOtherIndex(const std::uint8_t* row, int from, int to, std::uint8_t index) {
+    const std::uint64_t pattern = 0x0101010101010101ull * index;
+    for (; to - 8 >= from; to -= 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, row + to - 8, 8);
+        if (eight != pattern)
+            break;
+    }
+    while (to > from && row[to - 1] == index)
+        --to;
+    return to - 1;
+}
+
+IndexSpan otherIndexSpan(const std::uint8_t* bits, std::size_t scan, int width, int height,
+                         int index) {
+    IndexSpan span{width, -1, height, -1};
+    const auto value = static_cast<std::uint8_t>(index);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
+        const int first = firstOtherIndex(row, 0, width, value);
+        if (first == width)
+            continue;
+        span.left = std::min(span.left, first);
+        span.right = std::max(span.right, lastOtherIndex(row, first, width, value));
+        span.top = std::min(span.top, y);
+        span.bottom = y;
+    }
+    return span;
+}
+
+// The bits the GIF coder takes for a run of indices of codeSize bits (clear code, codes up to
+// 12 bits wide, a new start when the table is full, end code): a cheap measure to compare two
+// versions of a frame by. The string table is kept between runs; each start marks its entries
+// out of date instead of clearing them.
+class LzwMeasure {
+public:
+    // The bits for the indices that next(index) gives, one call each until it returns false;
+    // once they exceed limit the count stops early, at some figure above limit.
+    template <typename Next>
+    std::size_t bits(Next&& next, int codeSize = 8, std::size_t limit = SIZE_MAX) {
+        const std::uint32_t clear = 1u << codeSize;
+        int width = codeSize + 1;
+        std::uint32_t nextCode = clear + 2;
+        std::size_t total = static_cast<std::size_t>(width); // the clear code
+        std::uint8_t index = 0;
+        if (!next(index))
+            return total + static_cast<std::size_t>(width);
+        restart();
+        std::uint32_t prefix = index;
+        while (next(index)) {
+            const std::uint32_t key = (prefix << 8) | index;
+            std::uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
+            while (stamps_[slot] == stamp_ && keys_[slot] != key)
+                slot = (slot + 1) & (kSlots - 1);
+            if (stamps_[slot] == stamp_) {
+                prefix = codes_[slot];
+                continue;
+            }
+            total += static_cast<std::size_t>(width);
+            if (total > limit)
+                return total;
+            prefix = index;
+            if (nextCode == kMaxCode) {
+                total += static_cast<std::size_t>(width);
+                restart();
+                width = codeSize + 1;
+                nextCode = clear + 2;
+                continue;
+            }
+            stamps_[slot] = stamp_;
+            keys_[slot] = key;
+            codes_[slot] = static_cast<std::uint16_t>(nextCode);
+            if (nextCode == (1u << width))
+                ++width;
+            ++nextCode;
+        }
+        return total + 2 * static_cast<std::size_t>(width); // the last code and the end code
+    }
+
+    std::size_t bitsOf(const std::vector<std::uint8_t>& indices) {
+        std::size_t i = 0;
+        return bits([&](std::uint8_t& index) {
+            if (i == indices.size())
+                return false;
+            index = indices[i++];
+            return true;
+        });
+    }
+
+private:
+    static constexpr int kHashBits = 13;
+    static constexpr std::uint32_t kSlots = 1u << kHashBits;
+    static constexpr std::uint32_t kMaxCode = 4095;
+
+    void restart() {
+        if (++stamp_ == 0) {
+            std::fill(stamps_.begin(), stamps_.end(), 0);
+            stamp_ = 1;
+        }
+    }
+
+    std::vector<std::uint32_t> keys_ = std::vector<std::uint32_t>(kSlots);
+    std::vector<std::uint16_t> codes_ = std::vector<std::uint16_t>(kSlots);
+    std::vector<std::uint32_t> stamps_ = std::vector<std::uint32_t>(kSlots);
+    std::uint32_t stamp_ = 0;
+};
+
+// The pixel bytes of an 8-bit image, rows as stored, into out.
+void copyStoredPixels(KpxHandle image, std::vector<std::uint8_t>& out) {
     const std::uint8_t* bits = KPXGetBits(image);
     const std::size_t bytes = static_cast<std::size_t>(KPXGetScanBytes(image)) * KPXHeight(image);
-    return bits ? std::vector<std::uint8_t>(bits, bits + bytes) : std::vector<std::uint8_t>{};
+    if (bits)
+        out.assign(bits, bits + bytes);
+    else
+        out.clear();
 }
+
+// What the difference frames of one run reuse from frame to frame.
+struct DifferenceScratch {
+    LzwMeasure measure;
+    MappedRows mappedRows;             // of the whole screens
+    std::vector<std::uint8_t> literal; // a frame's pixels before its unchanged ones are marked
+};
 
 // An unchanged pixel shows the same whether it carries the unique (transparent) index or its
 // own colour's; which of the two codes shorter depends on the picture. Within the rectangle the
 // frame keeps (that of its changed pixels), the frame takes its own colours back on the
 // unchanged pixels when the coder's measure says that is shorter. `literal` holds the frame's
 // pixels before the unchanged ones were marked.
-void keepLiteralWhereShorter(KpxHandle image, const std::vector<std::uint8_t>& literal,
-                             int unique) {
+void keepLiteralWhereShorter(KpxHandle image, const std::vector<std::uint8_t>& literal, int unique,
+                             LzwMeasure& measure) {
     const int width = KPXWidth(image);
     const int height = KPXHeight(image);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
     std::uint8_t* bits = KPXGetBits(image);
     if (unique < 0 || !bits || literal.size() != scan * static_cast<std::size_t>(height))
         return;
-    int left = width, right = -1, top = height, bottom = -1; // stored rows
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (bits[static_cast<std::size_t>(y) * scan + x] != unique) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
+    const IndexSpan span = otherIndexSpan(bits, scan, width, height, unique);
+    const int left = span.left, right = span.right, top = span.top, bottom = span.bottom;
     if (right < 0)
         return;
     // Both versions in the order the coder reads them: picture rows from the top.
@@ -465,7 +645,7 @@ void keepLiteralWhereShorter(KpxHandle image, const std::vector<std::uint8_t>& l
             marked.push_back(bits[at]);
             own.push_back(bits[at] == unique && literal[at] != unique ? literal[at] : bits[at]);
         }
-    if (lzwBits(own) >= lzwBits(marked))
+    if (measure.bitsOf(own) >= measure.bitsOf(marked))
         return;
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) {
@@ -483,6 +663,7 @@ struct DifferenceFrame {
     int left = 0;
     int top = 0;
     int unique = -1;
+    int disposal = kGifDisposalNone;
 };
 
 // The smallest rectangle that holds every pixel where after differs from before.
@@ -529,19 +710,20 @@ DifferenceFrame changedArea(const Colours& after, const Colours& before, int wid
 // that did not change: in the first frame's table when it has every colour and an index to
 // spare, else in a table of its own; when the changed pixels fill a whole table, the frame is
 // the opaque rectangle of the changed pixels.
-DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before, bool isFirst) {
+DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before, bool isFirst,
+                            DifferenceScratch& scratch) {
     const int width = KPXWidth(after);
     const int height = KPXHeight(after);
     DifferenceFrame out;
     bool exact = true;
-    ScopedImage inFirst = inFirstTable(after, first, exact);
+    ScopedImage inFirst = inFirstTable(after, first, scratch.mappedRows, exact);
     if (exact && inFirst.get() && (isFirst || hasUnusedIndex(inFirst.get()))) {
         out.image = std::move(inFirst);
         if (!isFirst) {
-            const std::vector<std::uint8_t> literal = storedPixels(out.image.get());
+            copyStoredPixels(out.image.get(), scratch.literal);
             out.unique = KPXCompareImagesAndFillByUniqueColor(out.image.get(), before, 0, 0);
             restoreFirstTableEntry(out.image.get(), first, out.unique);
-            keepLiteralWhereShorter(out.image.get(), literal, out.unique);
+            keepLiteralWhereShorter(out.image.get(), scratch.literal, out.unique, scratch.measure);
         }
         return out;
     }
@@ -553,16 +735,236 @@ DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before
     return changedArea(shown, previous, width, height);
 }
 
-// Puts the frame information of frame f on image: its size, its place, disposal 1, the given
+// Where frame f lies on a screen of width x height, clipped to it (right and bottom excluded);
+// empty when it lies outside.
+RECT frameArea(const CObjFrame& f, int width, int height) {
+    const auto image = static_cast<KpxHandle>(f.GetImage());
+    RECT r{std::max(f.left, 0), std::max(f.top, 0), std::min(f.left + KPXWidth(image), width),
+           std::min(f.top + KPXHeight(image), height)};
+    if (r.right <= r.left || r.bottom <= r.top)
+        r = RECT{0, 0, 0, 0};
+    return r;
+}
+
+bool isEmpty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+// Whether every pixel where the two screens differ lies inside r (right and bottom excluded).
+bool changesLieInside(KpxHandle after, KpxHandle before, const RECT& r) {
+    const int width = KPXWidth(after);
+    const int height = KPXHeight(after);
+    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(after));
+    const std::uint8_t* a = KPXGetBits(after);
+    const std::uint8_t* b = KPXGetBits(before);
+    for (int y = 0; y < height; ++y) {
+        // Rows are stored from the bottom.
+        const std::size_t row = static_cast<std::size_t>(height - 1 - y) * scan;
+        if (y < r.top || y >= r.bottom) {
+            if (std::memcmp(a + row, b + row, static_cast<std::size_t>(width) * 3) != 0)
+                return false;
+            continue;
+        }
+        const std::size_t leftBytes = static_cast<std::size_t>(r.left) * 3;
+        const std::size_t rightAt = static_cast<std::size_t>(r.right) * 3;
+        if (std::memcmp(a + row, b + row, leftBytes) != 0 ||
+            std::memcmp(a + row + rightAt, b + row + rightAt,
+                        static_cast<std::size_t>(width) * 3 - rightAt) != 0)
+            return false;
+    }
+    return true;
+}
+
+ScopedImage areaOf(KpxHandle screen, const RECT& r) {
+    return ScopedImage(KPXCropImage(screen, r.left, r.top, r.right - 1, r.bottom - 1));
+}
+
+// A frame that restores the background or the previous picture when it goes keeps that
+// disposal and its rectangle: what it clears away is then no part of the next frame. Its
+// picture is the difference within its rectangle, as screenFrame makes it for a whole screen.
+// No picture when the screen changed outside the rectangle or the area's frame cannot be made.
+DifferenceFrame disposedFrame(FirstTable& first, KpxHandle after, KpxHandle before,
+                              const RECT& area, int disposal, DifferenceScratch& scratch) {
+    DifferenceFrame none;
+    if (isEmpty(area) || !changesLieInside(after, before, area))
+        return none;
+    const ScopedImage shown = areaOf(after, area);
+    const ScopedImage under = areaOf(before, area);
+    if (!shown.get() || !under.get())
+        return none;
+    DifferenceFrame out = screenFrame(first, shown.get(), under.get(), false, scratch);
+    if (!out.image.get())
+        return out;
+    out.left += area.left;
+    out.top += area.top;
+    out.disposal = disposal;
+    return out;
+}
+
+// What the screen shows when the next frame comes (base), from what it shows with the frame on
+// it and the frame's disposal and rectangle (right and bottom excluded).
+void disposeOnto(KpxHandle base, KpxHandle screen, int disposal, const RECT& area) {
+    if (disposal == kGifDisposalRestorePrevious)
+        return;
+    std::memcpy(KPXGetBits(base), KPXGetBits(screen),
+                static_cast<std::size_t>(KPXGetScanBytes(screen)) * KPXHeight(screen));
+    if (disposal == kGifDisposalBackground && !isEmpty(area))
+        KPXFillImageByRGBColor2(base, g_Settings.animBkColor, area.left, area.top, area.right - 1,
+                                area.bottom - 1);
+}
+
+RECT placeOf(const DifferenceFrame& frame) {
+    return RECT{frame.left, frame.top, frame.left + KPXWidth(frame.image.get()),
+                frame.top + KPXHeight(frame.image.get())};
+}
+
+bool sameScreen(KpxHandle a, KpxHandle b) {
+    return std::memcmp(KPXGetBits(a), KPXGetBits(b),
+                       static_cast<std::size_t>(KPXGetScanBytes(a)) * KPXHeight(a)) == 0;
+}
+
+// Whether a frame's disposal leaves the screen as the frame left it.
+bool leavesTheScreen(int disposal, const RECT& area) {
+    return disposal != kGifDisposalRestorePrevious &&
+           (disposal != kGifDisposalBackground || isEmpty(area));
+}
+
+bool sameArea(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// What the screen shows when the next frame comes, with the optimised frames and with the
+// frames as they are. While the two agree only the first is kept up to date.
+class ScreensBeneath {
+public:
+    explicit ScreensBeneath(KpxHandle screen)
+        : optimised_(copyOf(screen)), input_(copyOf(screen)) {}
+
+    KpxHandle optimised() const { return optimised_.get(); }
+    bool agree() const { return agree_; }
+
+    // Carries out the disposals of the frame just composed on screen: that of the optimised
+    // frame and that of the frame as it is, each with its rectangle.
+    void dispose(KpxHandle screen, int disposal, const RECT& area, int inputDisposal,
+                 const RECT& inputArea) {
+        const bool bothLeaveTheScreen =
+            leavesTheScreen(disposal, area) && leavesTheScreen(inputDisposal, inputArea);
+        if (agree_ &&
+            (bothLeaveTheScreen || (disposal == inputDisposal && sameArea(area, inputArea)))) {
+            disposeOnto(optimised_.get(), screen, disposal, area);
+            return;
+        }
+        if (agree_)
+            copyScreen(input_.get(), optimised_.get());
+        disposeOnto(optimised_.get(), screen, disposal, area);
+        disposeOnto(input_.get(), screen, inputDisposal, inputArea);
+        agree_ = bothLeaveTheScreen || sameScreen(optimised_.get(), input_.get());
+    }
+
+private:
+    static void copyScreen(KpxHandle to, KpxHandle from) {
+        std::memcpy(KPXGetBits(to), KPXGetBits(from),
+                    static_cast<std::size_t>(KPXGetScanBytes(from)) * KPXHeight(from));
+    }
+
+    ScopedImage optimised_;
+    ScopedImage input_;
+    bool agree_ = true;
+};
+
+using ColourTable = std::array<COLORREF, 256>;
+
+ColourTable tableOf(KpxHandle image) {
+    ColourTable out{};
+    for (int i = 0; i < 256; ++i)
+        out[static_cast<std::size_t>(i)] = KPXGetColorFromPalette(image, i) & 0xFFFFFF;
+    return out;
+}
+
+// The bits of the colour table a frame is saved with: none when it is the first frame's table
+// (the transparent entry aside), else as many entries as its highest index needs (a power of
+// two, at least two), which codeSize gets the bits of: the document saves each frame with as
+// few code bits as its indices need.
+std::size_t tableBits(const ColourTable& table, const ColourTable& first, int transparent,
+                      int highest, int& codeSize) {
+    codeSize = 1;
+    while (codeSize < 8 && (1 << codeSize) <= highest)
+        ++codeSize;
+    for (int i = 0; i < 256; ++i)
+        if (i != transparent &&
+            table[static_cast<std::size_t>(i)] != first[static_cast<std::size_t>(i)])
+            return std::size_t{24} << codeSize;
+    return 0;
+}
+
+// The bits a frame takes in the file, roughly: its colour table and its pixels coded, within
+// the rectangle of the pixels other than transparent (-1 none) when the crop to the visible
+// pixels will cut the frame down to them. Nothing for a wholly transparent frame that is
+// cropped: it is merged into the frame before or written as one pixel. Past limit the count
+// stops early, at some figure above it.
+std::size_t estimatedBits(KpxHandle image, const ColourTable& first, int transparent, bool cropped,
+                          LzwMeasure& measure, std::size_t limit = SIZE_MAX) {
+    const int width = KPXWidth(image);
+    const int height = KPXHeight(image);
+    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
+    const std::uint8_t* bits = KPXGetBits(image);
+    IndexSpan span{0, width - 1, 0, height - 1}; // stored rows
+    if (cropped && transparent >= 0) {
+        span = otherIndexSpan(bits, scan, width, height, transparent);
+        if (span.right < 0)
+            return 0;
+    }
+    const int left = span.left, right = span.right, top = span.top, bottom = span.bottom;
+    int highest = 0;
+    for (int y = bottom; y >= top; --y) {
+        const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
+        highest = std::max<int>(highest, *std::max_element(row + left, row + right + 1));
+    }
+    int codeSize = 2;
+    const std::size_t table = tableBits(tableOf(image), first, transparent, highest, codeSize);
+    if (table > limit)
+        return table;
+    // Picture rows from the top, as the coder reads them.
+    int x = left;
+    int y = bottom;
+    const auto next = [&](std::uint8_t& index) {
+        if (y < top)
+            return false;
+        index = bits[static_cast<std::size_t>(y) * scan + x];
+        if (++x > right) {
+            x = left;
+            --y;
+        }
+        return true;
+    };
+    return table + measure.bits(next, std::max(codeSize, 2), limit - table);
+}
+
+// Whether frame f, as it is, would code no longer than its difference frame.
+bool isNoLongerAsItIs(const CObjFrame& f, const DifferenceFrame& frame, const ColourTable& first,
+                      LzwMeasure& measure) {
+    const auto image = static_cast<KpxHandle>(f.GetImage());
+    if (KPXbpp(image) != 8 || !KPXGetBits(image))
+        return false;
+    const int transparent =
+        (f.transparency & kKpxTransparencyIndexFlag) ? static_cast<int>(f.transparency & 0xFF) : -1;
+    const std::size_t difference = estimatedBits(frame.image.get(), first, frame.unique,
+                                                 frame.disposal != kGifDisposalBackground, measure);
+    return estimatedBits(image, first, transparent, f.disposal != kGifDisposalBackground, measure,
+                         difference) <= difference;
+}
+
+// Puts the frame information of frame f on image: its size, its place, the disposal, the given
 // transparent index (-1 none), f's delay and strings, no objects.
-void putFrameInfo(KpxHandle image, const CObjFrame& f, int left, int top, int transparentIndex) {
+void putFrameInfo(KpxHandle image, const CObjFrame& f, const DifferenceFrame& frame) {
+    const int transparentIndex = frame.unique;
     FrameInfo info{};
     info.width = KPXWidth(image);
     info.height = KPXHeight(image);
-    info.left = left;
-    info.top = top;
+    info.left = frame.left;
+    info.top = frame.top;
     info.delay = f.delay;
-    info.disposal = kGifDisposalNone;
+    info.disposal = frame.disposal;
     info.transparency = transparentIndex > -1 ? kKpxTransparencyIndexFlag +
                                                     static_cast<std::uint32_t>(transparentIndex)
                                               : 0;
@@ -702,7 +1104,10 @@ int RemoveRedundantPixels() {
     }
     const ShownProgress progress(kfm5res::IDS_CAPTION_DIFFERENCE, a.RealFrameCount());
     KPXFillImageByRGBColor2(screen.get(), g_Settings.animBkColor, 0, 0, width - 1, height - 1);
+    ScreensBeneath beneath(screen.get());
     FirstTable firstTable(head);
+    ColourTable firstTableSaved{}; // the first frame's table as it is saved
+    DifferenceScratch scratch;
 
     // Frames without a picture have no place in the chain: the chain index counts the others.
     int n = 0;
@@ -710,19 +1115,35 @@ int RemoveRedundantPixels() {
         CObjFrame& f = *it;
         if (!f.GetImage())
             continue;
-        const ScopedImage before = copyOf(screen.get());
+        const RECT area = frameArea(f, width, height);
         composeFrame(screen.get(), head, n, width, height);
-        DifferenceFrame frame = screenFrame(firstTable, screen.get(), before.get(), n == 0);
+        DifferenceFrame frame;
+        if (n > 0 &&
+            (f.disposal == kGifDisposalBackground || f.disposal == kGifDisposalRestorePrevious))
+            frame = disposedFrame(firstTable, screen.get(), beneath.optimised(), area, f.disposal,
+                                  scratch);
+        if (!frame.image.get())
+            frame = screenFrame(firstTable, screen.get(), beneath.optimised(), n == 0, scratch);
         if (!frame.image.get()) {
             // One table cannot hold what this frame must show: nothing is changed.
             SplitFramesImage(list, 0);
             DeleteRenderedImages(list);
             return 0;
         }
-        if (frame.unique > -1)
-            SetImageTransparent(frame.image.get(), frame.unique);
-        putFrameInfo(frame.image.get(), f, frame.left, frame.top, frame.unique);
-        setRendered(f, std::move(frame.image));
+        // A frame drawn over what it was drawn over before shows the same as before: it stays as
+        // it is where that codes no longer than its difference.
+        if (n == 0)
+            firstTableSaved = tableOf(frame.image.get());
+        if (n > 0 && beneath.agree() &&
+            isNoLongerAsItIs(f, frame, firstTableSaved, scratch.measure)) {
+            beneath.dispose(screen.get(), f.disposal, area, f.disposal, area);
+        } else {
+            beneath.dispose(screen.get(), frame.disposal, placeOf(frame), f.disposal, area);
+            if (frame.unique > -1)
+                SetImageTransparent(frame.image.get(), frame.unique);
+            putFrameInfo(frame.image.get(), f, frame);
+            setRendered(f, std::move(frame.image));
+        }
         ++n;
         if (n > 1 && IsEscapePressed(0, n, nullptr)) {
             SplitFramesImage(list, 0);

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -236,13 +237,49 @@ std::vector<AnimationCase> animationTable() {
          12,
          {{0, 0, 16, 12, 1, -1, 1, noise}, {0, 0, 16, 12, 1, -1, 1, solidBlockOverNoise}}},
         // The right half goes back to the background while a third table fills the left half:
-        // 257 colours change at once, which no single frame can show.
-        {"a change that one table cannot hold",
+        // the frame that restores the background keeps that disposal, so the third frame shows
+        // only its own table.
+        {"a table beside one that goes back to the background",
          32,
          16,
          {{0, 0, 16, 16, 1, -1, 1, everyEntry},
           {16, 0, 16, 16, 2, -1, 2, everyEntry},
           {0, 0, 16, 16, 1, -1, 3, everyEntry}}},
+        // The first frame, a table on the right half, goes back to the background while the
+        // second fills the left half with another table: the first frame is written whole, so
+        // 257 colours change at once, which no single frame can show.
+        {"a change that one table cannot hold",
+         32,
+         16,
+         {{16, 0, 16, 16, 2, -1, 2, everyEntry}, {0, 0, 16, 16, 1, -1, 3, everyEntry}}},
+        // The first frame goes back to the background, which the difference method writes as
+        // the whole screen: the next frame must clear it, as it is it would leave it showing.
+        {"a first frame that goes back to the background",
+         20,
+         14,
+         {{2, 2, 10, 8, 2, -1, 1, checker}, {8, 4, 6, 6, 1, -1, 1, stripes}}},
+        // Frames of one table after a first frame that shows every entry of it: no entry is
+        // free for the unchanged pixels of the screens after it, one of which goes back to the
+        // background.
+        {"frames of one table after one that shows every entry",
+         16,
+         16,
+         {{0, 0, 16, 16, 1, -1, 1, everyEntry},
+          {4, 4, 6, 6, 2, -1, 1, checker},
+          {2, 8, 8, 6, 1, 0, 1, blockAt(1, 0)},
+          {0, 0, 16, 16, 3, -1, 1, mirroredBlock},
+          {6, 2, 8, 8, 1, 0, 1, blockAt(0, 1, 0)}}},
+        // Frames of one table between which the object goes back to the background or to the
+        // picture before it.
+        {"frames of one table that go back to the background or the picture before",
+         20,
+         14,
+         {{0, 0, 20, 14, 1, -1, 1, checker},
+          {2, 2, 10, 8, 2, -1, 1, blockAt(1, 1, 3)},
+          {8, 4, 10, 8, 3, 0, 1, blockAt(2, 1)},
+          {4, 3, 10, 8, 3, -1, 1, stripes},
+          {1, 1, 18, 12, 2, 0, 1, blockAt(5, 4)},
+          {6, 6, 6, 6, 1, 0, 1, blockAt(0, 0)}}},
     };
 }
 
@@ -506,6 +543,60 @@ TEST_F(OptimizerOptionsTest, DifferenceMethodLeavesOnlyWhatChanges) {
     EXPECT_NE(third.transparency & kKpxTransparencyIndexFlag, 0u);
 }
 
+// A frame that goes back to the background or to the picture before it when it goes keeps
+// that disposal: what it clears away is no part of the next frame, which would otherwise redraw
+// it. A frame that goes back to the background keeps its rectangle too, the area it clears.
+TEST_F(OptimizerOptionsTest, DifferenceMethodKeepsFramesThatGoBack) {
+    const std::vector<AnimationCase> table = animationTable();
+    const auto named = [&](const std::string& name) {
+        return *std::find_if(table.begin(), table.end(),
+                             [&](const AnimationCase& c) { return name == c.name; });
+    };
+    struct Case {
+        const char* name;
+        int disposal;
+    };
+    for (const Case& c : {Case{"disposal to background", 2}, Case{"disposal to previous", 3}}) {
+        SCOPED_TRACE(c.name);
+        animation().ResetFrames();
+        const AnimationCase input = named(c.name);
+        build(input);
+        ASSERT_NE(OptimizeAnimation(optionsOf(11, 1, 1, 1)), kOptimizeCancelled);
+        ASSERT_EQ(animation().RealFrameCount(), 4);
+        for (int i = 1; i <= 2; ++i) {
+            const FrameSpec& spec = input.frames[static_cast<std::size_t>(i)];
+            const CObjFrame& f = frameAt(i);
+            EXPECT_EQ(f.disposal, c.disposal) << "frame " << i;
+            if (c.disposal == 2)
+                EXPECT_EQ(std::vector<int>({f.left, f.top, f.width, f.height}),
+                          std::vector<int>({spec.left, spec.top, spec.width, spec.height}))
+                    << "frame " << i;
+            else
+                EXPECT_LE(f.width * f.height, spec.width * spec.height) << "frame " << i;
+        }
+    }
+}
+
+// The difference method makes no file larger whose first frame stays on the screen: a frame
+// that would code longer as its difference stays as it is where the screen beneath it is what
+// it was drawn over. (A first frame that goes away is written as the whole screen, which the
+// frame after it then clears.)
+TEST_F(OptimizerOptionsTest, DifferenceMethodMakesNoFileLarger) {
+    for (const AnimationCase& c : animationTable()) {
+        if (c.frames.front().disposal >= 2)
+            continue;
+        SCOPED_TRACE(c.name);
+        animation().ResetFrames();
+        build(c);
+        const std::string before = files.file("before.gif");
+        ASSERT_EQ(doc->OnSaveDocument(before.c_str()), 1);
+        ASSERT_NE(OptimizeAnimation(optionsOf(11, 1, 1, 1)), kOptimizeCancelled);
+        const std::string after = files.file("after.gif");
+        ASSERT_EQ(doc->OnSaveDocument(after.c_str()), 1);
+        EXPECT_LE(std::filesystem::file_size(after), std::filesystem::file_size(before));
+    }
+}
+
 // Frames that show only colours of the first frame's table are written in that table: the entry
 // of their unchanged pixels, which no viewer shows, keeps the table's colour, and no frame
 // carries a copy of the table that differs in it alone.
@@ -656,8 +747,12 @@ TEST_F(OptimizerOptionsTest, DifferenceMethodAlignsTheFirstPaletteEntry) {
         std::function<int(int, int)> firstIndices;
         bool takesEntry;
     };
+    // Index 0 where the second frame's block comes: only the block changes.
+    const auto zeroUnderBlock = [](int x, int y) {
+        return x >= 5 && x < 11 && y >= 3 && y < 9 ? 0 : 3;
+    };
     const std::vector<Case> cases = {{"index 0 unused", [](int, int) { return 3; }, true},
-                                     {"index 0 used", blockAt(2, 2), false}};
+                                     {"index 0 used", zeroUnderBlock, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         animation().ResetFrames();
