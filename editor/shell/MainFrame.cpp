@@ -45,6 +45,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -161,9 +162,6 @@ bool CMainFrame::OnCreate() {
     for (QToolBar* bar : bars_)
         if (!bar)
             return false;
-    // The desktop's tools answer slowly: the window shows meanwhile.
-    desktopTools_ =
-        std::make_unique<kfm::extedit::DesktopToolSearch>([this] { desktopToolsFound(); });
     UpdateExternalToolIcons(kfm::shell::g_AppSettings.BrowserPathCustom, kBrowserButton);
     UpdateExternalToolIcons(kfm::shell::g_AppSettings.EditorPath, kEditorButton);
     dockToolBarsInOneRow();
@@ -200,8 +198,18 @@ void CMainFrame::dockToolBarsInOneRow() {
         addToolBar(Qt::TopToolBarArea, bar);
 }
 
+void CMainFrame::startDesktopToolSearch() {
+    if (!desktopTools_)
+        desktopTools_ =
+            std::make_unique<kfm::extedit::DesktopToolSearch>([this] { desktopToolsFound(); });
+}
+
 void CMainFrame::WaitForDesktopTools() {
-    if (desktopTools_ && desktopTools_->finish())
+    // A window whose creation failed before its status bar never asks the desktop.
+    if (!status_)
+        return;
+    startDesktopToolSearch();
+    if (desktopTools_->finish())
         desktopToolsFound();
 }
 
@@ -334,6 +342,10 @@ void CMainFrame::OnDocumentSaved() {
 }
 
 bool CMainFrame::event(QEvent* event) {
+    // The desktop's tools answer slowly and their programs compete with the window for the
+    // processor: they are asked once the window has painted.
+    if (event->type() == QEvent::Paint && !desktopTools_)
+        QTimer::singleShot(0, this, [this] { startDesktopToolSearch(); });
     // Prompts of menus and buttons never overwrite a progress display.
     if (event->type() == QEvent::StatusTip && status_ && status_->ProgressActive())
         return true;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <link.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +56,39 @@ TEST_F(FreshProcessTest, UnloadFreesLiveImagesAndReportsThem) {
             std::exit(0); // unloading the library runs its shutdown
         },
         ::testing::ExitedWithCode(0), "KPX32: Free 3 images ! \\[1\\]");
+}
+
+// True when a shared object whose path holds namePart is mapped into the process.
+bool isMapped(const char* namePart) {
+    struct Search {
+        const char* part;
+        bool found;
+    } search{namePart, false};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            if (info->dlpi_name && std::strstr(info->dlpi_name, s->part))
+                s->found = true;
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
+// OpenCV comes with the image processing module, which the library opens on the first call of
+// an IPL function: a program that only makes and reads images never maps it.
+TEST_F(FreshProcessTest, OpenCvIsMappedOnlyOnceAnIplFunctionIsCalled) {
+    EXPECT_EXIT(
+        {
+            const KpxHandle image = KPXCreateImage(4, 3, 24);
+            const bool unmappedAtStart =
+                !isMapped("libopencv_core") && !isMapped("libKfmIplOpenCV");
+            const bool mirrored = IPLMirror(image, image, kKpxIplMirrorLeftRight) == 1;
+            const bool mappedAfter = isMapped("libopencv_core") && isMapped("libKfmIplOpenCV");
+            KPXDeleteImage(image);
+            std::_Exit(unmappedAtStart && mirrored && mappedAfter ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LibraryStartup, ResourceLibraryIsLoaded) {
