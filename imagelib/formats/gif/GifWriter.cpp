@@ -113,15 +113,48 @@ private:
     int highest_ = -1;
 };
 
-// Encodes the frame's rows into out; the rows' highest index goes to highestIndex.
-KpxResult encodeRows(const KpxCodecContext& context, KpxProgressProc progress, ByteVector& out,
-                     int& highestIndex) {
+// The code size the frame's data is first encoded with: the fewest bits that cover the colour
+// table the frame is expected to write, and at least 2, the smallest GIF allows (as giflib and
+// gifsicle write). A small table then costs short codes even in an 8-bit image.
+int expectedCodeSize(const KpxCodecContext& context) {
+    return std::max(2, colorTableBits(context.palette, context.bitsPerPixel, context.tableEntries));
+}
+
+// Encodes the frame's rows into out at the given code size; the rows' highest index goes to
+// highestIndex.
+CodecStatus encodeRows(const KpxCodecContext& context, KpxProgressProc progress, int codeSize,
+                       ByteVector& out, int& highestIndex) {
     FetchRowSource rows(context, progress);
     const RowOrder order =
         (context.saveOption & 0x80) ? RowOrder::Interlaced : RowOrder::Sequential;
-    const CodecStatus status =
-        encodeLzw(rows, context.width, context.height, context.bitsPerPixel, order, out);
+    const CodecStatus status = encodeLzw(rows, context.width, context.height, codeSize, order, out);
     highestIndex = rows.highestIndex();
+    return status;
+}
+
+// The entries the frame's rows use: one past their highest index.
+int entriesTheRowsUse(const KpxCodecContext& context) {
+    FetchRowSource rows(context, nullptr);
+    for (int y = 0; y < context.height; ++y)
+        if (rows.row(y).empty())
+            break;
+    return rows.highestIndex() + 1;
+}
+
+// Encodes the frame's rows into out at the expected code size. When an index lies beyond the
+// expected table, the rows are looked over for the entries they use and encoded again at the
+// code size of the table that covers them.
+KpxResult encodeRows(const KpxCodecContext& context, KpxProgressProc progress, ByteVector& out,
+                     int& highestIndex) {
+    const int expected = expectedCodeSize(context);
+    CodecStatus status = encodeRows(context, progress, expected, out, highestIndex);
+    if (status == CodecStatus::Unsupported && expected < context.bitsPerPixel) {
+        out.clear();
+        const int used = std::max<int>(entriesTheRowsUse(context), context.tableEntries);
+        const int codeSize =
+            std::max(2, colorTableBits(context.palette, context.bitsPerPixel, used));
+        status = encodeRows(context, progress, codeSize, out, highestIndex);
+    }
     return toResult(status);
 }
 
