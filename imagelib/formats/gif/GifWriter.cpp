@@ -162,18 +162,26 @@ bool hasTitleText(const std::optional<std::string>& title) {
     return title && title->find_first_not_of('|') != std::string::npos;
 }
 
+// The bytes of a frame in two parts, written one after the other: the blocks before the image
+// data, and the image data with the blocks after it. The image data, the frame's bulk, is thus
+// written from where the encoder put it, never copied behind the blocks before it.
+struct FrameBytes {
+    ByteVector head;
+    ByteVector data;
+};
+
 // Builds every block of the frame in order; a result code on failure.
-KpxResult buildFrame(const KpxCodecContext& context, KpxProgressProc progress, ByteVector& out) {
+KpxResult buildFrame(const KpxCodecContext& context, KpxProgressProc progress, FrameBytes& frame) {
     const int bits = context.bitsPerPixel;
     if (bits < 1 || bits > 8)
         return toResult(CodecStatus::Unsupported);
     // The image data comes first so that the colour table written before it can cover every
     // index the data carries.
-    ByteVector imageData;
     int highestIndex = -1;
-    const KpxResult encoded = encodeRows(context, progress, imageData, highestIndex);
+    const KpxResult encoded = encodeRows(context, progress, frame.data, highestIndex);
     if (encoded != kKpxOk)
         return encoded;
+    ByteVector& out = frame.head;
     const int usedEntries = std::max<int>(highestIndex + 1, context.tableEntries);
     const int tableBits = colorTableBits(context.palette, bits, usedEntries);
     if (context.frameNumber == 0) {
@@ -205,13 +213,13 @@ KpxResult buildFrame(const KpxCodecContext& context, KpxProgressProc progress, B
     if (isPaletteIndex(context.transparentColor) || context.readExtensions == 1)
         appendGraphicControl(out, context);
     appendDescriptor(out, context, tableBits);
-    append(out, imageData);
+    ByteVector& after = frame.data;
     if (context.animationComment && !context.animationComment->empty())
-        append(out, commentBlock(*context.animationComment));
+        append(after, commentBlock(*context.animationComment));
     if (hasTitleText(context.frameTitle))
-        append(out, titleBlock(*context.frameTitle));
+        append(after, titleBlock(*context.frameTitle));
     if (context.flags == 0)
-        ByteWriter(out).u8(0x3B); // trailer
+        ByteWriter(after).u8(0x3B); // trailer
     return kKpxOk;
 }
 
@@ -237,13 +245,16 @@ KpxResult KpxGifSave(KpxCodecContext* context, const char* path, KpxProgressProc
                      const KpxTransparentEntry*, std::int32_t) {
     if (!context || !path)
         return kKpxCannotCreate;
-    ByteVector bytes;
-    const KpxResult built = buildFrame(*context, progress, bytes);
+    FrameBytes frame;
+    const KpxResult built = buildFrame(*context, progress, frame);
     if (built != kKpxOk)
         return built;
     // A frame of an animation goes after the frames before it, through the file the save keeps
     // open.
-    switch (kpx::appendToFile(path, bytes)) {
+    kpx::Appended appended = kpx::appendToFile(path, frame.head);
+    if (appended == kpx::Appended::All)
+        appended = kpx::appendToFile(path, frame.data);
+    switch (appended) {
     case kpx::Appended::All:
         return kKpxOk;
     case kpx::Appended::CannotOpen:
