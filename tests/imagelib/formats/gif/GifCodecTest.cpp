@@ -340,6 +340,50 @@ TEST_F(GifCodec, LongAnimationLoadsFromOneReadOfTheFile) {
     KPXDeleteImage(chain);
 }
 
+// Each frame's image data lies in the file byte for byte as the encoder makes it, between the
+// blocks written before it and those after it (a frame comment, the next frame, the trailer).
+TEST_F(GifCodec, SavedImageDataIsTheEncodersBytesInPlace) {
+    struct Size {
+        int width, height;
+    } const sizes[] = {{300, 200}, {7, 3}, {255, 1}, {64, 64}};
+    KpxHandle first = 0;
+    unsigned seed = 11;
+    for (const Size& size : sizes) {
+        const KpxHandle frame =
+            makeImage(size.width, size.height, 8,
+                      indexImage(size.width, size.height, 8, Content::Noise, seed++));
+        if (!first)
+            first = frame;
+        else
+            ASSERT_EQ(KPXAddImageFrame(first, frame, -1), 1);
+    }
+    {
+        kpx::ImageLock record(first, kKpxWrite);
+        record->animationComment = "after the first frame's data";
+    }
+    ASSERT_EQ(KPXSaveImageFrames(first, path.c_str(), formatNumber(FormatId::Gif), 0, 0, nullptr,
+                                 nullptr),
+              1);
+    const Bytes file = kfm::test::readFileBytes(path);
+    const auto index = kpx::gif::scanGif(file);
+    ASSERT_EQ(index.frames.size(), std::size(sizes));
+    for (std::size_t k = 0; k < std::size(sizes); ++k) {
+        SCOPED_TRACE(testing::Message() << "frame " << k);
+        const kpx::gif::FrameLocation& f = index.frames[k];
+        const KpxHandle frame = KPXGetImageFramesImage(first, static_cast<int>(k));
+        Bytes encoded;
+        ASSERT_EQ(kpx::gif::encodeLzwImage(indicesOf(frame), f.width, f.height, f.minimumCodeSize,
+                                           kpx::gif::RowOrder::Sequential, encoded),
+                  kpx::CodecStatus::Ok);
+        ASSERT_GE(f.dataStart, 1u);
+        EXPECT_TRUE(std::equal(encoded.begin(), encoded.end(),
+                               file.begin() + static_cast<long>(f.dataStart - 1),
+                               file.begin() + static_cast<long>(f.dataEnd)));
+    }
+    EXPECT_EQ(file.back(), 0x3B);
+    KPXDeleteImage(first);
+}
+
 TEST_F(GifCodec, ProgressStopsLoadsAndSaves) {
     const KpxHandle chain = makeChain(4);
     ASSERT_EQ(KPXSaveImageFrames(chain, path.c_str(), formatNumber(FormatId::Gif), 0, 0, nullptr,
