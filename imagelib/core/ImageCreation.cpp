@@ -10,6 +10,7 @@
 #include "memory/GlobalMemory.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -21,17 +22,17 @@ int tableSizeForDepth(int bpp) {
     return bpp <= 8 ? (1 << bpp) : 0;
 }
 
-// A BITMAPINFO block of 40 + 4 x (colours + masks) bytes with the header filled in.
-std::unique_ptr<std::uint8_t[]> makeInfoBlock(int width, int height, int bpp, bool masks565,
-                                              std::int32_t* size) {
+// The largest BITMAPINFO block an image has: the header and 256 colours.
+constexpr std::size_t kLargestInfoBlock = sizeof(BITMAPINFOHEADER) + 4 * 256;
+
+// Writes a BITMAPINFO block of 40 + 4 x (colours + masks) bytes, the header filled in and the
+// rest zero, and returns its size.
+std::int32_t writeInfoBlock(std::uint8_t* block, int width, int height, int bpp, bool masks565) {
     const int colors = tableSizeForDepth(bpp);
     const int extra = masks565 ? 3 : colors;
-    *size = static_cast<std::int32_t>(sizeof(BITMAPINFOHEADER) + 4 * extra);
-    auto block = std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[*size]);
-    if (!block)
-        return nullptr;
-    std::memset(block.get(), 0, *size);
-    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(block.get());
+    const auto size = static_cast<std::int32_t>(sizeof(BITMAPINFOHEADER) + 4 * extra);
+    std::memset(block, 0, static_cast<std::size_t>(size));
+    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(block);
     h->biSize = sizeof(BITMAPINFOHEADER);
     h->biWidth = width;
     h->biHeight = height;
@@ -41,13 +42,21 @@ std::unique_ptr<std::uint8_t[]> makeInfoBlock(int width, int height, int bpp, bo
     h->biSizeImage = kfm::gdi::dibRowBytes(width, bpp) * static_cast<DWORD>(height);
     h->biClrUsed = static_cast<DWORD>(colors);
     if (masks565)
-        std::memcpy(block.get() + sizeof(BITMAPINFOHEADER), kMask565, sizeof kMask565);
+        std::memcpy(block + sizeof(BITMAPINFOHEADER), kMask565, sizeof kMask565);
+    return size;
+}
+
+// A BITMAPINFO block of its own, for a bitmap made elsewhere.
+KpxInfoBlock makeInfoBlock(int width, int height, int bpp, bool masks565, std::int32_t* size) {
+    KpxInfoBlock block(new (std::nothrow) std::uint8_t[kLargestInfoBlock]);
+    if (block)
+        *size = writeInfoBlock(block.get(), width, height, bpp, masks565);
     return block;
 }
 
 // Attaches a bitmap and its BITMAPINFO block to a fresh handle's record.
-void attachToRecord(KpxHandle handle, HBITMAP bitmap, std::unique_ptr<std::uint8_t[]> info,
-                    std::int32_t infoSize, std::uint8_t* bits) {
+void attachToRecord(KpxHandle handle, HBITMAP bitmap, KpxInfoBlock info, std::int32_t infoSize,
+                    std::uint8_t* bits) {
     kpx::ImageLock record(handle, kKpxWrite);
     record->bitmap = bitmap;
     record->infoSize = infoSize;
@@ -181,21 +190,25 @@ KpxHandle KPXCreateImageFast(int width, int height, int depth, int clear) {
         return 0;
     const bool is565 = depth == kKpxDepth565;
     const int bpp = is565 ? 16 : KpxNormalizeDepth(depth);
-    std::int32_t infoSize = 0;
-    auto info = makeInfoBlock(w, h, bpp, is565, &infoSize);
-    if (info && clear && bpp <= 8)
-        kpx::writeDefaultColorTable(reinterpret_cast<BITMAPINFO*>(info.get())->bmiColors, bpp);
+    // The record's BITMAPINFO block is kept in the DIB section's allocation: an image is one
+    // allocation besides its record, however small it is.
+    alignas(8) std::array<std::uint8_t, kLargestInfoBlock> block;
+    const std::int32_t infoSize = writeInfoBlock(block.data(), w, h, bpp, is565);
+    if (clear && bpp <= 8)
+        kpx::writeDefaultColorTable(reinterpret_cast<BITMAPINFO*>(block.data())->bmiColors, bpp);
     void* bits = nullptr;
-    HBITMAP bitmap = info ? CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.get()),
-                                             DIB_RGB_COLORS, &bits, nullptr, 0)
-                          : nullptr;
+    std::uint8_t* info = nullptr;
+    HBITMAP bitmap =
+        kfm::gdi::createDibSectionKeepingInfo(reinterpret_cast<const BITMAPINFO*>(block.data()),
+                                              static_cast<std::size_t>(infoSize), &bits, &info);
     if (!bitmap) {
         KpxReleaseImage(handle, 1);
         return 0;
     }
     // The DIB section's memory is always zeroed, so an image is never handed out with
     // undefined pixels, whether or not it was asked to be cleared.
-    attachToRecord(handle, bitmap, std::move(info), infoSize, static_cast<std::uint8_t*>(bits));
+    attachToRecord(handle, bitmap, KpxInfoBlock(info, KpxInfoBlockDeleter{false}), infoSize,
+                   static_cast<std::uint8_t*>(bits));
     if (clear)
         KPXFillDIBColorTable(handle);
     return handle;

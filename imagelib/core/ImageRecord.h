@@ -18,11 +18,22 @@ enum KpxPermission : std::int32_t {
     kKpxDraw = 4,
 };
 
+// Frees a BITMAPINFO block the record was given on its own; a block that lives in the memory of
+// the image's DIB section goes with the section.
+struct KpxInfoBlockDeleter {
+    bool ownBlock = true;
+    void operator()(std::uint8_t* block) const {
+        if (ownBlock)
+            delete[] block;
+    }
+};
+using KpxInfoBlock = std::unique_ptr<std::uint8_t[], KpxInfoBlockDeleter>;
+
 struct KpxImageRecord {
     std::int32_t id = 0;
     HBITMAP bitmap = nullptr;               // owns the pixel memory
     std::int32_t infoSize = 0;              // bytes of the BITMAPINFO block
-    std::unique_ptr<std::uint8_t[]> info;   // BITMAPINFOHEADER + colour table or bit-field masks
+    KpxInfoBlock info;                      // BITMAPINFOHEADER + colour table or bit-field masks
     std::uint8_t* bits = nullptr;           // pixel rows, bottom-up, owned by the bitmap
     std::atomic<std::uint32_t> checksum{0}; // 0 = not computed; readers may fill it together
     KpxImageRecord* previous = nullptr;

@@ -217,7 +217,7 @@ std::optional<DibPixels> pixelsOf(HBITMAP bitmap) {
     auto p = pixelsOf(&bitmap->header,
                       bitmap->header.biBitCount <= 8 ? static_cast<const void*>(bitmap->colors)
                                                      : static_cast<const void*>(bitmap->bitfields),
-                      bitmap->pixels.get());
+                      bitmap->pixels);
     if (p && p->bpp <= 8)
         p->colorCount = std::min<std::uint32_t>(p->colorCount, bitmap->colorCount);
     return p;

@@ -35,54 +35,130 @@ void preferHugePages(void* memory, std::size_t bytes) {
         ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
+// Pixel blocks from this size up are a calloc block of their own; smaller ones, like those of
+// the many tiny frames of an animation, share the section's allocation.
+constexpr std::uint64_t kPixelsApartFrom = std::uint64_t{64} << 10;
+
+constexpr std::size_t alignedTo16(std::size_t n) {
+    return (n + 15) & ~std::size_t{15};
+}
+
+// The pixel bytes of a section with this header; 0 when the header is unusable.
+std::uint64_t sectionPixelBytes(const BITMAPINFOHEADER& h) {
+    const int bpp = h.biBitCount;
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1)
+        return 0;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+        return 0;
+    const std::uint64_t height =
+        h.biHeight < 0 ? -static_cast<std::int64_t>(h.biHeight) : h.biHeight;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(dibRowBytes(h.biWidth, bpp)) * height;
+    return bytes > (std::uint64_t{1} << 34) ? 0 : bytes;
+}
+
+// Where the parts of a section's allocation lie, from its start.
+struct SectionLayout {
+    std::size_t table;
+    std::size_t info;
+    std::size_t pixels;
+    std::size_t total;
+};
+
+SectionLayout layoutOf(std::uint32_t colorCount, std::size_t infoBytes, std::uint64_t pixelBytes,
+                       bool pixelsApart) {
+    SectionLayout l{};
+    l.table = alignedTo16(sizeof(DibSection));
+    l.info = alignedTo16(l.table + colorCount * sizeof(RGBQUAD));
+    l.pixels = alignedTo16(l.info + infoBytes);
+    l.total = l.pixels + (pixelsApart ? 0 : static_cast<std::size_t>(pixelBytes));
+    return l;
+}
+
+void fillColorTable(DibSection& section, const BITMAPINFO& info) {
+    if (info.bmiHeader.biCompression == BI_BITFIELDS) {
+        std::memcpy(section.bitfields, info.bmiColors, sizeof(section.bitfields));
+        std::memset(section.colors, 0, section.colorCount * sizeof(RGBQUAD));
+    } else {
+        std::memcpy(section.colors, info.bmiColors, section.colorCount * sizeof(RGBQUAD));
+    }
+}
+
+// Gives the section its zeroed pixels: in its own allocation at `inside`, or a block apart.
+bool attachPixels(DibSection& section, std::uint8_t* inside, std::uint64_t bytes) {
+    if (section.pixelsApart) {
+        section.pixels = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+        if (!section.pixels)
+            return false;
+        preferHugePages(section.pixels, bytes);
+    } else {
+        section.pixels = inside;
+        std::memset(inside, 0, bytes);
+    }
+    section.pixelBytes = bytes;
+    return true;
+}
+
+HBITMAP createSection(const BITMAPINFO* info, std::size_t infoBytes, void** bits,
+                      std::uint8_t** infoCopy) {
+    if (bits)
+        *bits = nullptr;
+    if (infoCopy)
+        *infoCopy = nullptr;
+    if (!info)
+        return nullptr;
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    const std::uint64_t bytes = sectionPixelBytes(h);
+    if (bytes == 0)
+        return nullptr;
+    const std::uint32_t colorCount = tableSize(h);
+    const bool apart = bytes >= kPixelsApartFrom;
+    const SectionLayout layout = layoutOf(colorCount, infoBytes, bytes, apart);
+    auto* block = static_cast<std::uint8_t*>(std::malloc(layout.total));
+    if (!block)
+        return nullptr;
+    auto* section = new (block) DibSection;
+    section->header = h;
+    section->header.biSizeImage = static_cast<DWORD>(bytes);
+    section->colorCount = colorCount;
+    section->colors = reinterpret_cast<RGBQUAD*>(block + layout.table);
+    section->pixelsApart = apart;
+    fillColorTable(*section, *info);
+    if (!attachPixels(*section, block + layout.pixels, bytes)) {
+        section->~DibSection();
+        std::free(block);
+        return nullptr;
+    }
+    if (infoCopy) {
+        std::memcpy(block + layout.info, info, infoBytes);
+        *infoCopy = block + layout.info;
+    }
+    if (bits)
+        *bits = section->pixels;
+    return section;
+}
+
 } // namespace
+
+HBITMAP createDibSectionKeepingInfo(const BITMAPINFO* info, std::size_t infoBytes, void** bits,
+                                    std::uint8_t** infoCopy) {
+    return createSection(info, infoBytes, bits, infoCopy);
+}
+
 } // namespace kfm::gdi
 
 using kfm::gdi::DibSection;
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE, DWORD) {
-    if (bits)
-        *bits = nullptr;
-    if (!info)
-        return nullptr;
-    const BITMAPINFOHEADER& h = info->bmiHeader;
-    const int bpp = h.biBitCount;
-    if (h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1)
-        return nullptr;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-        return nullptr;
-    const std::uint64_t height =
-        h.biHeight < 0 ? -static_cast<std::int64_t>(h.biHeight) : h.biHeight;
-    const std::uint64_t bytes =
-        static_cast<std::uint64_t>(kfm::gdi::dibRowBytes(h.biWidth, bpp)) * height;
-    if (bytes == 0 || bytes > (std::uint64_t{1} << 34))
-        return nullptr;
-
-    auto section = std::unique_ptr<DibSection>(new (std::nothrow) DibSection);
-    if (!section)
-        return nullptr;
-    section->pixels.reset(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
-    if (!section->pixels)
-        return nullptr;
-    kfm::gdi::preferHugePages(section->pixels.get(), bytes);
-    section->pixelBytes = bytes;
-    section->header = h;
-    section->header.biSizeImage = static_cast<DWORD>(bytes);
-    section->colorCount = kfm::gdi::tableSize(h);
-    if (h.biCompression == BI_BITFIELDS) {
-        std::memcpy(section->bitfields, info->bmiColors, sizeof(section->bitfields));
-    } else if (section->colorCount) {
-        std::memcpy(section->colors, info->bmiColors, section->colorCount * sizeof(RGBQUAD));
-    }
-    if (bits)
-        *bits = section->pixels.get();
-    return section.release();
+    return kfm::gdi::createSection(info, 0, bits, nullptr);
 }
 
 BOOL DeleteBitmap(HBITMAP bitmap) {
     if (!bitmap)
         return FALSE;
-    delete bitmap;
+    if (bitmap->pixelsApart)
+        std::free(bitmap->pixels);
+    bitmap->~DibSection();
+    std::free(bitmap);
     return TRUE;
 }
 
@@ -97,7 +173,7 @@ int GetDibSectionInfo(HBITMAP bitmap, DIBSECTION* out) {
     ds.dsBm.bmWidthBytes = static_cast<LONG>(kfm::gdi::dibRowBytes(h.biWidth, h.biBitCount));
     ds.dsBm.bmPlanes = 1;
     ds.dsBm.bmBitsPixel = h.biBitCount;
-    ds.dsBm.bmBits = bitmap->pixels.get();
+    ds.dsBm.bmBits = bitmap->pixels;
     ds.dsBmih = h;
     std::memcpy(ds.dsBitfields, bitmap->bitfields, sizeof(ds.dsBitfields));
     *out = ds;
@@ -181,7 +257,7 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINF
     const std::uint32_t srcRow = kfm::gdi::dibRowBytes(width, srcBpp);
     const std::uint32_t dstRow = kfm::gdi::dibRowBytes(width, dstBpp);
     auto* out = static_cast<std::uint8_t*>(bits);
-    const std::uint8_t* in = s.pixels.get();
+    const std::uint8_t* in = s.pixels;
 
     if (srcBpp == dstBpp) {
         for (UINT r = 0; r < rows; ++r)

@@ -4,31 +4,36 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
 #include "types/Export.h"
 #include "types/Win32Types.h"
 
 namespace kfm::gdi {
 
-// Pixel memory comes from calloc: large blocks arrive as zeroed pages from the system, so a new
-// section is not written over once before its first use.
-struct FreeDeleter {
-    void operator()(std::uint8_t* p) const { std::free(p); }
-};
-
+// A section is one allocation: this record, its colour table, the copy of a caller's info block
+// (see createDibSectionKeepingInfo) and, for all but large sections, its pixels. Large pixel
+// blocks come from calloc of their own: they arrive as zeroed pages from the system, so a new
+// section is not written over once before its first use. Made by CreateDIBSection, freed by
+// DeleteBitmap.
 struct DibSection {
     BITMAPINFOHEADER header{};
     DWORD bitfields[3]{};
-    RGBQUAD colors[256]{};
     std::uint32_t colorCount = 0;
-    std::unique_ptr<std::uint8_t[], FreeDeleter> pixels;
+    RGBQUAD* colors = nullptr; // colorCount entries
+    std::uint8_t* pixels = nullptr;
     std::size_t pixelBytes = 0;
+    bool pixelsApart = false; // the pixels are a calloc block of their own
 };
 
 // Bytes of one row: width x bits rounded up to whole 32-bit words. Computed in 64 bits so wide
 // images never wrap; 0 for a negative width or depth.
 KFM_PLATFORM_API std::uint32_t dibRowBytes(std::int32_t width, std::int32_t bitsPerPixel);
+
+// CreateDIBSection that also keeps a copy of the first infoBytes bytes of info in the section's
+// own allocation (*infoCopy, 8-byte aligned), valid until the section is deleted: an image's
+// BITMAPINFO block then costs no allocation of its own.
+KFM_PLATFORM_API HBITMAP createDibSectionKeepingInfo(const BITMAPINFO* info, std::size_t infoBytes,
+                                                     void** bits, std::uint8_t** infoCopy);
 
 } // namespace kfm::gdi
 

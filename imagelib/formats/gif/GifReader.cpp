@@ -94,6 +94,17 @@ void appendResourceText(std::string& text, unsigned id) {
     text += buffer;
 }
 
+// The file's description, then whether its first frame is interlaced and transparent.
+std::string describeFirstFrame(const GifFileIndex& index, const FrameLocation& f) {
+    std::string description = index.description;
+    appendResourceText(description, f.interlaced() ? bitra5res::IDS_DESCRIPTION_INTERLACED
+                                                   : bitra5res::IDS_DESCRIPTION_NOT_INTERLACED);
+    if (f.control.transparent & kKpxTransparentIndexFlag &&
+        f.control.transparent < kKpxNoTransparentColor)
+        appendResourceText(description, bitra5res::IDS_DESCRIPTION_TRANSPARENT);
+    return description;
+}
+
 bool screenWithinLimits(const GifFileIndex& index, const kpx::DecodeLimits& limits) {
     return kpx::withinSize(limits, index.screenWidth, index.screenHeight);
 }
@@ -119,7 +130,8 @@ KpxResult fillContextFromScan(KpxCodecContext& context, const OpenedGif& file,
         return toResult(index.status);
     if (!screenWithinLimits(index, limits) || !kpx::withinFrameCount(limits, index.frames.size()))
         return kKpxBadData;
-    std::string description = index.description;
+    // Only the first frame's description says more than the file's.
+    std::string firstFrameDescription;
     context.screenWidth = static_cast<std::int16_t>(index.screenWidth);
     context.screenHeight = static_cast<std::int16_t>(index.screenHeight);
     context.width = context.screenWidth;
@@ -150,15 +162,11 @@ KpxResult fillContextFromScan(KpxCodecContext& context, const OpenedGif& file,
         context.disposal = f.control.disposal;
         if (wanted == 0) {
             context.loopCount = index.loopCountAtFirstImage;
-            appendResourceText(description, f.interlaced()
-                                                ? bitra5res::IDS_DESCRIPTION_INTERLACED
-                                                : bitra5res::IDS_DESCRIPTION_NOT_INTERLACED);
-            if (f.control.transparent & kKpxTransparentIndexFlag &&
-                f.control.transparent < kKpxNoTransparentColor)
-                appendResourceText(description, bitra5res::IDS_DESCRIPTION_TRANSPARENT);
+            firstFrameDescription = describeFirstFrame(index, f);
         }
     }
-    kpx::setDescription(context, description.c_str());
+    kpx::setDescription(context, firstFrameDescription.empty() ? index.description.c_str()
+                                                               : firstFrameDescription.c_str());
     context.frameCount = static_cast<std::int16_t>(index.frames.size());
     // A scan that failed after the wanted image still serves it; the frames before a damaged
     // block stay loadable. Without the wanted image there is nothing to describe: reporting the
@@ -166,6 +174,21 @@ KpxResult fillContextFromScan(KpxCodecContext& context, const OpenedGif& file,
     if (wanted >= index.frames.size())
         return index.status != CodecStatus::Ok ? toResult(index.status) : kKpxBadData;
     return kKpxOk;
+}
+
+// Visits the extension blocks from `from` up to `to`. The run before a frame is mostly just its
+// graphic control block: short runs are read into a buffer on the stack rather than a vector.
+void visitExtensionRun(const OpenedGif& file, std::uint64_t from, std::uint64_t to,
+                       ExtensionVisitor& visitor) {
+    constexpr std::size_t kShortRun = 64;
+    if (to <= from || to - from > kShortRun) {
+        visitExtensions(file.bytes(from, to), 0, visitor);
+        return;
+    }
+    std::array<std::uint8_t, kShortRun> run;
+    const std::size_t read =
+        file.source->read(from, std::span(run).first(static_cast<std::size_t>(to - from)));
+    visitExtensions(std::span<const std::uint8_t>(run).first(read), 0, visitor);
 }
 
 // Hands the decoder's index rows to the row packer.
@@ -216,7 +239,7 @@ KpxResult loadFrame(KpxCodecContext& context, const OpenedGif& file, KpxProgress
 
     // The extensions between the image before and this one, read from the file.
     PendingItemsReader pending(context.readExtensions != 0);
-    visitExtensions(file.bytes(f.runStart, f.descriptor), 0, pending);
+    visitExtensionRun(file, f.runStart, f.descriptor, pending);
     moveItemsToContext(pending.items, context);
 
     // Rows the data does not reach take the background index.

@@ -113,15 +113,48 @@ private:
     int highest_ = -1;
 };
 
-// Encodes the frame's rows into out; the rows' highest index goes to highestIndex.
-KpxResult encodeRows(const KpxCodecContext& context, KpxProgressProc progress, ByteVector& out,
-                     int& highestIndex) {
+// The code size the frame's data is first encoded with: the fewest bits that cover the colour
+// table the frame is expected to write, and at least 2, the smallest GIF allows (as giflib and
+// gifsicle write). A small table then costs short codes even in an 8-bit image.
+int expectedCodeSize(const KpxCodecContext& context) {
+    return std::max(2, colorTableBits(context.palette, context.bitsPerPixel, context.tableEntries));
+}
+
+// Encodes the frame's rows into out at the given code size; the rows' highest index goes to
+// highestIndex.
+CodecStatus encodeRows(const KpxCodecContext& context, KpxProgressProc progress, int codeSize,
+                       ByteVector& out, int& highestIndex) {
     FetchRowSource rows(context, progress);
     const RowOrder order =
         (context.saveOption & 0x80) ? RowOrder::Interlaced : RowOrder::Sequential;
-    const CodecStatus status =
-        encodeLzw(rows, context.width, context.height, context.bitsPerPixel, order, out);
+    const CodecStatus status = encodeLzw(rows, context.width, context.height, codeSize, order, out);
     highestIndex = rows.highestIndex();
+    return status;
+}
+
+// The entries the frame's rows use: one past their highest index.
+int entriesTheRowsUse(const KpxCodecContext& context) {
+    FetchRowSource rows(context, nullptr);
+    for (int y = 0; y < context.height; ++y)
+        if (rows.row(y).empty())
+            break;
+    return rows.highestIndex() + 1;
+}
+
+// Encodes the frame's rows into out at the expected code size. When an index lies beyond the
+// expected table, the rows are looked over for the entries they use and encoded again at the
+// code size of the table that covers them.
+KpxResult encodeRows(const KpxCodecContext& context, KpxProgressProc progress, ByteVector& out,
+                     int& highestIndex) {
+    const int expected = expectedCodeSize(context);
+    CodecStatus status = encodeRows(context, progress, expected, out, highestIndex);
+    if (status == CodecStatus::Unsupported && expected < context.bitsPerPixel) {
+        out.clear();
+        const int used = std::max<int>(entriesTheRowsUse(context), context.tableEntries);
+        const int codeSize =
+            std::max(2, colorTableBits(context.palette, context.bitsPerPixel, used));
+        status = encodeRows(context, progress, codeSize, out, highestIndex);
+    }
     return toResult(status);
 }
 
@@ -129,18 +162,26 @@ bool hasTitleText(const std::optional<std::string>& title) {
     return title && title->find_first_not_of('|') != std::string::npos;
 }
 
+// The bytes of a frame in two parts, written one after the other: the blocks before the image
+// data, and the image data with the blocks after it. The image data, the frame's bulk, is thus
+// written from where the encoder put it, never copied behind the blocks before it.
+struct FrameBytes {
+    ByteVector head;
+    ByteVector data;
+};
+
 // Builds every block of the frame in order; a result code on failure.
-KpxResult buildFrame(const KpxCodecContext& context, KpxProgressProc progress, ByteVector& out) {
+KpxResult buildFrame(const KpxCodecContext& context, KpxProgressProc progress, FrameBytes& frame) {
     const int bits = context.bitsPerPixel;
     if (bits < 1 || bits > 8)
         return toResult(CodecStatus::Unsupported);
     // The image data comes first so that the colour table written before it can cover every
     // index the data carries.
-    ByteVector imageData;
     int highestIndex = -1;
-    const KpxResult encoded = encodeRows(context, progress, imageData, highestIndex);
+    const KpxResult encoded = encodeRows(context, progress, frame.data, highestIndex);
     if (encoded != kKpxOk)
         return encoded;
+    ByteVector& out = frame.head;
     const int usedEntries = std::max<int>(highestIndex + 1, context.tableEntries);
     const int tableBits = colorTableBits(context.palette, bits, usedEntries);
     if (context.frameNumber == 0) {
@@ -172,13 +213,13 @@ KpxResult buildFrame(const KpxCodecContext& context, KpxProgressProc progress, B
     if (isPaletteIndex(context.transparentColor) || context.readExtensions == 1)
         appendGraphicControl(out, context);
     appendDescriptor(out, context, tableBits);
-    append(out, imageData);
+    ByteVector& after = frame.data;
     if (context.animationComment && !context.animationComment->empty())
-        append(out, commentBlock(*context.animationComment));
+        append(after, commentBlock(*context.animationComment));
     if (hasTitleText(context.frameTitle))
-        append(out, titleBlock(*context.frameTitle));
+        append(after, titleBlock(*context.frameTitle));
     if (context.flags == 0)
-        ByteWriter(out).u8(0x3B); // trailer
+        ByteWriter(after).u8(0x3B); // trailer
     return kKpxOk;
 }
 
@@ -204,13 +245,16 @@ KpxResult KpxGifSave(KpxCodecContext* context, const char* path, KpxProgressProc
                      const KpxTransparentEntry*, std::int32_t) {
     if (!context || !path)
         return kKpxCannotCreate;
-    ByteVector bytes;
-    const KpxResult built = buildFrame(*context, progress, bytes);
+    FrameBytes frame;
+    const KpxResult built = buildFrame(*context, progress, frame);
     if (built != kKpxOk)
         return built;
     // A frame of an animation goes after the frames before it, through the file the save keeps
     // open.
-    switch (kpx::appendToFile(path, bytes)) {
+    kpx::Appended appended = kpx::appendToFile(path, frame.head);
+    if (appended == kpx::Appended::All)
+        appended = kpx::appendToFile(path, frame.data);
+    switch (appended) {
     case kpx::Appended::All:
         return kKpxOk;
     case kpx::Appended::CannotOpen:

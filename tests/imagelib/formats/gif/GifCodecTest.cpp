@@ -340,6 +340,50 @@ TEST_F(GifCodec, LongAnimationLoadsFromOneReadOfTheFile) {
     KPXDeleteImage(chain);
 }
 
+// Each frame's image data lies in the file byte for byte as the encoder makes it, between the
+// blocks written before it and those after it (a frame comment, the next frame, the trailer).
+TEST_F(GifCodec, SavedImageDataIsTheEncodersBytesInPlace) {
+    struct Size {
+        int width, height;
+    } const sizes[] = {{300, 200}, {7, 3}, {255, 1}, {64, 64}};
+    KpxHandle first = 0;
+    unsigned seed = 11;
+    for (const Size& size : sizes) {
+        const KpxHandle frame =
+            makeImage(size.width, size.height, 8,
+                      indexImage(size.width, size.height, 8, Content::Noise, seed++));
+        if (!first)
+            first = frame;
+        else
+            ASSERT_EQ(KPXAddImageFrame(first, frame, -1), 1);
+    }
+    {
+        kpx::ImageLock record(first, kKpxWrite);
+        record->animationComment = "after the first frame's data";
+    }
+    ASSERT_EQ(KPXSaveImageFrames(first, path.c_str(), formatNumber(FormatId::Gif), 0, 0, nullptr,
+                                 nullptr),
+              1);
+    const Bytes file = kfm::test::readFileBytes(path);
+    const auto index = kpx::gif::scanGif(file);
+    ASSERT_EQ(index.frames.size(), std::size(sizes));
+    for (std::size_t k = 0; k < std::size(sizes); ++k) {
+        SCOPED_TRACE(testing::Message() << "frame " << k);
+        const kpx::gif::FrameLocation& f = index.frames[k];
+        const KpxHandle frame = KPXGetImageFramesImage(first, static_cast<int>(k));
+        Bytes encoded;
+        ASSERT_EQ(kpx::gif::encodeLzwImage(indicesOf(frame), f.width, f.height, f.minimumCodeSize,
+                                           kpx::gif::RowOrder::Sequential, encoded),
+                  kpx::CodecStatus::Ok);
+        ASSERT_GE(f.dataStart, 1u);
+        EXPECT_TRUE(std::equal(encoded.begin(), encoded.end(),
+                               file.begin() + static_cast<long>(f.dataStart - 1),
+                               file.begin() + static_cast<long>(f.dataEnd)));
+    }
+    EXPECT_EQ(file.back(), 0x3B);
+    KPXDeleteImage(first);
+}
+
 TEST_F(GifCodec, ProgressStopsLoadsAndSaves) {
     const KpxHandle chain = makeChain(4);
     ASSERT_EQ(KPXSaveImageFrames(chain, path.c_str(), formatNumber(FormatId::Gif), 0, 0, nullptr,
@@ -449,6 +493,51 @@ TEST_F(GifCodec, DeepFramesAreWrittenAsEightBitCopiesAndCodeBitsCanShrink) {
     EXPECT_EQ(theirs->images.size(), 3u);
     KPXDeleteImage(small);
     KPXDeleteImage(chain);
+}
+
+// An 8-bit image whose palette has `distinct` colours, every later entry a copy of entry 0, and
+// whose pixels cycle through the indices given.
+KpxHandle smallTableImage(int distinct, const Bytes& indices, int width, int height) {
+    const KpxHandle image = makeImage(width, height, 8, indices);
+    kpx::ImageLock record(image, kKpxWrite);
+    for (std::uint32_t i = static_cast<std::uint32_t>(distinct); i < record->colorCount(); ++i)
+        record->colors()[i] = record->colors()[0];
+    return image;
+}
+
+TEST_F(GifCodec, SmallTablesGetTheSmallestCodeSizeThatCoversThem) {
+    struct Case {
+        int distinct;     // colours of the table
+        int highestIndex; // the pixels use 0..highestIndex
+        int codeSize;     // expected minimum code size
+    } const cases[] = {{2, 1, 2},
+                       {4, 3, 2},
+                       {5, 4, 3},
+                       {16, 15, 4},
+                       {100, 99, 7},
+                       // An index past the distinct colours widens the table and the codes.
+                       {4, 200, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.distinct << " colours, indices up to " << c.highestIndex);
+        Bytes indices(23 * 11);
+        for (std::size_t i = 0; i < indices.size(); ++i)
+            indices[i] = static_cast<std::uint8_t>((i * 7 + i / 23) % (c.highestIndex + 1));
+        const KpxHandle image = smallTableImage(c.distinct, indices, 23, 11);
+        ASSERT_EQ(KPXSaveImage(image, path.c_str(), formatNumber(FormatId::Gif), 0, 0, nullptr), 1);
+        const Bytes file = kfm::test::readFileBytes(path);
+        const auto index = kpx::gif::scanGif(file);
+        ASSERT_EQ(index.frames.size(), 1u);
+        EXPECT_EQ(index.frames[0].minimumCodeSize, c.codeSize);
+        const auto theirs = giflib::slurp(file);
+        ASSERT_TRUE(theirs.has_value());
+        ASSERT_EQ(theirs->images.size(), 1u);
+        EXPECT_EQ(theirs->images[0].indices, indices);
+        const KpxHandle back = KPXLoadImage(nullptr, path.c_str(), nullptr);
+        EXPECT_EQ(indicesOf(back), indices);
+        KPXDeleteImage(back);
+        KPXDeleteImage(image);
+    }
 }
 
 TEST_F(GifCodec, DamagedDataGivesBackgroundRowsAndMissingFramesFail) {
