@@ -86,8 +86,6 @@ void widenRowPlain(const std::uint8_t* source, std::uint32_t* target, int width)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Sixteen pixels a step, each 16 bytes read spread into four pixels by one shuffle. The last read
-// of a step ends at byte 48, so steps run while 48 bytes remain in the row.
 // Four pixels from the first 12 of 16 bytes.
 __attribute__((target("ssse3"))) inline void storeFourPixels(std::uint32_t* target, __m128i bytes) {
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
@@ -100,6 +98,9 @@ __attribute__((target("ssse3"))) inline __m128i sixteenBytes(const std::uint8_t*
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
 }
 
+// Sixteen pixels a step, each 16 bytes read spread into four pixels by one shuffle. The last read
+// of a step ends at byte 48 (the fourth starts at 32 and drops its first 4), so no read passes
+// the row's end.
 __attribute__((target("ssse3"))) void widenRowShuffled(const std::uint8_t* source,
                                                        std::uint32_t* target, int width) {
     int x = 0;
@@ -201,7 +202,10 @@ void PreviewPlayer::createToolbar() {
     // Filled in the frame's colour, so that a new count repaints the label alone.
     counter_->setAutoFillBackground(true);
     counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    counter_->setGeometry(frame->contentsRect().adjusted(2, 0, -2, 0));
+    // A fixed size: a new count then asks its frame for no new layout.
+    const QRect counterArea = frame->contentsRect().adjusted(2, 0, -2, 0);
+    counter_->setFixedSize(counterArea.size());
+    counter_->move(counterArea.topLeft());
     toolbar_->addWidget(frame);
     toolbar_->adjustSize();
 }
@@ -625,10 +629,11 @@ bool PreviewPlayer::paintCanvasDirectly(QPainter& painter, const QRect& target) 
         return false;
     painter.beginNativePainting();
     const int height = rows.height();
+    const qsizetype stride = pixels->bytesPerLine();
+    std::uint8_t* const top = pixels->bits() + at.y() * stride + at.x() * qsizetype(4);
     for (int y = 0; y < height; ++y)
         widenRow(rows.constScanLine(height - 1 - y),
-                 reinterpret_cast<std::uint32_t*>(pixels->scanLine(at.y() + y)) + at.x(),
-                 rows.width());
+                 reinterpret_cast<std::uint32_t*>(top + y * stride), rows.width());
     painter.endNativePainting();
     return true;
 }
