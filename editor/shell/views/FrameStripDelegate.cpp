@@ -70,6 +70,15 @@ QRect labelTextRect(const QRect& label) {
 
 constexpr int kMostLabelPictures = 512;
 
+// Whether the painter draws 1:1 onto device pixels, shifted by whole pixels at most.
+bool drawsWholePixels(const QPainter& painter) {
+    const QTransform transform = painter.deviceTransform();
+    return painter.device()->devicePixelRatio() == 1.0 &&
+           transform.type() <= QTransform::TxTranslate &&
+           transform.dx() == static_cast<int>(transform.dx()) &&
+           transform.dy() == static_cast<int>(transform.dy());
+}
+
 } // namespace
 
 size_t qHash(const LabelPictures::Key& key, size_t seed) {
@@ -169,7 +178,10 @@ void FrameStripDelegate::paintLabel(QPainter& painter, const QStyleOptionViewIte
     const QFontMetrics metrics(state_.font);
     const QString text = cutToWidth(StripLabelText(state_, index.row(), index.data().toString()),
                                     metrics, label.width() - 4);
-    if (background.style() == Qt::SolidPattern && !label.isEmpty()) {
+    // The pictures hold device pixels of an unscaled painter on an opaque fill.
+    const bool pictured = background.style() == Qt::SolidPattern && background.isOpaque() &&
+                          !label.isEmpty() && drawsWholePixels(painter);
+    if (pictured) {
         painter.drawImage(label.topLeft(), labels_.Get(text, label.size(), state_.font,
                                                        background.color(), foreground));
         return;
