@@ -20,6 +20,7 @@
 
 class QAction;
 class QLabel;
+class QPainter;
 class QToolBar;
 
 namespace kfm::ui {
@@ -136,6 +137,10 @@ private:
     // Composes the current frame onto the canvas; false when it was there already.
     bool composeCanvas();
     QRect pictureArea() const;
+    // The canvas the right way up in 32-bit pixels, made when the canvas has changed.
+    const QImage& shownPicture();
+    // Paints the canvas at 1:1 by writing the painter's pixels; false when they cannot be.
+    bool paintCanvasDirectly(QPainter& painter, const QRect& target) const;
     COLORREF backgroundColour() const;
     void onFirstFrame(unsigned load, KpxHandle chain);
     void onLoadProgress(unsigned load, int index);
@@ -145,7 +150,8 @@ private:
     kfm::shell::PlaybackState state_;
     KpxHandle frames_ = 0;
     KpxHandle canvas_ = 0;
-    QImage shown_; // the canvas the right way up, as painted
+    QImage shown_;              // the canvas the right way up, when painted through Qt
+    bool shownCurrent_ = false; // shown_ shows the canvas as composed last
     int drawn_ = -100;
     bool ownerKeepsFrames_ = false;
     bool stretch_ = false;

@@ -121,6 +121,9 @@ Thumbnail MakeThumbnail(const CObjFrame& frame, const ThumbnailStyle& style) {
         into = toQRect(frameRect);
     }
     drawScaled(thumbnail.image, into, picture);
+    // Drawn over an opaque fill, every pixel is opaque: as RGB32 the strip copies it instead of
+    // blending it.
+    thumbnail.image.reinterpretAsFormat(QImage::Format_RGB32);
     return thumbnail;
 }
 

@@ -50,7 +50,61 @@ QImage recoloured(QImage marker, const QColor& background, const QColor& arrow) 
     return marker;
 }
 
+// The one-pixel lines along the inside of a rectangle, as a one-pixel pen draws the rectangle
+// one pixel smaller; four fills cost far less than the stroke.
+void drawFrameLines(QPainter& painter, const QRect& r, const QColor& colour) {
+    if (r.width() <= 2 || r.height() <= 2) {
+        painter.fillRect(r, colour);
+        return;
+    }
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), colour);
+    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), colour);
+    painter.fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), colour);
+    painter.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), colour);
+}
+
+// Where a label's text is drawn inside the label.
+QRect labelTextRect(const QRect& label) {
+    return label.adjusted(5, 0, 0, 0);
+}
+
+constexpr int kMostLabelPictures = 512;
+
+// Whether the painter draws 1:1 onto device pixels, shifted by whole pixels at most.
+bool drawsWholePixels(const QPainter& painter) {
+    const QTransform transform = painter.deviceTransform();
+    return painter.device()->devicePixelRatio() == 1.0 &&
+           transform.type() <= QTransform::TxTranslate &&
+           transform.dx() == static_cast<int>(transform.dx()) &&
+           transform.dy() == static_cast<int>(transform.dy());
+}
+
 } // namespace
+
+size_t qHash(const LabelPictures::Key& key, size_t seed) {
+    return qHashMulti(seed, key.text, key.size.width(), key.size.height(), key.background,
+                      key.foreground);
+}
+
+const QImage& LabelPictures::Get(const QString& text, const QSize& size, const QFont& font,
+                                 const QColor& background, const QColor& foreground) {
+    if (!(font == font_) || pictures_.size() >= kMostLabelPictures) {
+        pictures_.clear();
+        font_ = font;
+    }
+    Key key{text, size, background.rgb(), foreground.rgb()};
+    if (const auto it = pictures_.constFind(key); it != pictures_.constEnd())
+        return *it;
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(background);
+    QPainter painter(&picture);
+    painter.setFont(font);
+    painter.setPen(foreground);
+    painter.drawText(labelTextRect(QRect(QPoint(0, 0), size)), Qt::AlignLeft | Qt::AlignVCenter,
+                     text);
+    painter.end();
+    return *pictures_.insert(std::move(key), std::move(picture));
+}
 
 QString StripLabelPrefix(const StripPaintState& state, int number) {
     return FromCodePage1252(FormatText(state.labelPrefixFormat, {std::to_string(number)}));
@@ -104,8 +158,7 @@ void FrameStripDelegate::paintThumbnail(QPainter& painter, const QStyleOptionVie
     if (!state_.style.withPosition)
         painter.fillRect(thumbnail, option.palette.button());
     if (!frame || !frame->GetDisplayImage() || !state_.thumbnails) {
-        painter.setPen(line);
-        painter.drawRect(area.adjusted(0, 0, -1, -1));
+        drawFrameLines(painter, area, line);
         return;
     }
     const ThumbnailStyle style = state_.style;
@@ -113,23 +166,29 @@ void FrameStripDelegate::paintThumbnail(QPainter& painter, const QStyleOptionVie
         *frame, [&style](const CObjFrame& f) { return MakeThumbnail(f, style); });
     const QRect placed(thumbnail.topLeft() + picture.offset, picture.image.size());
     painter.drawImage(placed.topLeft(), picture.image);
-    painter.setPen(line);
-    if (state_.style.withPosition)
-        painter.drawRect(placed.adjusted(-1, -1, 0, 0));
-    else
-        painter.drawRect(area.adjusted(0, 0, -1, -1));
+    drawFrameLines(painter, state_.style.withPosition ? placed.adjusted(-1, -1, 1, 1) : area, line);
 }
 
 void FrameStripDelegate::paintLabel(QPainter& painter, const QStyleOptionViewItem& option,
                                     const QRect& label, const QModelIndex& index) const {
     const bool selected = option.state & QStyle::State_Selected;
-    painter.fillRect(label, selected ? option.palette.highlight() : option.palette.base());
-    painter.setPen(selected ? option.palette.highlightedText().color()
-                            : option.palette.text().color());
+    const QBrush& background = selected ? option.palette.highlight() : option.palette.base();
+    const QColor foreground =
+        selected ? option.palette.highlightedText().color() : option.palette.text().color();
     const QFontMetrics metrics(state_.font);
     const QString text = cutToWidth(StripLabelText(state_, index.row(), index.data().toString()),
                                     metrics, label.width() - 4);
-    painter.drawText(label.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    // The pictures hold device pixels of an unscaled painter on an opaque fill.
+    const bool pictured = background.style() == Qt::SolidPattern && background.isOpaque() &&
+                          !label.isEmpty() && drawsWholePixels(painter);
+    if (pictured) {
+        painter.drawImage(label.topLeft(), labels_.Get(text, label.size(), state_.font,
+                                                       background.color(), foreground));
+        return;
+    }
+    painter.fillRect(label, background);
+    painter.setPen(foreground);
+    painter.drawText(labelTextRect(label), Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
 void FrameStripDelegate::paintDropIndicator(QPainter& painter,

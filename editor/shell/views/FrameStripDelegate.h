@@ -3,6 +3,8 @@
 // screen, or the frame alone), the numbered label, the drop indicator and the focus frame; and
 // the in-place editor of a label.
 
+#include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QStyledItemDelegate>
 
@@ -35,6 +37,27 @@ QString StripLabelPrefix(const StripPaintState& state, int number);
 // The label editor's rectangle in an item.
 QRect StripLabelEditorRect(const StripPaintState& state, const QRect& item);
 
+// Item labels drawn once, each into a picture of the label's size, and copied from then on:
+// laying out a label's text costs more than the rest of its item. The pictures hold the same
+// pixels as the label drawn in place.
+class LabelPictures {
+public:
+    const QImage& Get(const QString& text, const QSize& size, const QFont& font,
+                      const QColor& background, const QColor& foreground);
+
+    struct Key {
+        QString text;
+        QSize size;
+        QRgb background = 0;
+        QRgb foreground = 0;
+        bool operator==(const Key&) const = default;
+    };
+
+private:
+    QFont font_;
+    QHash<Key, QImage> pictures_;
+};
+
 class FrameStripDelegate : public QStyledItemDelegate {
 public:
     FrameStripDelegate(const StripPaintState& state, QObject* parent);
@@ -56,6 +79,7 @@ private:
     void paintDropIndicator(QPainter& painter, const QStyleOptionViewItem& option) const;
 
     const StripPaintState& state_;
+    mutable LabelPictures labels_;
 };
 
 } // namespace kfm::ui

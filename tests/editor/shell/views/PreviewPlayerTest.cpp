@@ -4,6 +4,7 @@
 #include "PreviewPlayer.h"
 #include "ViewTestSupport.h"
 
+#include "Bitra5Qt.h"
 #include "Bitra5Testing.h"
 #include "TestSupport.h"
 
@@ -143,6 +144,85 @@ TEST_F(PreviewPlayerTest, PlaysTheLoopsThenSendsTheEndCommand) {
     EXPECT_EQ(frames, (std::vector<LPARAM>{2, 3, 1, 2, 3}));
     EXPECT_TRUE(player.IsPaused());
     EXPECT_EQ(player.CurrentFrame(), 3);
+}
+
+// Frames of columns in many colours, each over a band of the one before, so that a pixel in the
+// wrong place, a channel swapped or a row turned shows.
+KpxHandle stripedAnimation(int frames, int width, int height) {
+    KpxHandle chain = 0;
+    for (int f = 0; f < frames; ++f) {
+        const KpxHandle image = KPXCreateImage(width, height / 2 + f, 8);
+        for (int x = 0; x < width; ++x)
+            KPXFillImageByRGBColor2(image, KPXGetColorFromPalette(image, (x * 7 + f * 13) % 256), x,
+                                    0, x, height);
+        FrameInfo info{};
+        info.disposal = 1;
+        info.top = f;
+        KPXSetImageFramesInfo(image, &info);
+        if (chain)
+            KPXAddImageFrame(chain, image, -1);
+        else
+            chain = image;
+    }
+    AnimateInfo animate{width, height, frames, 0, nullptr};
+    KPXSetAnimateInfo(chain, &animate);
+    return chain;
+}
+
+// Frame n composed as the preview composes it, the right way up.
+QImage composedFrame(KpxHandle chain, int n, COLORREF background) {
+    const KpxHandle canvas =
+        KPXCreateImage(KPXWidthFrameScreenReal(chain), KPXHeightFrameScreenReal(chain), 24);
+    KPXFillImageByRGBColor(canvas, background);
+    KPXRenderFrames(chain, canvas, 0, 0, 0, n, background, 0, 1);
+    const QImage picture = KpxImageToQImage(canvas, false).convertToFormat(QImage::Format_RGB32);
+    KPXDeleteImage(canvas);
+    return picture;
+}
+
+// The picture is written straight into the pixels of painters that draw 1:1 onto 32-bit images
+// and through Qt into all others; every way shows the composed frame, at its place.
+TEST_F(PreviewPlayerTest, PaintsTheComposedFrameOntoEveryKindOfDevice) {
+    constexpr int kWidth = 37; // sixteen pixels at a time and a remainder
+    constexpr int kHeight = 21;
+    constexpr COLORREF kBackground = RGB(10, 200, 30);
+    const KpxHandle chain = stripedAnimation(4, kWidth, kHeight);
+    PreviewPlayer player(PreviewPlayer::NoToolbar);
+    player.SetBackground(kBackground);
+    ASSERT_TRUE(player.SetFrames(chain));
+    player.Pause();
+    const QPoint picture((player.width() - kWidth) / 2, (player.height() - kHeight) / 2);
+    struct Device {
+        const char* name;
+        QImage::Format format;
+        QPoint offset;
+    };
+    const Device devices[] = {
+        {"window grab", QImage::Format_Invalid, {}},
+        {"32-bit image at an offset", QImage::Format_RGB32, {5, 9}},
+        {"premultiplied image", QImage::Format_ARGB32_Premultiplied, {0, 0}},
+        {"24-bit image", QImage::Format_RGB888, {3, 1}},
+    };
+    for (const int frame : {1, 2, 3, 4, 2}) {
+        player.GoToFrame(frame);
+        const QImage expected = composedFrame(chain, frame - 1, kBackground);
+        for (const Device& device : devices) {
+            SCOPED_TRACE(::testing::Message() << device.name << ", frame " << frame);
+            QImage painted;
+            if (device.format == QImage::Format_Invalid) {
+                painted = player.grab().toImage();
+            } else {
+                painted = QImage(player.size() + QSize(10, 10), device.format);
+                painted.fill(Qt::black);
+                player.render(&painted, device.offset);
+            }
+            const QImage shown = painted.convertToFormat(QImage::Format_RGB32)
+                                     .copy(QRect(picture + device.offset, expected.size()));
+            EXPECT_EQ(shown, expected);
+            EXPECT_EQ(painted.pixel(device.offset + QPoint(1, 1)),
+                      qRgb(GetRValue(kBackground), GetGValue(kBackground), GetBValue(kBackground)));
+        }
+    }
 }
 
 // Loop counts are unsigned 16-bit values: counts above 32767 play as often as they say.

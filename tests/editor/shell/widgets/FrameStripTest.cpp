@@ -7,13 +7,16 @@
 #include "AnimationData.h"
 #include "AnimationView.h"
 #include "AppSettings.h"
+#include "FrameStripModel.h"
 #include "FrameTransfer.h"
 #include "Kfm5ResourceIds.h"
 #include "MainPanes.h"
+#include "StripGeometry.h"
 #include "StripPrinter.h"
 #include "UndoHistory.h"
 
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTest>
@@ -128,6 +131,74 @@ TEST_F(FrameStripTest, ThumbnailsAreMadeOnceForVisibleItemsOnly) {
     DeleteSelFrames();
     strip().RefreshItems();
     EXPECT_EQ(static_cast<int>(cache.Count()), afterDown - 1);
+}
+
+QRect toQRect(const RECT& r) {
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+
+// The thumbnail and the label of a row as drawn with Qt's plain calls: the thumbnail with its
+// frame lines drawn by a one-pixel pen, the label filled and its text laid out in place.
+QImage plainItem(CAnimationView& strip, int row, QRect* shown) {
+    const auto& state = strip.PaintState();
+    const QModelIndex index = strip.model()->index(row, 0);
+    const QRect item = strip.visualRect(index);
+    const auto layout = kfm::shell::LayoutStripItem(
+        RECT{item.left(), item.top(), item.right() + 1, item.bottom() + 1}, state.textHeight);
+    const QRect area = toQRect(layout.area);
+    const QRect thumbnail = toQRect(layout.thumbnail);
+    const QRect label = toQRect(layout.label);
+    const QPalette palette = strip.viewport()->palette();
+    const bool selected = strip.selectionModel()->isSelected(index);
+    QImage image(strip.viewport()->size(), QImage::Format_RGB32);
+    image.fill(palette.base().color());
+    QPainter painter(&image);
+    if (!state.style.withPosition)
+        painter.fillRect(thumbnail, palette.button());
+    const CObjFrame* frame = kfm::ui::FrameStripModel::FrameAt(row);
+    const kfm::ui::Thumbnail& picture = strip.Thumbnails().Get(
+        *frame, [&](const CObjFrame& f) { return kfm::ui::MakeThumbnail(f, state.style); });
+    const QRect placed(thumbnail.topLeft() + picture.offset, picture.image.size());
+    painter.drawImage(placed.topLeft(), picture.image);
+    painter.setPen(selected ? palette.highlight().color() : palette.text().color());
+    painter.drawRect(state.style.withPosition ? placed.adjusted(-1, -1, 0, 0)
+                                              : area.adjusted(0, 0, -1, -1));
+    painter.fillRect(label, selected ? palette.highlight() : palette.base());
+    painter.setPen(selected ? palette.highlightedText().color() : palette.text().color());
+    painter.setFont(state.font);
+    painter.drawText(label.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     kfm::ui::StripLabelText(state, row, index.data().toString()));
+    *shown = area.united(label);
+    return image.copy(*shown);
+}
+
+// The strip draws its frame lines with fills and copies its labels from pictures drawn once:
+// what it shows is what the plain calls draw, also after a label, the selection or the
+// thumbnail style changes.
+TEST_F(FrameStripTest, ItemsShowWhatPlainDrawingShows) {
+    fourFrames();
+    const auto compareRows = [&](const char* when) {
+        const QImage painted =
+            strip().viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int row = 0; row < 4; ++row) {
+            SCOPED_TRACE(::testing::Message() << when << ", row " << row);
+            QRect shown;
+            const QImage expected = plainItem(strip(), row, &shown);
+            EXPECT_EQ(painted.copy(shown), expected);
+        }
+    };
+    compareRows("as filled");
+    ASSERT_TRUE(strip().model()->setData(strip().model()->index(1, 0), "renamed", Qt::EditRole));
+    compareRows("after a new label");
+    strip().selectAll();
+    editor.Idle();
+    compareRows("all selected");
+    const int withPosition = kfm::shell::g_AppSettings.OptionsThumbDispWithPos;
+    kfm::shell::g_AppSettings.OptionsThumbDispWithPos = !withPosition;
+    strip().RefreshItems();
+    compareRows("other thumbnail style");
+    kfm::shell::g_AppSettings.OptionsThumbDispWithPos = withPosition;
+    strip().RefreshItems();
 }
 
 TEST_F(FrameStripTest, LabelsAreEditedInPlaceAsOneUndoStep) {
