@@ -6,12 +6,49 @@ set(KFM_TEST_DISCOVERY_TIMEOUT 600)
 # A whole test program run as one test (the sanitizer build).
 set(KFM_PROGRAM_TIMEOUT 10800)
 
+# Test files whose helpers share names with a neighbour's, so they compile on their own rather than
+# batched with others (paths below tests/).
+set(KFM_TESTS_BUILT_ALONE
+    editor/model/FrameTransformsTest.cpp
+    editor/model/PreviewImageTest.cpp
+    editor/model/TweenTest.cpp
+    editor/shell/update/UpdateWizardTest.cpp
+    editor/shell/widgets/ExtEditTest.cpp
+    editor/shell/widgets/FileDialogMenuTest.cpp
+    editor/shell/widgets/FrameStripTest.cpp
+    editor/shell/widgets/MainWindowTest.cpp
+    editor/syscontrols/widgets/LiveControlsTest.cpp
+    imagelib/core/ColorConversionTest.cpp
+    imagelib/core/ColorQuantisationTest.cpp
+    imagelib/core/FrameCompositionTest.cpp
+    imagelib/core/FrameDifferenceTest.cpp
+    imagelib/core/ImageGeometryTest.cpp
+    imagelib/core/ImageRotationTest.cpp
+    imagelib/formats/png/PngTransparencyTest.cpp
+    imagelib/formats/tiff/TiffCodecTest.cpp
+    imagelib/formats/wpg/WpgCodecTest.cpp
+    platform/photocd/PhotoCdTest.cpp
+    plugins/common/noise/GradientNoiseTest.cpp)
+
 # kfm_quick_test_build(target sources...)
 # A test program's own code builds quickly: it is compiled without optimisation (the libraries it
-# tests keep the build's flags, and the sanitizer build's are unoptimised anyway), and a program
-# of several files parses GoogleTest and the common standard headers once, precompiled.
+# tests keep the build's flags, and the sanitizer build's are unoptimised anyway), in batches of
+# files, and a program of several files parses GoogleTest and the common standard headers once,
+# precompiled.
 function(kfm_quick_test_build target)
     target_compile_options(${target} PRIVATE -O0)
+    # Batches of test files compile as one unit, so GoogleTest, Qt and the project's headers are
+    # parsed once a batch rather than once a file.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A fixture in an unnamed namespace of a batched file is not in the batch's main file, which
+    # GCC would warn of for every test that derives from it.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    foreach(source IN LISTS ARGN)
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/tests ${source})
+        if(relative IN_LIST KFM_TESTS_BUILT_ALONE)
+            set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endforeach()
     list(LENGTH ARGN count)
     if(count GREATER 2)
         target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <string> <vector> <filesystem>)
