@@ -1,5 +1,7 @@
 #include "VideoModule.h"
 
+#include "modules/LoadableModule.h"
+
 #include <dlfcn.h>
 
 #include <filesystem>
@@ -23,11 +25,6 @@ ModuleState& state() {
     return moduleState;
 }
 
-std::string loaderReason() {
-    const char* reason = dlerror();
-    return reason ? reason : "unknown reason";
-}
-
 std::string moduleError(const std::string& path, const std::string& reason) {
     return "The video module " + path +
            " could not be loaded, so video clips cannot be opened: " + reason;
@@ -36,27 +33,18 @@ std::string moduleError(const std::string& path, const std::string& reason) {
 } // namespace
 
 LoadedVideoModule loadVideoModule(const std::string& path) {
-    // RTLD_LOCAL: FFmpeg's symbols stay out of the program's global scope.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module)
-        return {nullptr, moduleError(path, loaderReason())};
-    const auto entry = reinterpret_cast<VideoModuleEntry>(dlsym(module, kVideoModuleEntryName));
-    const VideoModuleTable* table = entry ? entry() : nullptr;
-    if (!table || table->version != kVideoModuleVersion ||
-        table->size != sizeof(VideoModuleTable)) {
-        dlclose(module);
-        return {nullptr, moduleError(path, "it is not a video module of this version")};
-    }
+    std::string reason;
+    const VideoModuleTable* table = modules::openModuleTable<VideoModuleTable>(
+        path, kVideoModuleEntryName, kVideoModuleVersion,
+        "it is not a video module of this version", reason);
+    if (!table)
+        return {nullptr, moduleError(path, reason)};
     return {table, {}};
 }
 
 std::string defaultVideoModulePath() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&defaultVideoModulePath), &info) == 0 ||
-        !info.dli_fname)
-        return kVideoModuleFileName;
-    const std::filesystem::path library = std::filesystem::absolute(info.dli_fname);
-    return (library.parent_path() / kVideoModuleFileName).string();
+    return modules::besideLibraryOf(reinterpret_cast<const void*>(&defaultVideoModulePath),
+                                    kVideoModuleFileName);
 }
 
 namespace {
