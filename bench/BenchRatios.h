@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the benchmark programs that compare the library with a peer: a console reporter that
-// keeps every run's time and counters, so that the program can print ratios after the run, and
+// keeps every run's time and counters (the medians where runs are repeated), so that the program
+// can print ratios after the run, and
 // a scratch folder for fixtures made at benchmark time.
 //
 // The ratios are of CPU time: both sides run on one thread, and on a machine shared with other
@@ -21,7 +22,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
+            // The median of repeated runs, else the one run.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred ||
+                !(median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)))
                 continue;
             // By the name the benchmark was registered with, without its settings.
             const std::string& key = run.run_name.function_name;
