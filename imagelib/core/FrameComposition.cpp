@@ -82,28 +82,6 @@ FrameFacts factsOf(const KpxImageRecord& record, KpxHandle chain) {
     return facts;
 }
 
-// A new image holding the given area of an image (clipped to it), with its colour table.
-KpxHandle copyOfArea(KpxHandle image, const kpx::Area& wanted) {
-    kpx::ImageLock source(image, kKpxRead);
-    if (!source || !source->info || !source->bits)
-        return 0;
-    const kpx::Area area = kpx::clipArea(wanted, source->width(), source->height());
-    if (area.empty())
-        return 0;
-    const KpxHandle copy = KPXCreateImage(area.width(), area.height(), source->bitCount());
-    {
-        kpx::ImageLock target(copy, kKpxWrite);
-        if (!target || target->bitCount() != source->bitCount())
-            return 0;
-        std::memcpy(target->colors(), source->colors(),
-                    sizeof(RGBQUAD) * std::min(source->colorCount(), target->colorCount()));
-        kpx::copyArea(*source.get(), area.left, area.top, *target.get(), 0, 0, area.width(),
-                      area.height());
-    }
-    KPXFillDIBColorTable(copy);
-    return copy;
-}
-
 // The translation of a palette source onto an 8-bit canvas: nearest colours of the canvas's
 // table (a 1-bit source uses the entries 0 and 1).
 bool translationFor(const KpxImageRecord& canvas, const KpxImageRecord& source,
@@ -195,11 +173,30 @@ std::size_t pixelBytesOf(const KpxImageRecord& image) {
     return static_cast<std::size_t>(image.height()) * image.rowBytes();
 }
 
-// Copies an area of the canvas, with the canvas's colour table, into an image of its size.
+// Copies an area of an image (the canvas), with its colour table, into an image of its size.
 void copyCanvasArea(const KpxImageRecord& canvas, const kpx::Area& area, KpxImageRecord& target) {
     std::memcpy(target.colors(), canvas.colors(),
                 sizeof(RGBQUAD) * std::min(canvas.colorCount(), target.colorCount()));
     kpx::copyArea(canvas, area.left, area.top, target, 0, 0, area.width(), area.height());
+}
+
+// A new image holding the given area of an image (clipped to it), with its colour table.
+KpxHandle copyOfArea(KpxHandle image, const kpx::Area& wanted) {
+    kpx::ImageLock source(image, kKpxRead);
+    if (!source || !source->info || !source->bits)
+        return 0;
+    const kpx::Area area = kpx::clipArea(wanted, source->width(), source->height());
+    if (area.empty())
+        return 0;
+    kpx::ScopedImage copy(KPXCreateImage(area.width(), area.height(), source->bitCount()));
+    {
+        kpx::ImageLock target(copy.get(), kKpxWrite);
+        if (!target || target->bitCount() != source->bitCount())
+            return 0;
+        copyCanvasArea(*source.get(), area, *target.get());
+    }
+    KPXFillDIBColorTable(copy.get());
+    return copy.release();
 }
 
 // One call's composition of frames of a chain onto a canvas. The chain's head is read once when

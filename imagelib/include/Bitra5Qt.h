@@ -61,6 +61,10 @@ public:
     // The picture the right way up in 32-bit RGB, written into target (which keeps its memory
     // when it already has the size and format): the quickest form to paint again and again.
     void uprightRgb32(QImage& target) const;
+    // The same pixels written into the rows of another 32-bit picture: top is where its first
+    // row's first pixel lies, stride the bytes from one row to the next, and the rows hold the
+    // view's size. False, writing nothing, unless the view's rows are 24-bit.
+    bool uprightRgb32Into(uchar* top, qsizetype stride) const;
 
 private:
     KpxImageRecord* record_ = nullptr;

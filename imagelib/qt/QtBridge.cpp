@@ -12,6 +12,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // A device context over the caller's painter for the length of one call.
@@ -41,9 +45,10 @@ int alphaOfMask(const QImage& mask, int x, int y) {
     return mask.depth() == 1 ? (value ? 0 : 255) : 255 - value;
 }
 
+constexpr QRgb kOpaque = 0xFF000000u;
+
 // Blue, green, red bytes to opaque 32-bit pixels, four pixels (three words) at a time.
-void widenRow(const std::uint8_t* source, QRgb* target, int width) {
-    constexpr QRgb kOpaque = 0xFF000000u;
+void widenRowPlain(const std::uint8_t* source, QRgb* target, int width) {
     int x = 0;
     if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
         for (; x + 4 <= width; x += 4, source += 12) {
@@ -60,6 +65,53 @@ void widenRow(const std::uint8_t* source, QRgb* target, int width) {
     for (; x < width; ++x, source += 3)
         target[x] = kOpaque | (static_cast<QRgb>(source[2]) << 16) |
                     (static_cast<QRgb>(source[1]) << 8) | source[0];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The shuffles are built for AVX2 machines: encoded as AVX instructions they run at full speed
+// after the wide AVX code of the C library and Qt, where the plain SSE forms pay for every switch
+// between the two and take five times as long.
+// Four pixels from the first 12 of 16 bytes.
+__attribute__((target("avx2"))) inline void storeFourPixels(QRgb* target, __m128i bytes) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(kOpaque));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target),
+                     _mm_or_si128(_mm_shuffle_epi8(bytes, spread), alpha));
+}
+
+__attribute__((target("avx2"))) inline __m128i sixteenBytes(const std::uint8_t* source) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+}
+
+// Sixteen pixels a step, each 16 bytes read spread into four pixels by one shuffle. The last read
+// of a step ends at byte 48 (the fourth starts at 32 and drops its first 4), so no read passes
+// the row's end.
+__attribute__((target("avx2"))) void widenRowShuffled(const std::uint8_t* source, QRgb* target,
+                                                      int width) {
+    int x = 0;
+    for (; x + 16 <= width; x += 16, source += 48) {
+        storeFourPixels(target + x, sixteenBytes(source));
+        storeFourPixels(target + x + 4, sixteenBytes(source + 12));
+        storeFourPixels(target + x + 8, sixteenBytes(source + 24));
+        storeFourPixels(target + x + 12, _mm_srli_si128(sixteenBytes(source + 32), 4));
+    }
+    widenRowPlain(source, target + x, width - x);
+}
+
+bool shuffleAvailable() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#endif
+
+void widenRow(const std::uint8_t* source, QRgb* target, int width) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (shuffleAvailable()) {
+        widenRowShuffled(source, target, width);
+        return;
+    }
+#endif
+    widenRowPlain(source, target, width);
 }
 
 void copyRowsBottomUp(const QImage& picture, KpxHandle image, std::size_t rowBytes) {
@@ -181,9 +233,17 @@ void KpxImageView::uprightRgb32(QImage& target) const {
         return;
     }
     // The common case of composed canvases: 24-bit rows, turned and widened in one pass.
+    uprightRgb32Into(target.bits(), target.bytesPerLine());
+}
+
+bool KpxImageView::uprightRgb32Into(uchar* top, qsizetype stride) const {
+    if (rows_.format() != QImage::Format_BGR888)
+        return false;
+    const int height = rows_.height();
     for (int y = 0; y < height; ++y)
-        widenRow(rows_.constScanLine(height - 1 - y), reinterpret_cast<QRgb*>(target.scanLine(y)),
-                 width);
+        widenRow(rows_.constScanLine(height - 1 - y), reinterpret_cast<QRgb*>(top + y * stride),
+                 rows_.width());
+    return true;
 }
 
 QImage KpxImageToQImage(KpxHandle image, bool withTransparency) {

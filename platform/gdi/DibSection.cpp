@@ -98,8 +98,10 @@ bool attachPixels(DibSection& section, std::uint8_t* inside, std::uint64_t bytes
     return true;
 }
 
-HBITMAP createSection(const BITMAPINFO* info, std::size_t infoBytes, void** bits,
-                      std::uint8_t** infoCopy) {
+} // namespace
+
+HBITMAP createDibSectionKeepingInfo(const BITMAPINFO* info, std::size_t infoBytes, void** bits,
+                                    std::uint8_t** infoCopy) {
     if (bits)
         *bits = nullptr;
     if (infoCopy)
@@ -137,19 +139,12 @@ HBITMAP createSection(const BITMAPINFO* info, std::size_t infoBytes, void** bits
     return section;
 }
 
-} // namespace
-
-HBITMAP createDibSectionKeepingInfo(const BITMAPINFO* info, std::size_t infoBytes, void** bits,
-                                    std::uint8_t** infoCopy) {
-    return createSection(info, infoBytes, bits, infoCopy);
-}
-
 } // namespace kfm::gdi
 
 using kfm::gdi::DibSection;
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE, DWORD) {
-    return kfm::gdi::createSection(info, 0, bits, nullptr);
+    return kfm::gdi::createDibSectionKeepingInfo(info, 0, bits, nullptr);
 }
 
 BOOL DeleteBitmap(HBITMAP bitmap) {

@@ -602,12 +602,16 @@ private:
     std::uint32_t stamp_ = 0;
 };
 
+// The bytes of an image's rows, all of them.
+std::size_t pixelBytes(KpxHandle image) {
+    return static_cast<std::size_t>(KPXGetScanBytes(image)) * KPXHeight(image);
+}
+
 // The pixel bytes of an 8-bit image, rows as stored, into out.
 void copyStoredPixels(KpxHandle image, std::vector<std::uint8_t>& out) {
     const std::uint8_t* bits = KPXGetBits(image);
-    const std::size_t bytes = static_cast<std::size_t>(KPXGetScanBytes(image)) * KPXHeight(image);
     if (bits)
-        out.assign(bits, bits + bytes);
+        out.assign(bits, bits + pixelBytes(image));
     else
         out.clear();
 }
@@ -801,13 +805,17 @@ DifferenceFrame disposedFrame(FirstTable& first, KpxHandle after, KpxHandle befo
     return out;
 }
 
+// Copies the pixels of one screen onto another of its size.
+void copyScreen(KpxHandle to, KpxHandle from) {
+    std::memcpy(KPXGetBits(to), KPXGetBits(from), pixelBytes(from));
+}
+
 // What the screen shows when the next frame comes (base), from what it shows with the frame on
 // it and the frame's disposal and rectangle (right and bottom excluded).
 void disposeOnto(KpxHandle base, KpxHandle screen, int disposal, const RECT& area) {
     if (disposal == kGifDisposalRestorePrevious)
         return;
-    std::memcpy(KPXGetBits(base), KPXGetBits(screen),
-                static_cast<std::size_t>(KPXGetScanBytes(screen)) * KPXHeight(screen));
+    copyScreen(base, screen);
     if (disposal == kGifDisposalBackground && !isEmpty(area))
         KPXFillImageByRGBColor2(base, g_Settings.animBkColor, area.left, area.top, area.right - 1,
                                 area.bottom - 1);
@@ -819,8 +827,7 @@ RECT placeOf(const DifferenceFrame& frame) {
 }
 
 bool sameScreen(KpxHandle a, KpxHandle b) {
-    return std::memcmp(KPXGetBits(a), KPXGetBits(b),
-                       static_cast<std::size_t>(KPXGetScanBytes(a)) * KPXHeight(a)) == 0;
+    return std::memcmp(KPXGetBits(a), KPXGetBits(b), pixelBytes(a)) == 0;
 }
 
 // Whether a frame's disposal leaves the screen as the frame left it.
@@ -862,11 +869,6 @@ public:
     }
 
 private:
-    static void copyScreen(KpxHandle to, KpxHandle from) {
-        std::memcpy(KPXGetBits(to), KPXGetBits(from),
-                    static_cast<std::size_t>(KPXGetScanBytes(from)) * KPXHeight(from));
-    }
-
     ScopedImage optimised_;
     ScopedImage input_;
     bool agree_ = true;

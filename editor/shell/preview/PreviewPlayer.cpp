@@ -20,14 +20,8 @@
 #include <QToolBar>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace kfm::ui {
 
@@ -75,61 +69,6 @@ int loopCountOf(KpxHandle chain) {
         return -1;
     std::free(info.comment);
     return info.loopCount;
-}
-
-constexpr std::uint32_t kOpaque = 0xFF000000u;
-
-// One stored row of 24-bit pixels (blue, green, red) as opaque 32-bit pixels; the scalar form.
-void widenRowPlain(const std::uint8_t* source, std::uint32_t* target, int width) {
-    for (int x = 0; x < width; ++x, source += 3)
-        target[x] = kOpaque | source[0] | (source[1] << 8) | (source[2] << 16);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-// The shuffles are built for AVX2 machines: encoded as AVX instructions they run at full speed
-// after the wide AVX code of the C library and Qt, where the plain SSE forms pay for every switch
-// between the two and take five times as long.
-// Four pixels from the first 12 of 16 bytes.
-__attribute__((target("avx2"))) inline void storeFourPixels(std::uint32_t* target, __m128i bytes) {
-    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(kOpaque));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(target),
-                     _mm_or_si128(_mm_shuffle_epi8(bytes, spread), alpha));
-}
-
-__attribute__((target("avx2"))) inline __m128i sixteenBytes(const std::uint8_t* source) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
-}
-
-// Sixteen pixels a step, each 16 bytes read spread into four pixels by one shuffle. The last read
-// of a step ends at byte 48 (the fourth starts at 32 and drops its first 4), so no read passes
-// the row's end.
-__attribute__((target("avx2"))) void widenRowShuffled(const std::uint8_t* source,
-                                                      std::uint32_t* target, int width) {
-    int x = 0;
-    for (; x + 16 <= width; x += 16, source += 48) {
-        storeFourPixels(target + x, sixteenBytes(source));
-        storeFourPixels(target + x + 4, sixteenBytes(source + 12));
-        storeFourPixels(target + x + 8, sixteenBytes(source + 24));
-        storeFourPixels(target + x + 12, _mm_srli_si128(sixteenBytes(source + 32), 4));
-    }
-    widenRowPlain(source, target + x, width - x);
-}
-
-bool shuffleAvailable() {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
-}
-#endif
-
-void widenRow(const std::uint8_t* source, std::uint32_t* target, int width) {
-#if defined(__x86_64__) || defined(__i386__)
-    if (shuffleAvailable()) {
-        widenRowShuffled(source, target, width);
-        return;
-    }
-#endif
-    widenRowPlain(source, target, width);
 }
 
 // The image a painter writes its pixels to, when it is one whose 32-bit pixels may be written
@@ -627,18 +566,14 @@ bool PreviewPlayer::paintCanvasDirectly(QPainter& painter, const QRect& target) 
     if (!pixels)
         return false;
     const KpxImageView view(canvas_);
-    const QImage& rows = view.storedRows();
-    if (rows.format() != QImage::Format_BGR888 || rows.size() != target.size())
+    if (view.storedRows().size() != target.size())
         return false;
     painter.beginNativePainting();
-    const int height = rows.height();
     const qsizetype stride = pixels->bytesPerLine();
-    std::uint8_t* const top = pixels->bits() + at.y() * stride + at.x() * qsizetype(4);
-    for (int y = 0; y < height; ++y)
-        widenRow(rows.constScanLine(height - 1 - y),
-                 reinterpret_cast<std::uint32_t*>(top + y * stride), rows.width());
+    const bool written =
+        view.uprightRgb32Into(pixels->bits() + at.y() * stride + at.x() * qsizetype(4), stride);
     painter.endNativePainting();
-    return true;
+    return written;
 }
 
 void PreviewPlayer::keyPressEvent(QKeyEvent* event) {

@@ -168,7 +168,7 @@ TEST(QtImageView, SharesTheImageMemoryWhereQtHasTheDepth) {
 TEST(QtImageView, UprightRgb32IsThePictureAndReusesItsTarget) {
     QImage target;
     for (const int depth : {24, 8, 1}) {
-        for (const int width : {13, 16, 1}) {
+        for (const int width : {13, 16, 37, 1}) {
             SCOPED_TRACE(std::to_string(depth) + " bits, " + std::to_string(width) + " wide");
             const OwnedImage image(patternImage(width, 5, depth));
             KpxImageView(image).uprightRgb32(target);
@@ -185,6 +185,32 @@ TEST(QtImageView, UprightRgb32IsThePictureAndReusesItsTarget) {
     const uchar* memory = target.constBits();
     KpxImageView(image).uprightRgb32(target);
     EXPECT_EQ(target.constBits(), memory);
+}
+
+TEST(QtImageView, UprightRgb32IntoWritesOnlyTheViewsRowsOfAnotherPicture) {
+    constexpr QRgb kUntouched = 0xFF123456u;
+    for (const int width : {37, 3}) {
+        SCOPED_TRACE(std::to_string(width) + " wide");
+        const OwnedImage image(patternImage(width, 5, 24));
+        QImage into(width + 4, 9, QImage::Format_RGB32);
+        into.fill(kUntouched);
+        const QPoint at(3, 2);
+        ASSERT_TRUE(KpxImageView(image).uprightRgb32Into(
+            into.bits() + at.y() * into.bytesPerLine() + at.x() * 4, into.bytesPerLine()));
+        for (int y = 0; y < into.height(); ++y)
+            for (int x = 0; x < into.width(); ++x) {
+                const bool inside = QRect(at, QSize(width, 5)).contains(x, y);
+                ASSERT_EQ(into.pixel(x, y),
+                          inside ? libraryColour(image, x - at.x(), y - at.y()) : kUntouched)
+                    << x << "," << y;
+            }
+    }
+    // Rows of other depths are not written.
+    const OwnedImage palette(patternImage(6, 5, 8));
+    QImage into(6, 5, QImage::Format_RGB32);
+    into.fill(kUntouched);
+    EXPECT_FALSE(KpxImageView(palette).uprightRgb32Into(into.bits(), into.bytesPerLine()));
+    EXPECT_EQ(into.pixel(0, 0), kUntouched);
 }
 
 TEST(QtImageView, HoldsTheImageUntilTheViewEnds) {
