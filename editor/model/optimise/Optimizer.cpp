@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +50,12 @@ bool isNotPlaceholder(const FrameList& list, FrameList::const_iterator it) {
 bool hasSpecialInformation(const CObjFrame& f) {
     return f.GetImage() && (f.hasText || f.hasVector || f.softAlpha || f.hasControl ||
                             f.alphaValue > 0 || f.hasNPImage);
+}
+
+// The index frame f marks transparent; -1 none.
+int transparentIndexOf(const CObjFrame& f) {
+    return (f.transparency & kKpxTransparencyIndexFlag) ? static_cast<int>(f.transparency & 0xFF)
+                                                        : -1;
 }
 
 // What one run of the optimiser shares between its steps.
@@ -271,16 +278,28 @@ ScopedImage copyOf(KpxHandle image) {
     return ScopedImage(KPXCreateImageFrom(image, 0));
 }
 
+using PaletteEntries = std::array<PALETTEENTRY, 256>;
+
+PaletteEntries entriesOf(KpxHandle image) {
+    PaletteEntries out{};
+    for (int i = 0; i < 256; ++i) {
+        const COLORREF c = KPXGetColorFromPalette(image, i);
+        out[static_cast<std::size_t>(i)] = {GetRValue(c), GetGValue(c), GetBValue(c), 0};
+    }
+    return out;
+}
+
 // Where the colours of the screen lie in the first frame's colour table: each colour at the
 // first entry that has it, else at the nearest one. Kept for the whole run.
 class FirstTable {
 public:
-    explicit FirstTable(KpxHandle head) : head_(head) {
-        for (int i = 0; i < 256; ++i)
-            table_[i] = KPXGetColorFromPalette(head, i) & 0xFFFFFF;
+    explicit FirstTable(const PaletteEntries& entries) : entries_(entries) {
+        for (std::size_t i = 0; i < 256; ++i)
+            table_[i] = RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
     }
 
-    KpxHandle head() const { return head_; }
+    // Gives an image of the screen this table.
+    void paint(KpxHandle image) const { KPXSetNewPalette(image, entries_.data(), 256); }
     COLORREF colourAt(int index) const { return table_[static_cast<std::size_t>(index) & 0xFF]; }
 
     // The entry for colour c; exact is cleared when the table lacks c.
@@ -323,7 +342,7 @@ private:
         return {best, bestDistance == 0};
     }
 
-    KpxHandle head_;
+    PaletteEntries entries_;
     std::array<COLORREF, 256> table_{};
     std::unordered_map<COLORREF, std::pair<int, bool>> found_;
     std::array<Recent, std::size_t{1} << kRecentBits> recent_{};
@@ -407,7 +426,7 @@ ScopedImage inFirstTable(KpxHandle screen, FirstTable& first, MappedRows& kept, 
     ScopedImage image(KPXCreateImage(width, height, 8));
     if (!image.get())
         return image;
-    KPXSetNewColorPaletteFrom(image.get(), first.head());
+    first.paint(image.get());
     exact = true;
     const bool whole = kept.fits(width, height);
     const std::size_t sourceScan = static_cast<std::size_t>(KPXGetScanBytes(screen));
@@ -948,8 +967,7 @@ bool isNoLongerAsItIs(const CObjFrame& f, const DifferenceFrame& frame, const Co
     const auto image = static_cast<KpxHandle>(f.GetImage());
     if (KPXbpp(image) != 8 || !KPXGetBits(image))
         return false;
-    const int transparent =
-        (f.transparency & kKpxTransparencyIndexFlag) ? static_cast<int>(f.transparency & 0xFF) : -1;
+    const int transparent = transparentIndexOf(f);
     const std::size_t difference = estimatedBits(frame.image.get(), first, frame.unique,
                                                  frame.disposal != kGifDisposalBackground, measure);
     return estimatedBits(image, first, transparent, f.disposal != kGifDisposalBackground, measure,
@@ -1013,6 +1031,106 @@ void alignFirstPaletteEntry(FrameList& list) {
         return;
     KPXSetColorToPalette(first, 0, KPXGetColorFromPalette(second, 0));
     KPXFillDIBColorTable(first);
+}
+
+// ---- The table the difference frames share
+
+void addColour(std::vector<COLORREF>& colours, COLORREF c) {
+    if (std::find(colours.begin(), colours.end(), c) == colours.end())
+        colours.push_back(c);
+}
+
+// Adds the colours the pixels of frame f show, in the order of their entries; the highest index
+// its pixels use, none when f is no 8-bit image.
+std::optional<int> addColoursShown(const CObjFrame& f, std::vector<COLORREF>& colours) {
+    const auto image = static_cast<KpxHandle>(f.GetImage());
+    if (KPXbpp(image) != 8 || !KPXGetBits(image))
+        return std::nullopt;
+    KpxIndexHistogramEntry histogram[256] = {};
+    int useTransparency = 0;
+    const int entries =
+        std::min<int>(KPXGenerateHistogramIndexImage(image, histogram, &useTransparency), 256);
+    const int transparent = transparentIndexOf(f);
+    int highest = 0;
+    for (int i = 0; i < entries; ++i) {
+        if (histogram[i].count == 0)
+            continue;
+        highest = i;
+        if (i != transparent)
+            addColour(colours, RGB(histogram[i].red, histogram[i].green, histogram[i].blue));
+    }
+    return highest;
+}
+
+// Whether the background can show on the screen: not when the first frame covers it, opaque,
+// and stays, and no frame goes back to the background.
+bool backgroundMayShow(const FrameList& list, const CObjFrame& first, int width, int height) {
+    const auto image = static_cast<KpxHandle>(first.GetImage());
+    const bool covered =
+        first.left <= 0 && first.top <= 0 && first.left + KPXWidth(image) >= width &&
+        first.top + KPXHeight(image) >= height && transparentIndexOf(first) < 0 &&
+        first.disposal != kGifDisposalBackground && first.disposal != kGifDisposalRestorePrevious;
+    return !covered || std::any_of(list.begin(), list.end(), [](const CObjFrame& f) {
+        return f.GetImage() && f.disposal == kGifDisposalBackground;
+    });
+}
+
+// The bits of a table of n entries.
+int tableBitsFor(std::size_t n) {
+    int bits = 1;
+    while (bits < 8 && (std::size_t{1} << bits) < n)
+        ++bits;
+    return bits;
+}
+
+// Whether a frame's table has the first frame's colours in its entries up to `highest`, its
+// transparent index aside: it is then saved without a table of its own.
+bool sharesEntries(const ColourTable& table, const ColourTable& first, int highest,
+                   int transparent) {
+    for (int i = 0; i <= highest; ++i)
+        if (i != transparent &&
+            table[static_cast<std::size_t>(i)] != first[static_cast<std::size_t>(i)])
+            return false;
+    return true;
+}
+
+// A table of the colours the frames show, each once, the first frame's first: frames written in
+// it need only the code bits those colours take, however long the first frame's own table is.
+// Entries past them repeat entry 0, so that the saved table is no longer than needed. None when
+// a frame is no 8-bit image, the colours leave no entry to spare for unchanged pixels or they
+// need more bits than the first frame's table as the frames that share it are saved (a longer
+// saved table makes every frame in it take longer codes).
+std::optional<PaletteEntries> sharedTable(const FrameList& list, int width, int height) {
+    std::vector<COLORREF> colours;
+    const CObjFrame* first = nullptr;
+    ColourTable firstTable{};
+    int firstTableEntries = 1; // as the frames that share it are saved
+    for (auto it = list.begin(); isNotPlaceholder(list, it); ++it) {
+        const auto image = static_cast<KpxHandle>(it->GetImage());
+        if (!image)
+            continue;
+        const std::optional<int> highest = addColoursShown(*it, colours);
+        if (!highest)
+            return std::nullopt;
+        if (!first) {
+            first = &*it;
+            firstTable = tableOf(image);
+            if (backgroundMayShow(list, *first, width, height))
+                addColour(colours, g_Settings.animBkColor & 0xFFFFFF);
+        }
+        if (first == &*it ||
+            sharesEntries(tableOf(image), firstTable, *highest, transparentIndexOf(*it)))
+            firstTableEntries = std::max(firstTableEntries, *highest + 1);
+    }
+    if (colours.empty() || colours.size() >= 256 ||
+        tableBitsFor(colours.size()) > tableBitsFor(static_cast<std::size_t>(firstTableEntries)))
+        return std::nullopt;
+    PaletteEntries out{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        const COLORREF c = colours[i < colours.size() ? i : 0];
+        out[i] = {GetRValue(c), GetGValue(c), GetBValue(c), 0};
+    }
+    return out;
 }
 
 // ---- Cropping to the visible pixels
@@ -1107,7 +1225,7 @@ int RemoveRedundantPixels() {
     const ShownProgress progress(kfm5res::IDS_CAPTION_DIFFERENCE, a.RealFrameCount());
     KPXFillImageByRGBColor2(screen.get(), g_Settings.animBkColor, 0, 0, width - 1, height - 1);
     ScreensBeneath beneath(screen.get());
-    FirstTable firstTable(head);
+    FirstTable firstTable(sharedTable(list, width, height).value_or(entriesOf(head)));
     ColourTable firstTableSaved{}; // the first frame's table as it is saved
     DifferenceScratch scratch;
 

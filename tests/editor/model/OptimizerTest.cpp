@@ -280,6 +280,17 @@ std::vector<AnimationCase> animationTable() {
           {4, 3, 10, 8, 3, -1, 1, stripes},
           {1, 1, 18, 12, 2, 0, 1, blockAt(5, 4)},
           {6, 6, 6, 6, 1, 0, 1, blockAt(0, 0)}}},
+        // A few entries far apart in a table of 256 colours, the background showing beside the
+        // first frame and a later frame bringing colours of its own: the frames are written in
+        // one short table of the colours they show.
+        {"a few entries of a long table",
+         20,
+         14,
+         {{0, 0, 16, 14, 1, -1, 1, [](int x, int y) { return (x + y) % 3 == 0 ? 250 : 2; }},
+          {3, 2, 8, 8, 1, 0, 1, blockAt(1, 1)},
+          {6, 4, 8, 8, 1, 0, 2, blockAt(2, 1)},
+          {14, 8, 6, 6, 2, -1, 1, [](int x, int) { return x < 3 ? 2 : 250; }},
+          {2, 2, 8, 8, 1, 0, 1, blockAt(0, 2)}}},
     };
 }
 
@@ -636,6 +647,38 @@ TEST_F(OptimizerOptionsTest, DifferenceMethodWritesFramesInTheFirstTable) {
     DGifCloseFile(gif, &error);
     EXPECT_EQ(localTables, 0);
     EXPECT_EQ(transparentFrames, 5) << "every frame after the first keeps its unchanged pixels";
+}
+
+// Frames that show a few entries of a long table are written in a table of just the colours
+// they show, so that their codes are no longer than those colours need.
+TEST_F(OptimizerOptionsTest, DifferenceMethodWritesFewColoursInAShortTable) {
+    const auto ground = [](int x, int y) { return (x * 3 + y * 5) % 12; };
+    AnimationCase moving{"", 24, 16, {}};
+    for (int i = 0; i < 6; ++i)
+        moving.frames.push_back({0, 0, 24, 16, 1, -1, 1, [=](int x, int y) {
+                                     const bool object =
+                                         x >= 2 + 3 * i && x < 6 + 3 * i && y >= 4 && y < 9;
+                                     return object ? 200 + x % 3 : ground(x, y);
+                                 }});
+    build(moving);
+    const GifTimeline before = saveAndCompose("before.gif");
+    ASSERT_TRUE(before.ok);
+    ASSERT_NE(OptimizeAnimation(optionsOf(11, 1, 1, 1)), kOptimizeCancelled);
+    const std::string path = files.file("after.gif");
+    ASSERT_EQ(doc->OnSaveDocument(path.c_str()), 1);
+    const GifTimeline after = composeWithGiflib(path, 24, 16);
+    ASSERT_TRUE(after.ok);
+    EXPECT_EQ(difference(mergeRepeats(before.shown), mergeRepeats(after.shown)), "");
+
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    ASSERT_NE(gif->SColorMap, nullptr);
+    EXPECT_EQ(gif->SColorMap->ColorCount, 16) << "12 colours of the ground, 3 of the object";
+    for (int i = 0; i < gif->ImageCount; ++i)
+        EXPECT_EQ(gif->SavedImages[i].ImageDesc.ColorMap, nullptr) << "frame " << i;
+    DGifCloseFile(gif, &error);
 }
 
 // An unchanged pixel shows the same marked unchanged or drawn in its own colour; the frame takes
