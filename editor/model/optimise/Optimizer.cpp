@@ -175,11 +175,6 @@ int flattenFrames(FrameList& list, OptimizerRun& run) {
     return 0;
 }
 
-int convertToCommonPalette(OptimizerRun& run, int plainFrames) {
-    return OptimizeToGlobalPalette256Ex(run.palette.data(), run.options, run.paletteResult,
-                                        plainFrames);
-}
-
 // ---- The difference method
 //
 // The screen is composed in 24 bits, which holds exactly what a viewer shows (the compositor
@@ -895,6 +890,14 @@ private:
 
 using ColourTable = std::array<COLORREF, 256>;
 
+// The code bits of a frame whose highest index is `highest`: those of the table that holds it.
+int codeBitsFor(int highest) {
+    int bits = 1;
+    while (bits < 8 && (1 << bits) <= highest)
+        ++bits;
+    return bits;
+}
+
 ColourTable tableOf(KpxHandle image) {
     ColourTable out{};
     for (int i = 0; i < 256; ++i)
@@ -908,9 +911,7 @@ ColourTable tableOf(KpxHandle image) {
 // few code bits as its indices need.
 std::size_t tableBits(const ColourTable& table, const ColourTable& first, int transparent,
                       int highest, int& codeSize) {
-    codeSize = 1;
-    while (codeSize < 8 && (1 << codeSize) <= highest)
-        ++codeSize;
+    codeSize = codeBitsFor(highest);
     for (int i = 0; i < 256; ++i)
         if (i != transparent &&
             table[static_cast<std::size_t>(i)] != first[static_cast<std::size_t>(i)])
@@ -972,6 +973,184 @@ bool isNoLongerAsItIs(const CObjFrame& f, const DifferenceFrame& frame, const Co
                                                  frame.disposal != kGifDisposalBackground, measure);
     return estimatedBits(image, first, transparent, f.disposal != kGifDisposalBackground, measure,
                          difference) <= difference;
+}
+
+// ---- Frames the common palette does not pay for
+//
+// A frame converted to the common palette can code longer than it did: the palette may take
+// more code bits than the few colours of the frame's own table. Such a frame keeps its picture as
+// it was, in its own table; and when the first frame too is shorter as it was, every frame is
+// weighed against the first frame's table as it was.
+
+// A frame's picture before the conversion (a reference to it) and its transparency then; no
+// picture when it was no plain 8-bit image.
+struct PictureBefore {
+    ScopedImage image;
+    std::uint32_t transparency = 0;
+};
+
+std::vector<PictureBefore> picturesBefore(const FrameList& list) {
+    std::vector<PictureBefore> out;
+    for (auto it = list.begin(); isNotPlaceholder(list, it); ++it) {
+        PictureBefore before;
+        const auto image = static_cast<KpxHandle>(it->GetImage());
+        if (image && KPXbpp(image) == 8 && KPXGetBits(image) && !it->optimised && !it->softAlpha &&
+            it->alphaValue == 0) {
+            before.image = ScopedImage(KPXCreateImageFrom(image, 1));
+            before.transparency = it->transparency;
+        }
+        out.push_back(std::move(before));
+    }
+    return out;
+}
+
+// The highest index of an 8-bit image; the search stops once it reaches `enough`.
+int highestIndex(KpxHandle image, int enough = 255) {
+    const int width = KPXWidth(image);
+    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
+    const std::uint8_t* bits = KPXGetBits(image);
+    std::uint8_t highest = 0;
+    for (int y = 0; y < KPXHeight(image) && highest < enough; ++y) {
+        const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
+        for (int x = 0; x < width; ++x)
+            highest = std::max(highest, row[x]);
+    }
+    return highest;
+}
+
+// Whether some converted frame takes more code bits than it did: else none codes longer.
+bool someFrameTakesMoreBits(const FrameList& list, const std::vector<PictureBefore>& before) {
+    std::size_t k = 0;
+    for (auto it = list.begin(); isNotPlaceholder(list, it); ++it, ++k) {
+        const KpxHandle was = before[k].image.get();
+        const auto now = static_cast<KpxHandle>(it->GetImage());
+        if (!was || !now || KPXbpp(now) != 8 || !KPXGetBits(now))
+            continue;
+        const int bitsWas = codeBitsFor(highestIndex(was, 128));
+        if (bitsWas < 8 && highestIndex(now, 1 << bitsWas) >= (1 << bitsWas))
+            return true;
+    }
+    return false;
+}
+
+int transparentIndexOf(std::uint32_t transparency) {
+    return (transparency & kKpxTransparencyIndexFlag) ? static_cast<int>(transparency & 0xFF) : -1;
+}
+
+// The bits of the frames with the first frame as it is now (firstAsItWas false) or as it was,
+// each other frame as it is or as it was, whichever codes shorter in the first frame's table;
+// asItWas tells which each frame takes. SIZE_MAX when the first frame has no picture as it was.
+std::size_t shortestBits(const FrameList& list, const std::vector<PictureBefore>& before,
+                         bool firstAsItWas, std::vector<bool>& asItWas, LzwMeasure& measure) {
+    asItWas.assign(before.size(), false);
+    ColourTable noTable{};
+    noTable.fill(0xFF000000); // no frame's table: the first frame's own table is counted
+    ColourTable first{};
+    std::size_t total = 0;
+    bool isFirst = true;
+    std::size_t k = 0;
+    for (auto it = list.begin(); isNotPlaceholder(list, it); ++it, ++k) {
+        const auto now = static_cast<KpxHandle>(it->GetImage());
+        if (!now)
+            continue;
+        const bool plainNow = KPXbpp(now) == 8 && KPXGetBits(now);
+        const KpxHandle was = before[k].image.get();
+        const int wasTransparent = transparentIndexOf(before[k].transparency);
+        if (isFirst) {
+            if (firstAsItWas ? !was : !plainNow)
+                return SIZE_MAX;
+            const KpxHandle picture = firstAsItWas ? was : now;
+            first = tableOf(picture);
+            total += estimatedBits(picture, noTable,
+                                   firstAsItWas ? wasTransparent : transparentIndexOf(*it), false,
+                                   measure);
+            asItWas[k] = firstAsItWas;
+            isFirst = false;
+            continue;
+        }
+        if (!plainNow)
+            continue; // it keeps its picture either way
+        const std::size_t bitsNow =
+            estimatedBits(now, first, transparentIndexOf(*it), false, measure);
+        const std::size_t bitsWas =
+            was ? estimatedBits(was, first, wasTransparent, false, measure, bitsNow) : SIZE_MAX;
+        asItWas[k] = bitsWas < bitsNow;
+        total += std::min(bitsWas, bitsNow);
+    }
+    return total;
+}
+
+void takePictureBack(CObjFrame& f, PictureBefore& before) {
+    f.transparency = before.transparency;
+    if (const std::uint16_t old = f.SetImage(static_cast<std::uint16_t>(before.image.release())))
+        KPXDeleteImage(old);
+}
+
+// Whether two 8-bit pictures of one size show the same: the same pixels transparent (index
+// transparent, -1 none), the others in the same colours.
+bool showsTheSame(KpxHandle a, int aTransparent, KpxHandle b, int bTransparent) {
+    const int width = KPXWidth(a);
+    const int height = KPXHeight(a);
+    if (KPXbpp(b) != 8 || !KPXGetBits(b) || KPXWidth(b) != width || KPXHeight(b) != height)
+        return false;
+    const ColourTable aTable = tableOf(a);
+    const ColourTable bTable = tableOf(b);
+    const std::size_t aScan = static_cast<std::size_t>(KPXGetScanBytes(a));
+    const std::size_t bScan = static_cast<std::size_t>(KPXGetScanBytes(b));
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* aRow = KPXGetBits(a) + static_cast<std::size_t>(y) * aScan;
+        const std::uint8_t* bRow = KPXGetBits(b) + static_cast<std::size_t>(y) * bScan;
+        for (int x = 0; x < width; ++x) {
+            const bool aClear = aRow[x] == aTransparent;
+            if (aClear != (bRow[x] == bTransparent) ||
+                (!aClear && aTable[aRow[x]] != bTable[bRow[x]]))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Lets go of the pictures as they were that show otherwise than the frames now: a frame that the
+// palette changed keeps the palette's colours, which the user chose.
+void forgetPicturesThatShowOtherwise(const FrameList& list, std::vector<PictureBefore>& before) {
+    std::size_t k = 0;
+    for (auto it = list.begin(); isNotPlaceholder(list, it); ++it, ++k) {
+        const KpxHandle was = before[k].image.get();
+        const auto now = static_cast<KpxHandle>(it->GetImage());
+        if (was && (!now || !showsTheSame(was, transparentIndexOf(before[k].transparency), now,
+                                          transparentIndexOf(*it))))
+            before[k].image.reset(0);
+    }
+}
+
+// After the conversion to the common palette: the frames that show the same as they were and
+// coded shorter so take their pictures back.
+void keepFramesThePaletteDoesNotPayFor(FrameList& list, std::vector<PictureBefore>& before) {
+    if (!someFrameTakesMoreBits(list, before))
+        return;
+    forgetPicturesThatShowOtherwise(list, before);
+    LzwMeasure measure;
+    std::vector<bool> withFirstNow;
+    std::vector<bool> withFirstAsItWas;
+    const std::size_t firstNow = shortestBits(list, before, false, withFirstNow, measure);
+    const std::size_t firstAsItWas = shortestBits(list, before, true, withFirstAsItWas, measure);
+    const std::vector<bool>& asItWas = firstAsItWas < firstNow ? withFirstAsItWas : withFirstNow;
+    std::size_t k = 0;
+    for (auto it = list.begin(); isNotPlaceholder(list, it); ++it, ++k)
+        if (asItWas[k])
+            takePictureBack(*it, before[k]);
+}
+
+// Converts the frames to the common palette, but for those it does not pay for; 2 when
+// cancelled.
+int convertToCommonPalette(OptimizerRun& run, int plainFrames) {
+    FrameList& list = g_pAnimationData->frames;
+    std::vector<PictureBefore> before = picturesBefore(list);
+    const int result = OptimizeToGlobalPalette256Ex(run.palette.data(), run.options,
+                                                    run.paletteResult, plainFrames);
+    if (result != kOptimizeCancelled)
+        keepFramesThePaletteDoesNotPayFor(list, before);
+    return result;
 }
 
 // Puts the frame information of frame f on image: its size, its place, the disposal, the given
@@ -1075,14 +1254,6 @@ bool backgroundMayShow(const FrameList& list, const CObjFrame& first, int width,
     });
 }
 
-// The bits of a table of n entries.
-int tableBitsFor(std::size_t n) {
-    int bits = 1;
-    while (bits < 8 && (std::size_t{1} << bits) < n)
-        ++bits;
-    return bits;
-}
-
 // Whether a frame's table has the first frame's colours in its entries up to `highest`, its
 // transparent index aside: it is then saved without a table of its own.
 bool sharesEntries(const ColourTable& table, const ColourTable& first, int highest,
@@ -1123,7 +1294,7 @@ std::optional<PaletteEntries> sharedTable(const FrameList& list, int width, int 
             firstTableEntries = std::max(firstTableEntries, *highest + 1);
     }
     if (colours.empty() || colours.size() >= 256 ||
-        tableBitsFor(colours.size()) > tableBitsFor(static_cast<std::size_t>(firstTableEntries)))
+        codeBitsFor(static_cast<int>(colours.size()) - 1) > codeBitsFor(firstTableEntries - 1))
         return std::nullopt;
     PaletteEntries out{};
     for (std::size_t i = 0; i < 256; ++i) {
