@@ -905,6 +905,16 @@ ColourTable tableOf(KpxHandle image) {
     return out;
 }
 
+// Whether a frame's table is the first frame's, its transparent entry aside: it is then saved
+// without a table of its own.
+bool isFirstTable(const ColourTable& table, const ColourTable& first, int transparent) {
+    for (int i = 0; i < 256; ++i)
+        if (i != transparent &&
+            table[static_cast<std::size_t>(i)] != first[static_cast<std::size_t>(i)])
+            return false;
+    return true;
+}
+
 // The bits of the colour table a frame is saved with: none when it is the first frame's table
 // (the transparent entry aside), else as many entries as its highest index needs (a power of
 // two, at least two), which codeSize gets the bits of: the document saves each frame with as
@@ -912,11 +922,7 @@ ColourTable tableOf(KpxHandle image) {
 std::size_t tableBits(const ColourTable& table, const ColourTable& first, int transparent,
                       int highest, int& codeSize) {
     codeSize = codeBitsFor(highest);
-    for (int i = 0; i < 256; ++i)
-        if (i != transparent &&
-            table[static_cast<std::size_t>(i)] != first[static_cast<std::size_t>(i)])
-            return std::size_t{24} << codeSize;
-    return 0;
+    return isFirstTable(table, first, transparent) ? 0 : std::size_t{24} << codeSize;
 }
 
 // The bits a frame takes in the file, roughly: its colour table and its pixels coded, within
@@ -924,8 +930,9 @@ std::size_t tableBits(const ColourTable& table, const ColourTable& first, int tr
 // pixels will cut the frame down to them. Nothing for a wholly transparent frame that is
 // cropped: it is merged into the frame before or written as one pixel. Past limit the count
 // stops early, at some figure above it.
+// covered is the highest index the frame's table must hold for the frames that share it.
 std::size_t estimatedBits(KpxHandle image, const ColourTable& first, int transparent, bool cropped,
-                          LzwMeasure& measure, std::size_t limit = SIZE_MAX) {
+                          LzwMeasure& measure, std::size_t limit = SIZE_MAX, int covered = 0) {
     const int width = KPXWidth(image);
     const int height = KPXHeight(image);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
@@ -937,7 +944,7 @@ std::size_t estimatedBits(KpxHandle image, const ColourTable& first, int transpa
             return 0;
     }
     const int left = span.left, right = span.right, top = span.top, bottom = span.bottom;
-    int highest = 0;
+    int highest = covered;
     for (int y = bottom; y >= top; --y) {
         const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
         highest = std::max<int>(highest, *std::max_element(row + left, row + right + 1));
@@ -1039,15 +1046,17 @@ int transparentIndexOf(std::uint32_t transparency) {
 
 // The bits of the frames with the first frame as it is now (firstAsItWas false) or as it was,
 // each other frame as it is or as it was, whichever codes shorter in the first frame's table;
-// asItWas tells which each frame takes. SIZE_MAX when the first frame has no picture as it was.
+// asItWas tells which each frame takes. SIZE_MAX when the first frame has no such picture. The
+// first frame's codes are as long as its table, which holds the entries of the frames that
+// share it.
 std::size_t shortestBits(const FrameList& list, const std::vector<PictureBefore>& before,
                          bool firstAsItWas, std::vector<bool>& asItWas, LzwMeasure& measure) {
     asItWas.assign(before.size(), false);
-    ColourTable noTable{};
-    noTable.fill(0xFF000000); // no frame's table: the first frame's own table is counted
+    KpxHandle firstPicture = 0;
+    int firstTransparent = -1;
     ColourTable first{};
+    int covered = 0; // the highest index of the frames that share the first frame's table
     std::size_t total = 0;
-    bool isFirst = true;
     std::size_t k = 0;
     for (auto it = list.begin(); isNotPlaceholder(list, it); ++it, ++k) {
         const auto now = static_cast<KpxHandle>(it->GetImage());
@@ -1056,28 +1065,33 @@ std::size_t shortestBits(const FrameList& list, const std::vector<PictureBefore>
         const bool plainNow = KPXbpp(now) == 8 && KPXGetBits(now);
         const KpxHandle was = before[k].image.get();
         const int wasTransparent = transparentIndexOf(before[k].transparency);
-        if (isFirst) {
+        if (!firstPicture) {
             if (firstAsItWas ? !was : !plainNow)
                 return SIZE_MAX;
-            const KpxHandle picture = firstAsItWas ? was : now;
-            first = tableOf(picture);
-            total += estimatedBits(picture, noTable,
-                                   firstAsItWas ? wasTransparent : transparentIndexOf(*it), false,
-                                   measure);
+            firstPicture = firstAsItWas ? was : now;
+            firstTransparent = firstAsItWas ? wasTransparent : transparentIndexOf(*it);
+            first = tableOf(firstPicture);
             asItWas[k] = firstAsItWas;
-            isFirst = false;
             continue;
         }
         if (!plainNow)
             continue; // it keeps its picture either way
-        const std::size_t bitsNow =
-            estimatedBits(now, first, transparentIndexOf(*it), false, measure);
+        const int nowTransparent = transparentIndexOf(*it);
+        const std::size_t bitsNow = estimatedBits(now, first, nowTransparent, false, measure);
         const std::size_t bitsWas =
             was ? estimatedBits(was, first, wasTransparent, false, measure, bitsNow) : SIZE_MAX;
         asItWas[k] = bitsWas < bitsNow;
         total += std::min(bitsWas, bitsNow);
+        const KpxHandle taken = asItWas[k] ? was : now;
+        if (isFirstTable(tableOf(taken), first, asItWas[k] ? wasTransparent : nowTransparent))
+            covered = std::max(covered, highestIndex(taken));
     }
-    return total;
+    if (!firstPicture)
+        return SIZE_MAX;
+    ColourTable noTable{};
+    noTable.fill(0xFF000000); // no frame's table: the first frame's own table is counted
+    return total + estimatedBits(firstPicture, noTable, firstTransparent, false, measure, SIZE_MAX,
+                                 covered);
 }
 
 void takePictureBack(CObjFrame& f, PictureBefore& before) {

@@ -996,6 +996,46 @@ TEST_F(OptimizerTest, CommonPaletteKeepsColoursThatFit) {
 
 // Two frames whose colours together are more than one table holds: the common palette loses
 // no more than gifsicle's (-O3 --colors 256 on the same file), and colours stay colours.
+// A common palette that needs more code bits than a frame's own few colours does not pay for a
+// frame that shows the same either way: the frame keeps its picture in its own table. Here the
+// first frame's two colours would take 5-bit codes in the palette of 18 colours, so every frame
+// stays as it was and the file grows no larger.
+TEST_F(OptimizerTest, CommonPaletteKeepsFramesItDoesNotPayFor) {
+    AnimationCase fewColours{
+        "", 40, 30, {{0, 0, 40, 30, 1, -1, 1, [](int x, int y) { return (x / 5 + y / 3) % 2; }}}};
+    for (int k = 0; k < 4; ++k)
+        fewColours.frames.push_back({4 + 5 * k, 3 + 3 * k, 12, 12, 2, -1, k + 2,
+                                     [](int x, int y) { return (x / 3 + y / 4) % 4; }});
+    build(fewColours);
+    const Timeline before = composeWithLibrary();
+    const std::string input = files.file("before.gif");
+    ASSERT_EQ(doc->OnSaveDocument(input.c_str()), 1);
+    const GifTimeline fileBefore = composeWithGiflib(input, 40, 30);
+    ASSERT_TRUE(fileBefore.ok);
+
+    EXPECT_NE(OptimizeAnimation(pageDefaults()), kOptimizeCancelled);
+    EXPECT_EQ(difference(before, composeWithLibrary()), "");
+    const std::string output = files.file("after.gif");
+    ASSERT_EQ(doc->OnSaveDocument(output.c_str()), 1);
+    const GifTimeline fileAfter = composeWithGiflib(output, 40, 30);
+    ASSERT_TRUE(fileAfter.ok);
+    EXPECT_EQ(difference(fileBefore.shown, fileAfter.shown), "");
+    EXPECT_LE(std::filesystem::file_size(output), std::filesystem::file_size(input));
+
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(output.c_str(), &error);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    ASSERT_NE(gif->SColorMap, nullptr);
+    EXPECT_EQ(gif->SColorMap->ColorCount, 2) << "the first frame keeps its two colours";
+    for (int i = 1; i < gif->ImageCount; ++i) {
+        const ColorMapObject* own = gif->SavedImages[i].ImageDesc.ColorMap;
+        ASSERT_NE(own, nullptr) << "frame " << i;
+        EXPECT_EQ(own->ColorCount, 4) << "frame " << i;
+    }
+    DGifCloseFile(gif, &error);
+}
+
 TEST_F(OptimizerTest, CommonPaletteOfMoreColoursStaysCloseToGifsicle) {
     build({"",
            32,
