@@ -1279,17 +1279,85 @@ bool sharesEntries(const ColourTable& table, const ColourTable& first, int highe
     return true;
 }
 
+// The first frame's picture with its indices put among `colours` (a transparent pixel, which
+// the background shows through, at entry 0).
+ScopedImage inColours(KpxHandle image, int transparent, const std::vector<COLORREF>& colours) {
+    const int width = KPXWidth(image);
+    const int height = KPXHeight(image);
+    ScopedImage out(KPXCreateImage(width, height, 8));
+    if (!out.get())
+        return out;
+    std::array<std::uint8_t, 256> entry{};
+    for (int i = 0; i < 256; ++i) {
+        const auto at =
+            std::find(colours.begin(), colours.end(), KPXGetColorFromPalette(image, i) & 0xFFFFFF);
+        if (i != transparent && at != colours.end())
+            entry[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(at - colours.begin());
+    }
+    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
+    const std::size_t outScan = static_cast<std::size_t>(KPXGetScanBytes(out.get()));
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = KPXGetBits(image) + static_cast<std::size_t>(y) * scan;
+        std::uint8_t* outRow = KPXGetBits(out.get()) + static_cast<std::size_t>(y) * outScan;
+        for (int x = 0; x < width; ++x)
+            outRow[x] = entry[row[x]];
+    }
+    return out;
+}
+
+// A frame's picture and the index it marks transparent (-1 none).
+struct Picture {
+    KpxHandle image = 0;
+    int transparent = -1;
+};
+
+// Whether the shared table of `colours` codes shorter than the first frame's own table, which
+// holds entries up to `covered` for the frames that share it, with the other frames in tables of
+// their own: the first frame's codes as long as either table, each other frame's as long as its
+// highest entry needs.
+bool sharedTablePays(const Picture& first, int covered, const std::vector<Picture>& ownTables,
+                     const std::vector<COLORREF>& colours) {
+    const int sharedHighest = static_cast<int>(colours.size()) - 1;
+    if (codeBitsFor(sharedHighest) <= codeBitsFor(covered))
+        return true;
+    LzwMeasure measure;
+    ColourTable noTable{};
+    noTable.fill(0xFF000000); // no frame's table: the frame's own table is counted
+    const ColourTable firstTable = tableOf(first.image);
+    std::size_t asTheyAre =
+        estimatedBits(first.image, noTable, first.transparent, false, measure, SIZE_MAX, covered);
+    for (const Picture& p : ownTables)
+        asTheyAre += estimatedBits(p.image, firstTable, p.transparent, false, measure);
+    const ScopedImage firstShared = inColours(first.image, first.transparent, colours);
+    if (!firstShared.get())
+        return false;
+    std::size_t shared =
+        estimatedBits(firstShared.get(), noTable, -1, false, measure, asTheyAre, sharedHighest);
+    for (const Picture& p : ownTables) {
+        if (shared >= asTheyAre)
+            return false;
+        const ScopedImage inShared = inColours(p.image, p.transparent, colours);
+        if (!inShared.get())
+            return false;
+        // The frame's table is the shared one: no table of its own is counted.
+        shared += estimatedBits(inShared.get(), tableOf(inShared.get()), -1, false, measure,
+                                asTheyAre - shared);
+    }
+    return shared < asTheyAre;
+}
+
 // A table of the colours the frames show, each once, the first frame's first: frames written in
-// it need only the code bits those colours take, however long the first frame's own table is.
-// Entries past them repeat entry 0, so that the saved table is no longer than needed. None when
-// a frame is no 8-bit image, the colours leave no entry to spare for unchanged pixels or they
-// need more bits than the first frame's table as the frames that share it are saved (a longer
-// saved table makes every frame in it take longer codes).
+// it need only the code bits those colours take, however long the first frame's own table is,
+// and no table of their own. Entries past them repeat entry 0, so that the saved table is no
+// longer than needed. None when a frame is no 8-bit image, the colours leave no entry to spare
+// for unchanged pixels or the table does not pay (a longer saved table makes every frame in it
+// take longer codes).
 std::optional<PaletteEntries> sharedTable(const FrameList& list, int width, int height) {
     std::vector<COLORREF> colours;
     const CObjFrame* first = nullptr;
     ColourTable firstTable{};
-    int firstTableEntries = 1; // as the frames that share it are saved
+    int covered = 0; // the highest entry of the first frame's table as it is saved
+    std::vector<Picture> ownTables;
     for (auto it = list.begin(); isNotPlaceholder(list, it); ++it) {
         const auto image = static_cast<KpxHandle>(it->GetImage());
         if (!image)
@@ -1305,10 +1373,13 @@ std::optional<PaletteEntries> sharedTable(const FrameList& list, int width, int 
         }
         if (first == &*it ||
             sharesEntries(tableOf(image), firstTable, *highest, transparentIndexOf(*it)))
-            firstTableEntries = std::max(firstTableEntries, *highest + 1);
+            covered = std::max(covered, *highest);
+        else
+            ownTables.push_back({image, transparentIndexOf(*it)});
     }
     if (colours.empty() || colours.size() >= 256 ||
-        codeBitsFor(static_cast<int>(colours.size()) - 1) > codeBitsFor(firstTableEntries - 1))
+        !sharedTablePays({static_cast<KpxHandle>(first->GetImage()), transparentIndexOf(*first)},
+                         covered, ownTables, colours))
         return std::nullopt;
     PaletteEntries out{};
     for (std::size_t i = 0; i < 256; ++i) {
