@@ -486,6 +486,31 @@ void restoreFirstTableEntry(KpxHandle image, const FirstTable& first, int unique
     KPXFillDIBColorTable(image);
 }
 
+// Whether some pixel of an 8-bit image carries `index`.
+bool carriesIndex(KpxHandle image, int index) {
+    const int width = KPXWidth(image);
+    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
+    const std::uint8_t* bits = KPXGetBits(image);
+    for (int y = 0; y < KPXHeight(image); ++y) {
+        const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
+        if (std::memchr(row, index, static_cast<std::size_t>(width)))
+            return true;
+    }
+    return false;
+}
+
+// The unique index of a frame whose pixels all changed goes: the frame needs no transparent
+// index (nor the block that would name it), and the entry, which no pixel shows, takes the first
+// table's colour back so that the frame is written in that table. Returns the index the frame
+// keeps, -1 none.
+int keptUniqueIndex(KpxHandle image, const FirstTable& first, int unique) {
+    if (unique < 0 || unique > 255 || carriesIndex(image, unique))
+        return unique;
+    KPXSetColorToPalette(image, unique, first.colourAt(unique));
+    KPXFillDIBColorTable(image);
+    return -1;
+}
+
 // The rectangle of the pixels of an 8-bit image that carry another index than `index`, in
 // stored rows, edges included; right is -1 when there are none. Rows are searched eight
 // pixels at a time.
@@ -742,6 +767,7 @@ DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before
             out.unique = KPXCompareImagesAndFillByUniqueColor(out.image.get(), before, 0, 0);
             restoreFirstTableEntry(out.image.get(), first, out.unique);
             keepLiteralWhereShorter(out.image.get(), scratch.literal, out.unique, scratch.measure);
+            out.unique = keptUniqueIndex(out.image.get(), first, out.unique);
         }
         return out;
     }

@@ -681,6 +681,36 @@ TEST_F(OptimizerOptionsTest, DifferenceMethodWritesFewColoursInAShortTable) {
     DGifCloseFile(gif, &error);
 }
 
+// A frame whose every pixel changes has no unchanged pixels to mark: it names no transparent
+// index and is written in the first frame's table.
+TEST_F(OptimizerOptionsTest, DifferenceMethodMarksNothingWhereEveryPixelChanges) {
+    build({"",
+           12,
+           10,
+           {{0, 0, 12, 10, 0, -1, 1, [](int x, int y) { return (x + y) % 4 + 1; }},
+            {0, 0, 12, 10, 0, -1, 1, [](int x, int y) { return (x + y) % 4 + 5; }}}});
+    const GifTimeline before = saveAndCompose("before.gif");
+    ASSERT_TRUE(before.ok);
+    ASSERT_NE(OptimizeAnimation(optionsOf(11, 1, 1, 1)), kOptimizeCancelled);
+    ASSERT_EQ(animation().RealFrameCount(), 2);
+    EXPECT_EQ(frameAt(1).transparency, 0u);
+    const std::string path = files.file("after.gif");
+    ASSERT_EQ(doc->OnSaveDocument(path.c_str()), 1);
+    const GifTimeline after = composeWithGiflib(path, 12, 10);
+    ASSERT_TRUE(after.ok);
+    EXPECT_EQ(difference(mergeRepeats(before.shown), mergeRepeats(after.shown)), "");
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    ASSERT_EQ(gif->ImageCount, 2);
+    EXPECT_EQ(gif->SavedImages[1].ImageDesc.ColorMap, nullptr);
+    GraphicsControlBlock gcb{};
+    if (DGifSavedExtensionToGCB(gif, 1, &gcb) == GIF_OK)
+        EXPECT_EQ(gcb.TransparentColor, NO_TRANSPARENT_COLOR);
+    DGifCloseFile(gif, &error);
+}
+
 // An unchanged pixel shows the same marked unchanged or drawn in its own colour; the frame takes
 // whichever codes shorter. A solid block over noise codes shorter whole than with holes where
 // the noise had the block's colour already.
