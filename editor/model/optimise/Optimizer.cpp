@@ -184,11 +184,12 @@ int flattenFrames(FrameList& list, OptimizerRun& run) {
 // from that table, in a table of its own. A frame whose changed pixels leave no entry to spare
 // is written without the difference step: the rectangle of its changed pixels, opaque. No
 // colour is ever mapped to a nearest entry: when not even that rectangle fits one table, the
-// difference method is left out and the animation stays as it was.
+// difference method is left out and the animation stays as it was. The frames' table is one of
+// just the colours they show where that codes shorter than the first frame's own table.
 //
-// A frame after the first that goes back to the background or to the picture before keeps that
-// disposal, so that what it clears away is no part of the next frame. The screen each frame is
-// compared with is then what the optimised frames leave, their disposals carried out; while that
+// A frame that goes back to the background or to the picture before keeps that disposal, the
+// first frame too, so that what it clears away is no part of the next frame. The screen each frame
+// is compared with is then what the optimised frames leave, their disposals carried out; while that
 // equals what the frames as they are leave, a frame that codes no longer as it is stays so.
 
 using Colours = std::vector<COLORREF>;
@@ -1558,8 +1559,7 @@ int RemoveRedundantPixels() {
         const RECT area = frameArea(f, width, height);
         composeFrame(screen.get(), head, n, width, height);
         DifferenceFrame frame;
-        if (n > 0 &&
-            (f.disposal == kGifDisposalBackground || f.disposal == kGifDisposalRestorePrevious))
+        if (f.disposal == kGifDisposalBackground || f.disposal == kGifDisposalRestorePrevious)
             frame = disposedFrame(firstTable, screen.get(), beneath.optimised(), area, f.disposal,
                                   scratch);
         if (!frame.image.get())

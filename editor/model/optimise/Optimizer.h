@@ -22,8 +22,8 @@ constexpr int kOptimizeCancelled = 2;
 int OptimizeAnimation(OptimizeOptions options);
 // The difference method: every frame becomes a full-canvas 8-bit image at 0,0 with disposal 1
 // in which the pixels equal to the picture shown before carry a transparent index. A frame
-// after the first that goes back to the background or to the picture before keeps that disposal
-// (one going back to the background its rectangle too), and a frame stays as it is where the
+// that goes back to the background or to the picture before keeps that disposal (one going back
+// to the background its rectangle too), and a frame stays as it is where the
 // screen beneath it is what it was drawn over and it codes no longer so. 0 when the frame chain
 // cannot be built (nothing changed), 1 done, 2 cancelled.
 int RemoveRedundantPixels();

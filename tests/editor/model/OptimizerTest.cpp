@@ -246,14 +246,15 @@ std::vector<AnimationCase> animationTable() {
           {16, 0, 16, 16, 2, -1, 2, everyEntry},
           {0, 0, 16, 16, 1, -1, 3, everyEntry}}},
         // The first frame, a table on the right half, goes back to the background while the
-        // second fills the left half with another table: the first frame is written whole, so
-        // 257 colours change at once, which no single frame can show.
+        // second fills the left half with another table: written whole, the first frame would
+        // make 257 colours change at once, which no single frame can show; it keeps its
+        // rectangle and disposal instead.
         {"a change that one table cannot hold",
          32,
          16,
          {{16, 0, 16, 16, 2, -1, 2, everyEntry}, {0, 0, 16, 16, 1, -1, 3, everyEntry}}},
-        // The first frame goes back to the background, which the difference method writes as
-        // the whole screen: the next frame must clear it, as it is it would leave it showing.
+        // The first frame goes back to the background: the next frame draws over the background
+        // only.
         {"a first frame that goes back to the background",
          20,
          14,
@@ -588,14 +589,11 @@ TEST_F(OptimizerOptionsTest, DifferenceMethodKeepsFramesThatGoBack) {
     }
 }
 
-// The difference method makes no file larger whose first frame stays on the screen: a frame
-// that would code longer as its difference stays as it is where the screen beneath it is what
-// it was drawn over. (A first frame that goes away is written as the whole screen, which the
-// frame after it then clears.)
+// The difference method makes no file larger: a frame that would code longer as its difference
+// stays as it is where the screen beneath it is what it was drawn over, and a first frame that
+// goes away keeps its rectangle and disposal.
 TEST_F(OptimizerOptionsTest, DifferenceMethodMakesNoFileLarger) {
     for (const AnimationCase& c : animationTable()) {
-        if (c.frames.front().disposal >= 2)
-            continue;
         SCOPED_TRACE(c.name);
         animation().ResetFrames();
         build(c);
@@ -768,7 +766,8 @@ TEST_F(OptimizerOptionsTest, DifferenceMethodKeepsColoursOutsideTheFirstTable) {
 
 // A frame's colours never go to a nearest entry: when the first frame's table has no entry to
 // spare, the frame takes a table of its own; when its changed pixels fill a whole table it is
-// written as their opaque rectangle; when not even that fits, the method changes nothing.
+// written as their opaque rectangle; a first frame that goes back to the background keeps its
+// rectangle and disposal, so that what it clears away is no change the next frame must show.
 TEST_F(OptimizerOptionsTest, DifferenceMethodNeverMapsColoursToNearestEntries) {
     const auto table = animationTable();
     const auto named = [&](const std::string& name) {
@@ -800,12 +799,15 @@ TEST_F(OptimizerOptionsTest, DifferenceMethodNeverMapsColoursToNearestEntries) {
         EXPECT_EQ(frameAt(0).transparency, 0u);
     }
     {
-        SCOPED_TRACE("257 colours change at once");
+        SCOPED_TRACE("257 colours would change at once");
         animation().ResetFrames();
         build(named("a change that one table cannot hold"));
-        const auto frames = frameStates();
-        EXPECT_EQ(RemoveRedundantPixels(), 0);
-        EXPECT_TRUE(frameStates() == frames) << "nothing changed";
+        const Timeline before = composeWithLibrary();
+        ASSERT_EQ(RemoveRedundantPixels(), 1);
+        EXPECT_EQ(difference(before, composeWithLibrary()), "");
+        const CObjFrame& first = frameAt(0);
+        EXPECT_EQ(std::vector<int>({first.left, first.width, first.disposal}),
+                  std::vector<int>({16, 16, 2}));
         for (const CObjFrame& f : animation().frames)
             EXPECT_EQ(f.GetRenderedImage(), 0);
     }
