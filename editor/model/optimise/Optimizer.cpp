@@ -1442,39 +1442,6 @@ void cropToRect(CObjFrame& f, const RECT& r) {
     f.height = r.bottom - r.top + 1;
 }
 
-// Whether frame `next` draws what frame `shown`, which stays on the screen, shows already: the
-// same picture in the same place, and it stays too. A frame with a comment or title of its own
-// stays, to keep them.
-bool repeatsTheFrameBefore(const CObjFrame& shown, const CObjFrame& next) {
-    const auto a = static_cast<KpxHandle>(shown.GetImage());
-    const auto b = static_cast<KpxHandle>(next.GetImage());
-    return a && b && shown.disposal == kGifDisposalNone && next.disposal == kGifDisposalNone &&
-           shown.left == next.left && shown.top == next.top && !next.hasText && !next.hasVector &&
-           !next.hasControl && !next.hasNPImage && !next.softAlpha && next.alphaValue == 0 &&
-           next.name.empty() && next.comment.empty() && KPXbpp(a) == 8 && KPXGetBits(a) &&
-           showsTheSame(a, transparentIndexOf(shown), b, transparentIndexOf(next));
-}
-
-// Merges every frame that repeats the frame before it into that frame, its delay added; the
-// index of the first selected frame merged, -1 none.
-int mergeRepeatedFrames(FrameList& list) {
-    int toSelect = -1;
-    int index = 1;
-    for (auto it = list.begin(); isNotPlaceholder(list, it) && std::next(it) != list.end();) {
-        const auto next = std::next(it);
-        if (!isNotPlaceholder(list, next) || !repeatsTheFrameBefore(*it, *next)) {
-            ++it;
-            ++index;
-            continue;
-        }
-        it->delay += next->delay;
-        if (next->selected && toSelect < 0)
-            toSelect = index;
-        list.erase(next);
-    }
-    return toSelect;
-}
-
 void selectAfterMerge(int index) {
     if (index == g_pAnimationData->frameCount)
         --index;
@@ -1517,13 +1484,8 @@ int OptimizeAnimation(OptimizeOptions options) {
         CropFramesToOptimalRect(1);
         return run.provisional;
     }
-    if (options.word[kOptionRedundantPixels]) {
-        const int merged = mergeRepeatedFrames(list);
-        a.UpdateFrameCount();
-        if (merged >= 0)
-            selectAfterMerge(merged);
+    if (options.word[kOptionRedundantPixels])
         CropFramesToOptimalRect(1);
-    }
     return convertsFrames(run.mode) ? convertToCommonPalette(run, plainFrames) : run.provisional;
 }
 

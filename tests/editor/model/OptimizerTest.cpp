@@ -867,34 +867,6 @@ TEST_F(OptimizerOptionsTest, RedundantPixelsCropFromTheSecondFrameAndMergeEmptyF
     EXPECT_EQ(frameAt(3).width, 20) << "an empty frame after disposal 2 stays";
 }
 
-// A frame that draws the same picture in the same place as the frame before it, both staying on
-// the screen, changes nothing: it is merged into that frame, its delay added. One with a title,
-// in another place or after a frame that goes away stays.
-TEST_F(OptimizerOptionsTest, RedundantPixelsMergeFramesThatRepeatTheFrameBefore) {
-    const auto stripes = [](int x, int y) { return (x + y) % 4 + 1; };
-    build({"",
-           16,
-           12,
-           {{0, 0, 16, 12, 1, -1, 1, stripes},
-            {0, 0, 16, 12, 1, -1, 1, stripes},
-            {2, 2, 8, 6, 1, 0, 1, blockAt(1, 1)},
-            {2, 2, 8, 6, 1, 0, 1, blockAt(1, 1)},
-            {2, 2, 8, 6, 1, 0, 1, blockAt(1, 1)},
-            {3, 2, 8, 6, 1, 0, 1, blockAt(1, 1)},
-            {3, 2, 8, 6, 2, 0, 1, blockAt(1, 1)},
-            {3, 2, 8, 6, 1, 0, 1, blockAt(1, 1)}}});
-    frameAt(4).comment = "a title";
-    const Timeline before = mergeRepeats(composeWithLibrary());
-    OptimizeAnimation(optionsOf(11, 1, 0, 0));
-    EXPECT_EQ(difference(before, mergeRepeats(composeWithLibrary())), "");
-    ASSERT_EQ(animation().RealFrameCount(), 6);
-    EXPECT_EQ(frameAt(0).delay, 5 + 6);
-    EXPECT_EQ(frameAt(1).delay, 7 + 8);
-    EXPECT_EQ(frameAt(2).comment, "a title") << "the frame with a title stays";
-    EXPECT_EQ(frameAt(3).left, frameAt(2).left + 1) << "a frame in another place stays";
-    EXPECT_EQ(frameAt(5).delay, 12) << "a frame after one that goes back to the background stays";
-}
-
 TEST_F(OptimizerOptionsTest, PaletteModes) {
     const auto tableOf = [&](int frame) {
         const RGBQUAD* c = KPXGetBitmapInfoHeader(frameAt(frame).GetImage())->bmiColors;
