@@ -88,13 +88,15 @@ void previewPlay(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
-// Keeps every repetition's time of each benchmark, for the medians the ratio is taken from.
+// Keeps every repetition's time of each benchmark, for the medians the ratio is taken from. The
+// times are of CPU: on a machine shared with other work, the time a benchmark waits for a
+// processor is no part of its own.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration)
-                times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+                times[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
         ConsoleReporter::ReportRuns(runs);
     }
     double median(const std::string& name) {
