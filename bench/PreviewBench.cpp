@@ -10,6 +10,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -68,8 +69,9 @@ void composeBare(benchmark::State& state) {
 }
 
 // One pass of the animation shown by the preview window: each frame stepped to, and the
-// window's pending paints (the picture and the frame counter) carried out as the event loop
-// would.
+// events it posts (its paints) carried out as the event loop would, all of them: a pass over the
+// player's paints alone leaves the others queued, and the list of delivered events behind them,
+// which every pass then walks, grows with the run.
 void previewPlay(benchmark::State& state) {
     kfm::ui::PreviewPlayer player(0);
     player.SetFrames(animation());
@@ -80,28 +82,32 @@ void previewPlay(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < kFrames; ++i) {
             player.NextFrame();
-            QCoreApplication::sendPostedEvents(&player, QEvent::UpdateRequest);
+            QCoreApplication::sendPostedEvents();
         }
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
-// Keeps the quickest repetition of each benchmark (the one least disturbed by the machine's
-// other work) for the ratio.
+// Keeps every repetition's time of each benchmark, for the medians the ratio is taken from. The
+// times are of CPU: on a machine shared with other work, the time a benchmark waits for a
+// processor is no part of its own.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            const std::string name = run.run_name.function_name;
-            const double time = run.GetAdjustedRealTime();
-            if (!times.count(name) || time < times[name])
-                times[name] = time;
-        }
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                times[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    double median(const std::string& name) {
+        std::vector<double>& all = times[name];
+        if (all.empty())
+            return 0;
+        std::sort(all.begin(), all.end());
+        const std::size_t half = all.size() / 2;
+        return all.size() % 2 ? all[half] : (all[half - 1] + all[half]) / 2;
+    }
+    std::map<std::string, std::vector<double>> times;
 };
 
 } // namespace
@@ -117,8 +123,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double bare = reporter.times["preview/compose-only"];
-    const double play = reporter.times["preview/play"];
+    const double bare = reporter.median("preview/compose-only");
+    const double play = reporter.median("preview/play");
     if (bare > 0 && play > 0)
         std::printf("\npreview %.0f frames/s, composition alone %.0f frames/s: preview / "
                     "composition %.2fx the time per frame\n",

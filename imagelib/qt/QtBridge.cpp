@@ -102,10 +102,49 @@ bool shuffleAvailable() {
     static const bool available = __builtin_cpu_supports("avx2");
     return available;
 }
+
+// Sixteen pixels from 48 bytes, moved into place by one byte permute that fills the fourth byte
+// of each pixel from the opaque alpha. Processors with these permutes (Ice Lake, Zen 4 and later)
+// run 512-bit code at full clock.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i sixteenPixels(__m512i bytes) {
+    alignas(64) static constexpr std::uint8_t kSpread[64] = {
+        0,  1,  2,  0,  3,  4,  5,  0,  6,  7,  8,  0,  9,  10, 11, 0,  12, 13, 14, 0,  15, 16,
+        17, 0,  18, 19, 20, 0,  21, 22, 23, 0,  24, 25, 26, 0,  27, 28, 29, 0,  30, 31, 32, 0,
+        33, 34, 35, 0,  36, 37, 38, 0,  39, 40, 41, 0,  42, 43, 44, 0,  45, 46, 47, 0};
+    constexpr __mmask64 kColourBytes = 0x7777777777777777ull;
+    return _mm512_mask_permutexvar_epi8(_mm512_set1_epi32(static_cast<int>(kOpaque)), kColourBytes,
+                                        _mm512_load_si512(kSpread), bytes);
+}
+
+// Sixteen pixels a step; the row's last pixels are read and written through masks, so nothing
+// passes its end.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
+widenRowPermuted(const std::uint8_t* source, QRgb* target, int width) {
+    int x = 0;
+    for (; x + 16 <= width; x += 16, source += 48)
+        _mm512_storeu_si512(target + x,
+                            sixteenPixels(_mm512_maskz_loadu_epi8((1ull << 48) - 1, source)));
+    const int rest = width - x;
+    if (rest > 0)
+        _mm512_mask_storeu_epi32(
+            target + x, static_cast<__mmask16>((1u << rest) - 1),
+            sixteenPixels(_mm512_maskz_loadu_epi8((1ull << (rest * 3)) - 1, source)));
+}
+
+bool permuteAvailable() {
+    static const bool available = __builtin_cpu_supports("avx512f") &&
+                                  __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vbmi");
+    return available;
+}
 #endif
 
 void widenRow(const std::uint8_t* source, QRgb* target, int width) {
 #if defined(__x86_64__) || defined(__i386__)
+    if (permuteAvailable()) {
+        widenRowPermuted(source, target, width);
+        return;
+    }
     if (shuffleAvailable()) {
         widenRowShuffled(source, target, width);
         return;
@@ -240,9 +279,12 @@ bool KpxImageView::uprightRgb32Into(uchar* top, qsizetype stride) const {
     if (rows_.format() != QImage::Format_BGR888)
         return false;
     const int height = rows_.height();
+    const int width = rows_.width();
+    const uchar* bottomRow = rows_.constBits();
+    const qsizetype rowBytes = rows_.bytesPerLine();
     for (int y = 0; y < height; ++y)
-        widenRow(rows_.constScanLine(height - 1 - y), reinterpret_cast<QRgb*>(top + y * stride),
-                 rows_.width());
+        widenRow(bottomRow + (height - 1 - y) * rowBytes, reinterpret_cast<QRgb*>(top + y * stride),
+                 width);
     return true;
 }
 

@@ -29,6 +29,9 @@ namespace {
 
 constexpr int kTimerMs = 50;
 constexpr int kTickerMs = 5;
+// The frame counter is redrawn at most this often: quicker counts cannot be read, and drawing
+// its text costs as much as a small frame's composition.
+constexpr int kCounterMs = 20;
 constexpr int kBorder = 6;
 constexpr int kEmptySize = 100;
 constexpr int kButtonSize = 16;
@@ -107,6 +110,8 @@ PreviewPlayer::PreviewPlayer(unsigned style, QWidget* parent) : QWidget(parent),
     if (!(style_ & NoToolbar))
         createToolbar();
     connect(&timer_, &QTimer::timeout, this, [this] { onTick(); });
+    counterTimer_.setSingleShot(true);
+    connect(&counterTimer_, &QTimer::timeout, this, [this] { showCounterText(); });
     timer_.start(kTimerMs);
     clock_.start();
     if (!(style_ & NoResize))
@@ -313,7 +318,9 @@ void PreviewPlayer::onTick() {
 }
 
 void PreviewPlayer::showCurrentFrame() {
-    update(pictureArea());
+    // The picture alone, painted at once: every frame stepped to is shown, without a paint
+    // request going through the event queue.
+    repaint(pictureRect());
     updateButtons();
     setCounter(QStringLiteral("%1/%2").arg(state_.current + 1).arg(state_.frameCount));
     if (notifyWindow_)
@@ -399,12 +406,22 @@ void PreviewPlayer::updateButtons() {
 }
 
 void PreviewPlayer::setCounter(const QString& text) {
-    if (counter_)
-        counter_->setText(text);
+    counterText_ = text;
+    // A count that follows the one shown within kCounterMs waits for the timer, which shows the
+    // latest.
+    if (!counterTimer_.isActive())
+        showCounterText();
+}
+
+void PreviewPlayer::showCounterText() {
+    if (!counter_ || counter_->text() == counterText_)
+        return;
+    counter_->setText(counterText_);
+    counterTimer_.start(kCounterMs);
 }
 
 QString PreviewPlayer::CounterText() const {
-    return counter_ ? counter_->text() : QString();
+    return counter_ ? counterText_ : QString();
 }
 
 // -------------------- Messages
@@ -500,6 +517,15 @@ QRect PreviewPlayer::pictureArea() const {
     return rect().adjusted(0, bar, 0, 0);
 }
 
+QRect PreviewPlayer::pictureRect() const {
+    const QRect area = pictureArea();
+    if (stretch_ || !canvas_)
+        return area;
+    QRect picture(0, 0, KPXWidth(canvas_), KPXHeight(canvas_));
+    picture.moveCenter(area.center());
+    return picture;
+}
+
 COLORREF PreviewPlayer::backgroundColour() const {
     return background_ == kSystemBackground ? toColorRef(palette().color(QPalette::Base))
                                             : background_;
@@ -523,7 +549,7 @@ bool PreviewPlayer::composeCanvas() {
     return true;
 }
 
-void PreviewPlayer::paintEvent(QPaintEvent*) {
+void PreviewPlayer::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect area = pictureArea();
     const QColor background = toQColor(backgroundColour());
@@ -541,10 +567,10 @@ void PreviewPlayer::paintEvent(QPaintEvent*) {
         painter.drawImage(area, shownPicture());
         return;
     }
-    QRect target(0, 0, KPXWidth(canvas_), KPXHeight(canvas_));
-    target.moveCenter(area.center());
-    // The background only around the picture, which covers the rest.
-    const QRegion around = QRegion(area) - QRegion(target);
+    const QRect target = pictureRect();
+    // The background only around the picture, which covers the rest, where it is to be painted:
+    // a new frame repaints the picture alone.
+    const QRegion around = (QRegion(area) - QRegion(target)) & event->region();
     for (const QRect& part : around)
         painter.fillRect(part, background);
     if (!paintCanvasDirectly(painter, target))

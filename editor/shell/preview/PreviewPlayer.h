@@ -128,7 +128,9 @@ private:
     void afterTransport();
     void showCurrentFrame();
     void updateButtons();
+    // Shows text in the counter, at once or when the counter timer next runs out.
     void setCounter(const QString& text);
+    void showCounterText();
     void releaseFrames();
     void adoptChain(KpxHandle chain);
     void takeAnimation(KpxHandle chain);
@@ -137,6 +139,8 @@ private:
     // Composes the current frame onto the canvas; false when it was there already.
     bool composeCanvas();
     QRect pictureArea() const;
+    // The part of the picture area the picture covers: all of it when stretched or empty.
+    QRect pictureRect() const;
     // The canvas the right way up in 32-bit pixels, made when the canvas has changed.
     const QImage& shownPicture();
     // Paints the canvas at 1:1 by writing the painter's pixels; false when they cannot be.
@@ -165,6 +169,8 @@ private:
     unsigned loadNumber_ = 0; // reports of other loads than this one are stale
     std::unique_ptr<PreviewLoader> loader_;
     QTimer timer_;
+    QTimer counterTimer_; // runs while a new count would be shown too soon after the last
+    QString counterText_; // the latest count, which the counter shows when the timer runs out
     QElapsedTimer clock_;
     QToolBar* toolbar_ = nullptr;
     QAction* playButton_ = nullptr;

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPixmap>
 #include <QTest>
 
@@ -223,6 +224,46 @@ TEST_F(PreviewPlayerTest, PaintsTheComposedFrameOntoEveryKindOfDevice) {
                       qRgb(GetRValue(kBackground), GetGValue(kBackground), GetBValue(kBackground)));
         }
     }
+}
+
+// Played by the ticker at delay 0, every frame is painted, in order: none is passed over for the
+// next one.
+TEST_F(PreviewPlayerTest, PaintsEveryFrameItPlaysAtDelayZero) {
+    struct PaintRecorder : QObject {
+        explicit PaintRecorder(const PreviewPlayer& watched) : player(watched) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint &&
+                (painted.empty() || painted.back() != player.CurrentFrame()))
+                painted.push_back(player.CurrentFrame());
+            return false;
+        }
+        const PreviewPlayer& player;
+        std::vector<int> painted;
+    };
+    PreviewPlayer player(PreviewPlayer::NoToolbar);
+    PaintRecorder recorder(player);
+    player.installEventFilter(&recorder);
+    ASSERT_TRUE(player.SetFrames(kfm::test::MakeAnimation(4, 16, 12, 0, 2)));
+    ASSERT_TRUE(WaitFor([&] { return !recorder.painted.empty(); }));
+    player.StartTicker();
+    player.Play();
+    ASSERT_TRUE(WaitFor([&] { return player.IsPaused(); }));
+    EXPECT_EQ(recorder.painted, (std::vector<int>{1, 2, 3, 4, 1, 2, 3, 4}));
+}
+
+// Counts that follow each other quickly are shown together; the counter ends on the last.
+TEST_F(PreviewPlayerTest, TheCounterEndsOnTheLastOfQuickSteps) {
+    PreviewPlayer player(0);
+    ASSERT_TRUE(player.SetFrames(kfm::test::MakeAnimation(5, 16, 12, 5, 0)));
+    player.Pause();
+    const auto* counter = player.findChild<QLabel*>();
+    ASSERT_NE(counter, nullptr);
+    player.NextFrame();
+    EXPECT_EQ(counter->text(), "2/5");
+    player.NextFrame();
+    player.NextFrame();
+    EXPECT_EQ(player.CounterText(), "4/5");
+    EXPECT_TRUE(WaitFor([&] { return counter->text() == "4/5"; }));
 }
 
 // Loop counts are unsigned 16-bit values: counts above 32767 play as often as they say.
