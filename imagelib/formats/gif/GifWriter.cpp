@@ -92,18 +92,12 @@ public:
                4),
           indices_(static_cast<std::size_t>(std::max<int>(context.width, 0))) {}
 
-    // The highest index of the rows handed out so far (-1 before the first row).
-    int highestIndex() const { return highest_; }
-
     std::span<const std::uint8_t> row(int index) override {
         if (progress_)
             progress_();
         if ((output_ && output_->failed()) || !fetchRow_ || fetchRow_(raw_.data(), index) != 0)
             return {};
-        const std::size_t w = indices_.size();
         kpx::unpackRow(raw_.data(), depth_, indices_);
-        if (w > 0)
-            highest_ = std::max<int>(highest_, *std::max_element(indices_.begin(), indices_.end()));
         return indices_;
     }
 
@@ -114,7 +108,6 @@ private:
     int depth_;
     std::vector<std::uint8_t> raw_;
     std::vector<std::uint8_t> indices_;
-    int highest_ = -1;
 };
 
 // The colour table a frame writes (in bits) and the code size its data is encoded with.
@@ -123,13 +116,22 @@ struct FramePlan {
     int codeSize = 2;
 };
 
-// The rows' highest index, from a look over every row; -1 when a row cannot be fetched.
+// The rows' highest index, from a look over every row up to the first that cannot be fetched
+// (complete tells whether there was one); -1 before the first row.
 int highestIndexOfTheRows(const KpxCodecContext& context, bool& complete) {
     FetchRowSource rows(context, nullptr);
+    std::uint8_t highest = 0;
+    for (int y = 0; y < context.height; ++y) {
+        const std::span<const std::uint8_t> row = rows.row(y);
+        if (row.size() < static_cast<std::size_t>(context.width)) {
+            complete = false;
+            return y == 0 ? -1 : highest;
+        }
+        for (const std::uint8_t index : row)
+            highest = std::max(highest, index);
+    }
     complete = true;
-    for (int y = 0; y < context.height && complete; ++y)
-        complete = rows.row(y).size() >= static_cast<std::size_t>(context.width);
-    return rows.highestIndex();
+    return context.height > 0 ? highest : -1;
 }
 
 // Decides the frame's table and code size before anything is written. The table covers the
