@@ -97,6 +97,9 @@ public:
             progress_();
         if ((output_ && output_->failed()) || !fetchRow_ || fetchRow_(raw_.data(), index) != 0)
             return {};
+        // Rows of one byte a pixel already hold the indices as fetched.
+        if (depth_ == 8)
+            return std::span<const std::uint8_t>(raw_).first(indices_.size());
         kpx::unpackRow(raw_.data(), depth_, indices_);
         return indices_;
     }
