@@ -196,16 +196,6 @@ Appended OutputScope::append(std::span<const std::uint8_t> bytes) {
     return Appended::All;
 }
 
-Appended appendToFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-    if (OutputScope* output = OutputScope::of(path))
-        return output->append(bytes);
-    const int descriptor = openForAppending(path);
-    if (descriptor < 0)
-        return Appended::CannotOpen;
-    const bool written = writeAll(descriptor, bytes);
-    return ::close(descriptor) == 0 && written ? Appended::All : Appended::NotAll;
-}
-
 BufferedAppend::BufferedAppend(std::string path)
     : path_(std::move(path)), output_(OutputScope::of(path_)),
       buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)) {}

@@ -14,11 +14,10 @@
 //   to where it now ends.
 //
 // Writing
-// - appendToFile: adds bytes at the end of a file, through the file a save keeps open for that
-//   path on the calling thread (OutputScope, which ReplacingFile sets up for its temporary
-//   file), so that a save of many frames opens its output once.
-// - BufferedAppend: the same through a buffer, for a codec that hands over its bytes a few at a
-//   time as it makes them.
+// - BufferedAppend: adds bytes at the end of a file through a buffer, so that a codec can hand
+//   over its bytes a few at a time as it makes them. It writes through the file a save keeps
+//   open for that path on the calling thread (OutputScope, which ReplacingFile sets up for its
+//   temporary file), so that a save of many frames opens its output once.
 
 #include <cstdint>
 #include <map>
@@ -146,17 +145,13 @@ private:
     // The calling thread's output for path; null when there is none.
     static OutputScope* of(const std::string& path);
     Appended append(std::span<const std::uint8_t> bytes);
-    friend Appended appendToFile(const std::string& path, std::span<const std::uint8_t> bytes);
     friend class BufferedAppend;
 };
 
-// Adds the bytes at the end of the file at path (created when it does not exist): through the
-// calling thread's output for the path when there is one, else by opening and closing the file.
-Appended appendToFile(const std::string& path, std::span<const std::uint8_t> bytes);
-
 // Adds bytes at the end of the file at path through a buffer that goes to the file whenever it
 // fills and at finish(): through the calling thread's output for the path when there is one,
-// else through the file opened (or created) at the first write and closed at finish(). After a
+// else through the file opened (or created when it does not exist) at the first write and closed
+// at finish(). After a
 // failed write every later byte is dropped and the failure stays.
 class BufferedAppend {
 public:
