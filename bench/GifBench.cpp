@@ -5,7 +5,8 @@
 //   loaded chain) against EGifSpew of the same indices, both from and to files. The files are
 //   made with ImageMagick and gifsicle when the program starts: large frames, a grey photo
 //   sequence, one 4000 x 4000 frame, 1000 small frames (also optimised by gifsicle -O3), a 1 x 1
-//   file and 259 frames whose load also reports its peak memory.
+//   file and 259 frames whose load also reports its peak memory. Each save also reports the
+//   peak of the heap it adds (the library's allocations through operator new, counted below).
 // - The codec cores: LZW decoding and encoding of the same index data by both, on a 2000 x 2000
 //   photo-like frame, a flat one and a 300-frame animation held in memory.
 // - Many tiny frames: 100, 1,000 and 5,000 frames of 9 x 8 in one global table (written with
@@ -18,11 +19,14 @@
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
+#include <new>
 #include <random>
 #include <span>
 #include <string>
@@ -33,6 +37,91 @@
 #include "Bitra5.h"
 #include "GifBlocks.h"
 #include "GifLzw.h"
+
+// ---- The heap of a save ----
+// While a save is measured, every allocation through operator new (the library's among them) is
+// counted: the bytes allocated and not freed since the measure began, and their peak. Blocks
+// from before that are freed during it count against the live bytes.
+
+namespace heap {
+
+std::atomic<bool> counting{false};
+std::atomic<long long> live{0};
+std::atomic<long long> peak{0};
+
+void added(void* p) {
+    if (!p || !counting.load(std::memory_order_relaxed))
+        return;
+    const auto n = static_cast<long long>(malloc_usable_size(p));
+    const long long now = live.fetch_add(n) + n;
+    if (now > peak.load(std::memory_order_relaxed))
+        peak.store(now, std::memory_order_relaxed);
+}
+
+void removed(void* p) {
+    if (p && counting.load(std::memory_order_relaxed))
+        live.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
+}
+
+void start() {
+    live = 0;
+    peak = 0;
+    counting = true;
+}
+
+// The peak since start(), in bytes.
+long long stop() {
+    counting = false;
+    return peak.load();
+}
+
+} // namespace heap
+
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    void* const p = std::malloc(n != 0 ? n : 1);
+    heap::added(p);
+    return p;
+}
+
+void* operator new(std::size_t n) {
+    void* const p = operator new(n, std::nothrow);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void* operator new[](std::size_t n) {
+    return operator new(n);
+}
+
+void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept {
+    return operator new(n, tag);
+}
+
+void operator delete(void* p) noexcept {
+    heap::removed(p);
+    std::free(p);
+}
+
+void operator delete[](void* p) noexcept {
+    operator delete(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    operator delete(p);
+}
+
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    operator delete(p);
+}
 
 namespace {
 
@@ -416,6 +505,25 @@ void saveOurs(benchmark::State& state, std::size_t set) {
     state.counters["bytes"] = double(fileSize(out));
 }
 
+// The heap one save of the file adds at its peak (the loaded frames are not counted).
+void saveHeapPeak(benchmark::State& state, std::size_t set) {
+    const FileSet& f = fileSets()[set];
+    const KpxHandle chain = KPXLoadImageFramesOffset(f.path.c_str(), 0, nullptr, nullptr);
+    const std::string out = scratch().file(f.name + "-heap.gif");
+    long long peak = 0;
+    for (auto _ : state) {
+        heap::start();
+        const int saved = KPXSaveImageFrames(chain, out.c_str(), 20, 0, 0, nullptr, nullptr);
+        peak = heap::stop();
+        if (saved != 1) {
+            state.SkipWithError("the library did not save the file");
+            break;
+        }
+    }
+    KPXDeleteImage(chain);
+    state.counters["heap_KiB"] = double(peak) / 1024.0;
+}
+
 // The blocks of a slurped image that the library's save writes too: the graphic control (delay,
 // disposal, transparency) and the looping block with its sub-block. GifMakeSavedImage does not
 // copy extension blocks.
@@ -663,6 +771,9 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("save/giflib/" + f.name).c_str(), saveGiflib, i)
                 ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("memory/save/ours/" + f.name).c_str(), saveHeapPeak, i)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
         }
         if (f.compose) {
             benchmark::RegisterBenchmark(("compose/ours/" + f.name).c_str(), composeOurs, i)
@@ -697,6 +808,9 @@ int main(int argc, char** argv) {
                 "  save %.2fx  size %.4f",
                 reporter.timeRatio("save/ours/" + f.name, "save/giflib/" + f.name),
                 reporter.counterRatio("save/ours/" + f.name, "save/giflib/" + f.name, "bytes"));
+        if (f.save)
+            std::printf("  save heap peak %.0f KiB",
+                        reporter.counter("memory/save/ours/" + f.name, "heap_KiB"));
         if (f.compose) {
             const double frames = reporter.counter("compose/ours/" + f.name, "frames");
             std::printf("  compose %.2fx (%.2f us a frame)",

@@ -29,6 +29,10 @@ bool writeAll(int descriptor, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+int openForAppending(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+}
+
 } // namespace
 
 std::shared_ptr<const ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
@@ -171,27 +175,77 @@ OutputScope::~OutputScope() {
     innermostOutput = outer_;
 }
 
-Appended appendToFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+OutputScope* OutputScope::of(const std::string& path) {
     for (OutputScope* o = innermostOutput; o; o = o->outer_)
-        if (o->path_ == path) {
-            if (!writeAll(o->descriptor_, bytes))
-                return Appended::NotAll;
-            o->written_ += bytes.size();
-            // The disk starts writing each megabyte while the save goes on, so that the flush at
-            // its end has less to wait for.
-            if (o->written_ - o->writing_ >= kWriteBehind) {
-                ::sync_file_range(o->descriptor_, static_cast<off_t>(o->writing_),
-                                  static_cast<off_t>(o->written_ - o->writing_),
-                                  SYNC_FILE_RANGE_WRITE);
-                o->writing_ = o->written_;
-            }
-            return Appended::All;
-        }
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (descriptor < 0)
-        return Appended::CannotOpen;
-    const bool written = writeAll(descriptor, bytes);
-    return ::close(descriptor) == 0 && written ? Appended::All : Appended::NotAll;
+        if (o->path_ == path)
+            return o;
+    return nullptr;
+}
+
+Appended OutputScope::append(std::span<const std::uint8_t> bytes) {
+    if (!writeAll(descriptor_, bytes))
+        return Appended::NotAll;
+    written_ += bytes.size();
+    // The disk starts writing each megabyte while the save goes on, so that the flush at its end
+    // has less to wait for.
+    if (written_ - writing_ >= kWriteBehind) {
+        ::sync_file_range(descriptor_, static_cast<off_t>(writing_),
+                          static_cast<off_t>(written_ - writing_), SYNC_FILE_RANGE_WRITE);
+        writing_ = written_;
+    }
+    return Appended::All;
+}
+
+BufferedAppend::BufferedAppend(std::string path)
+    : path_(std::move(path)), output_(OutputScope::of(path_)),
+      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)) {}
+
+BufferedAppend::~BufferedAppend() {
+    if (ownDescriptor_ >= 0)
+        ::close(ownDescriptor_);
+}
+
+void BufferedAppend::write(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty() && !failed()) {
+        const std::size_t n = std::min(bytes.size(), kBufferSize - used_);
+        std::memcpy(buffer_.get() + used_, bytes.data(), n);
+        used_ += n;
+        bytes = bytes.subspan(n);
+        if (used_ == kBufferSize)
+            flush();
+    }
+}
+
+Appended BufferedAppend::finish() {
+    flush();
+    if (ownDescriptor_ >= 0) {
+        const bool closed = ::close(ownDescriptor_) == 0;
+        ownDescriptor_ = -1;
+        if (!closed && state_ == Appended::All)
+            state_ = Appended::NotAll;
+    }
+    return state_;
+}
+
+void BufferedAppend::flush() {
+    if (used_ != 0)
+        writeOut(std::span(buffer_.get(), used_));
+    used_ = 0;
+}
+
+void BufferedAppend::writeOut(std::span<const std::uint8_t> bytes) {
+    if (failed())
+        return;
+    if (output_) {
+        state_ = output_->append(bytes);
+        return;
+    }
+    if (ownDescriptor_ < 0)
+        ownDescriptor_ = openForAppending(path_);
+    if (ownDescriptor_ < 0)
+        state_ = Appended::CannotOpen;
+    else if (!writeAll(ownDescriptor_, bytes))
+        state_ = Appended::NotAll;
 }
 
 } // namespace kpx

@@ -14,9 +14,10 @@
 //   to where it now ends.
 //
 // Writing
-// - appendToFile: adds bytes at the end of a file, through the file a save keeps open for that
-//   path on the calling thread (OutputScope, which ReplacingFile sets up for its temporary
-//   file), so that a save of many frames opens its output once.
+// - BufferedAppend: adds bytes at the end of a file through a buffer, so that a codec can hand
+//   over its bytes a few at a time as it makes them. It writes through the file a save keeps
+//   open for that path on the calling thread (OutputScope, which ReplacingFile sets up for its
+//   temporary file), so that a save of many frames opens its output once.
 
 #include <cstdint>
 #include <map>
@@ -140,11 +141,45 @@ private:
     OutputScope* outer_;
     std::uint64_t written_ = 0; // bytes appended through this scope
     std::uint64_t writing_ = 0; // of which the disk was asked to write this many
-    friend Appended appendToFile(const std::string& path, std::span<const std::uint8_t> bytes);
+
+    // The calling thread's output for path; null when there is none.
+    static OutputScope* of(const std::string& path);
+    Appended append(std::span<const std::uint8_t> bytes);
+    friend class BufferedAppend;
 };
 
-// Adds the bytes at the end of the file at path (created when it does not exist): through the
-// calling thread's output for the path when there is one, else by opening and closing the file.
-Appended appendToFile(const std::string& path, std::span<const std::uint8_t> bytes);
+// Adds bytes at the end of the file at path through a buffer that goes to the file whenever it
+// fills and at finish(): through the calling thread's output for the path when there is one,
+// else through the file opened (or created when it does not exist) at the first write and closed
+// at finish(). After a
+// failed write every later byte is dropped and the failure stays.
+class BufferedAppend {
+public:
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+
+    explicit BufferedAppend(std::string path);
+    // Bytes still in the buffer are dropped: a codec that stops part of the way leaves them out.
+    ~BufferedAppend();
+    BufferedAppend(const BufferedAppend&) = delete;
+    BufferedAppend& operator=(const BufferedAppend&) = delete;
+
+    void write(std::span<const std::uint8_t> bytes);
+    // How the writes to the file went so far.
+    Appended state() const { return state_; }
+    bool failed() const { return state_ != Appended::All; }
+    // Writes what the buffer holds and closes a file opened for it; how all the writes went.
+    Appended finish();
+
+private:
+    void flush();
+    void writeOut(std::span<const std::uint8_t> bytes);
+
+    std::string path_;
+    OutputScope* output_;
+    int ownDescriptor_ = -1;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t used_ = 0;
+    Appended state_ = Appended::All;
+};
 
 } // namespace kpx

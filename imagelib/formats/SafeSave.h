@@ -18,7 +18,7 @@
 // may set them; a new file gets the permissions a new file gets.
 //
 // The temporary file stays open while this object lives, as the calling thread's output for its
-// path (see appendToFile in FileAccess.h): a codec that appends its bytes there writes through
+// path (see BufferedAppend in FileAccess.h): a codec that appends its bytes there writes through
 // that one open file, however many frames it writes.
 
 #include <memory>

@@ -261,11 +261,24 @@ private:
     int width_;
 };
 
-// Packs codes least-significant bit first into 255-byte sub-blocks appended to the output. The
-// codes gather in a 64-bit word that goes out four bytes at a time.
+// Appends the encoder's bytes to a vector.
+class VectorByteSink final : public LzwByteSink {
+public:
+    explicit VectorByteSink(std::vector<std::uint8_t>& out) : out_(out) {}
+    void write(std::span<const std::uint8_t> bytes) override {
+        out_.insert(out_.end(), bytes.begin(), bytes.end());
+    }
+
+private:
+    std::vector<std::uint8_t>& out_;
+};
+
+// Packs codes least-significant bit first into 255-byte sub-blocks, each handed to the sink with
+// its length byte as it fills. The codes gather in a 64-bit word that goes out four bytes at a
+// time.
 class CodeWriter {
 public:
-    explicit CodeWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+    explicit CodeWriter(LzwByteSink& out) : out_(out) {}
 
     void put(std::uint32_t code, int width) {
         acc_ |= std::uint64_t{code} << nbits_;
@@ -285,18 +298,22 @@ public:
         nbits_ = 0;
         if (used_ != 0)
             flushBlock();
-        out_.push_back(0);
+        constexpr std::uint8_t terminator = 0;
+        out_.write(std::span(&terminator, 1));
     }
 
 private:
+    // The sub-block's bytes follow its length byte at block_[0].
+    static constexpr std::size_t kBlockBytes = 255;
+
     void emitWord() {
-        if (used_ + 4 <= block_.size()) {
+        if (used_ + 4 <= kBlockBytes) {
             const auto word = static_cast<std::uint32_t>(acc_);
             for (int i = 0; i < 4; ++i)
-                block_[used_ + static_cast<std::size_t>(i)] =
+                block_[1 + used_ + static_cast<std::size_t>(i)] =
                     static_cast<std::uint8_t>(word >> (8 * i));
             used_ += 4;
-            if (used_ == block_.size())
+            if (used_ == kBlockBytes)
                 flushBlock();
         } else {
             for (int i = 0; i < 4; ++i)
@@ -307,19 +324,19 @@ private:
     }
 
     void emitByte(std::uint8_t byte) {
-        block_[used_++] = byte;
-        if (used_ == block_.size())
+        block_[1 + used_++] = byte;
+        if (used_ == kBlockBytes)
             flushBlock();
     }
 
     void flushBlock() {
-        out_.push_back(static_cast<std::uint8_t>(used_));
-        out_.insert(out_.end(), block_.begin(), block_.begin() + static_cast<long>(used_));
+        block_[0] = static_cast<std::uint8_t>(used_);
+        out_.write(std::span(block_.data(), 1 + used_));
         used_ = 0;
     }
 
-    std::vector<std::uint8_t>& out_;
-    std::array<std::uint8_t, 255> block_{};
+    LzwByteSink& out_;
+    std::array<std::uint8_t, 1 + kBlockBytes> block_{};
     std::size_t used_ = 0;
     std::uint64_t acc_ = 0;
     int nbits_ = 0;
@@ -498,7 +515,7 @@ LzwDecodeResult decodeLzwImage(std::span<const std::uint8_t> subBlocks, int mini
 }
 
 CodecStatus encodeLzw(LzwRowSource& source, int width, int height, int minimumCodeSize,
-                      RowOrder order, std::vector<std::uint8_t>& out) {
+                      RowOrder order, LzwByteSink& out) {
     if (minimumCodeSize == 1)
         minimumCodeSize = 2;
     if (minimumCodeSize < 2 || minimumCodeSize > 8 || width < 0 || height < 0)
@@ -514,7 +531,8 @@ CodecStatus encodeLzw(LzwRowSource& source, int width, int height, int minimumCo
     int codeWidth = minimumCodeSize + 1;
     std::uint32_t next = clear + 2;
 
-    out.push_back(static_cast<std::uint8_t>(minimumCodeSize));
+    const auto codeSizeByte = static_cast<std::uint8_t>(minimumCodeSize);
+    out.write(std::span(&codeSizeByte, 1));
     CodeWriter writer(out);
     writer.put(clear, codeWidth);
 
@@ -572,6 +590,12 @@ CodecStatus encodeLzw(LzwRowSource& source, int width, int height, int minimumCo
     writer.put(end, codeWidth);
     writer.finish();
     return CodecStatus::Ok;
+}
+
+CodecStatus encodeLzw(LzwRowSource& source, int width, int height, int minimumCodeSize,
+                      RowOrder order, std::vector<std::uint8_t>& out) {
+    VectorByteSink sink(out);
+    return encodeLzw(source, width, height, minimumCodeSize, order, sink);
 }
 
 CodecStatus encodeLzwImage(std::span<const std::uint8_t> pixels, int width, int height,

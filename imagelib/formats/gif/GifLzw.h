@@ -56,6 +56,14 @@ public:
     virtual std::span<const std::uint8_t> row(int row) = 0;
 };
 
+// Receives the encoder's bytes in file order: the minimum-code-size byte, each sub-block with its
+// length byte as it fills, and the terminator.
+class LzwByteSink {
+public:
+    virtual ~LzwByteSink() = default;
+    virtual void write(std::span<const std::uint8_t> bytes) = 0;
+};
+
 struct LzwDecodeResult {
     CodecStatus status = CodecStatus::Ok;
     int rowsDone = 0; // rows handed to rowDone, in file order
@@ -76,8 +84,13 @@ LzwDecodeResult decodeLzwImage(std::span<const std::uint8_t> subBlocks, int mini
                                int width, int height, RowOrder order,
                                std::span<std::uint8_t> pixels);
 
-// Encodes height rows of width indices, appending the minimum-code-size byte, the sub-blocks
-// (255 bytes each but the last) and the terminator to out. minimumCodeSize 1 is raised to 2.
+// Encodes height rows of width indices, handing the minimum-code-size byte, the sub-blocks
+// (255 bytes each but the last) and the terminator to out as they are made. minimumCodeSize 1 is
+// raised to 2. Nothing is written when the code size is refused; a run that fails later stops
+// part of the way, without the terminator.
+CodecStatus encodeLzw(LzwRowSource& source, int width, int height, int minimumCodeSize,
+                      RowOrder order, LzwByteSink& out);
+// The same, appending to out.
 CodecStatus encodeLzw(LzwRowSource& source, int width, int height, int minimumCodeSize,
                       RowOrder order, std::vector<std::uint8_t>& out);
 

@@ -80,110 +80,114 @@ void appendDescriptor(ByteVector& out, const KpxCodecContext& context, int table
 
 // Fetches image rows through the context's callback and unpacks them to one index per pixel by
 // the depth of the image's own rows (the code bits may be fewer).
+// A source given the file's output stops the encoder as soon as a write to the file fails.
 class FetchRowSource final : public LzwRowSource {
 public:
-    FetchRowSource(const KpxCodecContext& context, KpxProgressProc progress)
-        : fetchRow_(context.fetchRow), progress_(progress), depth_(KpxGetRowLayout().depth),
+    FetchRowSource(const KpxCodecContext& context, KpxProgressProc progress,
+                   const kpx::BufferedAppend* output = nullptr)
+        : fetchRow_(context.fetchRow), progress_(progress), output_(output),
+          depth_(KpxGetRowLayout().depth),
           raw_(std::max<std::size_t>(KpxGetRowLayout().rowBytes,
                                      static_cast<std::size_t>(std::max<int>(context.width, 0))) +
                4),
           indices_(static_cast<std::size_t>(std::max<int>(context.width, 0))) {}
 
-    // The highest index of the rows handed out so far (-1 before the first row).
-    int highestIndex() const { return highest_; }
-
     std::span<const std::uint8_t> row(int index) override {
         if (progress_)
             progress_();
-        if (!fetchRow_ || fetchRow_(raw_.data(), index) != 0)
+        if ((output_ && output_->failed()) || !fetchRow_ || fetchRow_(raw_.data(), index) != 0)
             return {};
-        const std::size_t w = indices_.size();
+        // Rows of one byte a pixel already hold the indices as fetched.
+        if (depth_ == 8)
+            return std::span<const std::uint8_t>(raw_).first(indices_.size());
         kpx::unpackRow(raw_.data(), depth_, indices_);
-        if (w > 0)
-            highest_ = std::max<int>(highest_, *std::max_element(indices_.begin(), indices_.end()));
         return indices_;
     }
 
 private:
     KpxRowFunction fetchRow_;
     KpxProgressProc progress_;
+    const kpx::BufferedAppend* output_;
     int depth_;
     std::vector<std::uint8_t> raw_;
     std::vector<std::uint8_t> indices_;
-    int highest_ = -1;
 };
 
-// The code size the frame's data is first encoded with: the fewest bits that cover the colour
-// table the frame is expected to write, and at least 2, the smallest GIF allows (as giflib and
-// gifsicle write). A small table then costs short codes even in an 8-bit image.
-int expectedCodeSize(const KpxCodecContext& context) {
-    return std::max(2, colorTableBits(context.palette, context.bitsPerPixel, context.tableEntries));
+// The colour table a frame writes (in bits) and the code size its data is encoded with.
+struct FramePlan {
+    int tableBits = 1;
+    int codeSize = 2;
+};
+
+// The rows' highest index, from a look over every row up to the first that cannot be fetched
+// (complete tells whether there was one); -1 before the first row.
+int highestIndexOfTheRows(const KpxCodecContext& context, bool& complete) {
+    FetchRowSource rows(context, nullptr);
+    std::uint8_t highest = 0;
+    for (int y = 0; y < context.height; ++y) {
+        const std::span<const std::uint8_t> row = rows.row(y);
+        if (row.size() < static_cast<std::size_t>(context.width)) {
+            complete = false;
+            return y == 0 ? -1 : highest;
+        }
+        for (const std::uint8_t index : row)
+            highest = std::max(highest, index);
+    }
+    complete = true;
+    return context.height > 0 ? highest : -1;
 }
 
-// Encodes the frame's rows into out at the given code size; the rows' highest index goes to
-// highestIndex.
-CodecStatus encodeRows(const KpxCodecContext& context, KpxProgressProc progress, int codeSize,
-                       ByteVector& out, int& highestIndex) {
-    FetchRowSource rows(context, progress);
+// Decides the frame's table and code size before anything is written. The table covers the
+// palette's distinct entries, the entries the context asks for and every index the rows use; the
+// data is encoded at the fewest bits that cover the table, and at least 2, the smallest GIF
+// allows (as giflib and gifsicle write), so that a small table costs short codes even in an
+// 8-bit image. The rows are looked over for their highest index only when their depth lets them
+// hold an index past the table the context asks for.
+CodecStatus planFrame(const KpxCodecContext& context, FramePlan& plan) {
+    const int requested =
+        colorTableBits(context.palette, context.bitsPerPixel, context.tableEntries);
+    if (KpxGetRowLayout().depth <= requested || context.width <= 0) {
+        plan = {requested, std::max(2, requested)};
+        return CodecStatus::Ok;
+    }
+    bool complete = false;
+    const int highest = highestIndexOfTheRows(context, complete);
+    const int used = std::max<int>(highest + 1, context.tableEntries);
+    const int tableBits = colorTableBits(context.palette, context.bitsPerPixel, used);
+    plan = {tableBits, std::max(2, tableBits)};
+    // An index past the image's depth fits no table.
+    if (highest >= (1 << plan.codeSize))
+        return CodecStatus::Unsupported;
+    return complete ? CodecStatus::Ok : CodecStatus::Stopped;
+}
+
+// Hands the encoder's sub-blocks to the file's buffer as they fill.
+class OutputByteSink final : public LzwByteSink {
+public:
+    explicit OutputByteSink(kpx::BufferedAppend& output) : output_(output) {}
+    void write(std::span<const std::uint8_t> bytes) override { output_.write(bytes); }
+
+private:
+    kpx::BufferedAppend& output_;
+};
+
+// Encodes the frame's rows into the output at the planned code size.
+KpxResult writeRows(const KpxCodecContext& context, KpxProgressProc progress, int codeSize,
+                    kpx::BufferedAppend& output) {
+    FetchRowSource rows(context, progress, &output);
+    OutputByteSink sink(output);
     const RowOrder order =
         (context.saveOption & 0x80) ? RowOrder::Interlaced : RowOrder::Sequential;
-    const CodecStatus status = encodeLzw(rows, context.width, context.height, codeSize, order, out);
-    highestIndex = rows.highestIndex();
-    return status;
-}
-
-// The entries the frame's rows use: one past their highest index.
-int entriesTheRowsUse(const KpxCodecContext& context) {
-    FetchRowSource rows(context, nullptr);
-    for (int y = 0; y < context.height; ++y)
-        if (rows.row(y).empty())
-            break;
-    return rows.highestIndex() + 1;
-}
-
-// Encodes the frame's rows into out at the expected code size. When an index lies beyond the
-// expected table, the rows are looked over for the entries they use and encoded again at the
-// code size of the table that covers them.
-KpxResult encodeRows(const KpxCodecContext& context, KpxProgressProc progress, ByteVector& out,
-                     int& highestIndex) {
-    const int expected = expectedCodeSize(context);
-    CodecStatus status = encodeRows(context, progress, expected, out, highestIndex);
-    if (status == CodecStatus::Unsupported && expected < context.bitsPerPixel) {
-        out.clear();
-        const int used = std::max<int>(entriesTheRowsUse(context), context.tableEntries);
-        const int codeSize =
-            std::max(2, colorTableBits(context.palette, context.bitsPerPixel, used));
-        status = encodeRows(context, progress, codeSize, out, highestIndex);
-    }
-    return toResult(status);
+    return toResult(encodeLzw(rows, context.width, context.height, codeSize, order, sink));
 }
 
 bool hasTitleText(const std::optional<std::string>& title) {
     return title && title->find_first_not_of('|') != std::string::npos;
 }
 
-// The bytes of a frame in two parts, written one after the other: the blocks before the image
-// data, and the image data with the blocks after it. The image data, the frame's bulk, is thus
-// written from where the encoder put it, never copied behind the blocks before it.
-struct FrameBytes {
-    ByteVector head;
-    ByteVector data;
-};
-
-// Builds every block of the frame in order; a result code on failure.
-KpxResult buildFrame(const KpxCodecContext& context, KpxProgressProc progress, FrameBytes& frame) {
-    const int bits = context.bitsPerPixel;
-    if (bits < 1 || bits > 8)
-        return toResult(CodecStatus::Unsupported);
-    // The image data comes first so that the colour table written before it can cover every
-    // index the data carries.
-    int highestIndex = -1;
-    const KpxResult encoded = encodeRows(context, progress, frame.data, highestIndex);
-    if (encoded != kKpxOk)
-        return encoded;
-    ByteVector& out = frame.head;
-    const int usedEntries = std::max<int>(highestIndex + 1, context.tableEntries);
-    const int tableBits = colorTableBits(context.palette, bits, usedEntries);
+// The blocks before the frame's image data, up to its descriptor and local table; a result code
+// on failure.
+KpxResult buildHead(const KpxCodecContext& context, int tableBits, ByteVector& out) {
     if (context.frameNumber == 0) {
         appendHeader(out, context, tableBits);
         if (context.loopCount != -1)
@@ -213,13 +217,44 @@ KpxResult buildFrame(const KpxCodecContext& context, KpxProgressProc progress, F
     if (isPaletteIndex(context.transparentColor) || context.readExtensions == 1)
         appendGraphicControl(out, context);
     appendDescriptor(out, context, tableBits);
-    ByteVector& after = frame.data;
+    return kKpxOk;
+}
+
+// The blocks after the frame's image data: the animation comment and title, and the trailer
+// after the last frame.
+ByteVector buildTail(const KpxCodecContext& context) {
+    ByteVector out;
     if (context.animationComment && !context.animationComment->empty())
-        append(after, commentBlock(*context.animationComment));
+        append(out, commentBlock(*context.animationComment));
     if (hasTitleText(context.frameTitle))
-        append(after, titleBlock(*context.frameTitle));
+        append(out, titleBlock(*context.frameTitle));
     if (context.flags == 0)
-        ByteWriter(after).u8(0x3B); // trailer
+        ByteWriter(out).u8(0x3B); // trailer
+    return out;
+}
+
+// Writes every block of the frame in order into the output, the image data as the encoder makes
+// it; a result code on failure. Nothing is written before the table is known and the blocks
+// before the data are built.
+KpxResult writeFrame(const KpxCodecContext& context, KpxProgressProc progress,
+                     kpx::BufferedAppend& output) {
+    if (context.bitsPerPixel < 1 || context.bitsPerPixel > 8)
+        return toResult(CodecStatus::Unsupported);
+    FramePlan plan;
+    const CodecStatus planned = planFrame(context, plan);
+    if (planned != CodecStatus::Ok)
+        return toResult(planned);
+    // Room for the header, a full table and the usual blocks before the data.
+    ByteVector head;
+    head.reserve(1024);
+    const KpxResult built = buildHead(context, plan.tableBits, head);
+    if (built != kKpxOk)
+        return built;
+    output.write(head);
+    const KpxResult encoded = writeRows(context, progress, plan.codeSize, output);
+    if (encoded != kKpxOk)
+        return encoded;
+    output.write(buildTail(context));
     return kKpxOk;
 }
 
@@ -245,18 +280,14 @@ KpxResult KpxGifSave(KpxCodecContext* context, const char* path, KpxProgressProc
                      const KpxTransparentEntry*, std::int32_t) {
     if (!context || !path)
         return kKpxCannotCreate;
-    FrameBytes frame;
-    const KpxResult built = buildFrame(*context, progress, frame);
-    if (built != kKpxOk)
-        return built;
     // A frame of an animation goes after the frames before it, through the file the save keeps
     // open.
-    kpx::Appended appended = kpx::appendToFile(path, frame.head);
-    if (appended == kpx::Appended::All)
-        appended = kpx::appendToFile(path, frame.data);
-    switch (appended) {
+    kpx::BufferedAppend output(path);
+    const KpxResult written = writeFrame(*context, progress, output);
+    // A failed write stops the encoder; the file's failure is then the result.
+    switch (written == kKpxOk ? output.finish() : output.state()) {
     case kpx::Appended::All:
-        return kKpxOk;
+        return written;
     case kpx::Appended::CannotOpen:
         return kKpxCannotCreate;
     case kpx::Appended::NotAll:

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <zlib.h>
 
 #include "Bitra5Testing.h"
 #include "FormatDispatch.h"
@@ -536,6 +537,85 @@ TEST_F(GifCodec, SmallTablesGetTheSmallestCodeSizeThatCoversThem) {
         const KpxHandle back = KPXLoadImage(nullptr, path.c_str(), nullptr);
         EXPECT_EQ(indicesOf(back), indices);
         KPXDeleteImage(back);
+        KPXDeleteImage(image);
+    }
+}
+
+// Large frames of each kind the writer plans differently save to the very bytes they were
+// saved to when the whole code stream was gathered in memory before it was written: the sizes
+// and checksums below were taken from those files. A full table; a small table that the rows'
+// indices outgrow (looked over before the table is written); interlaced rows.
+TEST_F(GifCodec, LargeFramesSaveToTheBytesTheyHadWhenTheirDataWasGatheredFirst) {
+    struct Case {
+        const char* what;
+        int width, height, distinct, indexBits, option;
+        Content content;
+        int codeSize;
+        std::size_t size;
+        std::uint32_t crc;
+    } const cases[] = {
+        {"full table", 1500, 1100, 256, 8, 0, Content::Noise, 8, 2269738, 1626135978u},
+        {"outgrown table", 1300, 900, 4, 4, 0, Content::Noise, 4, 713406, 2732144268u},
+        {"interlaced", 1000, 1000, 256, 8, 0x80, Content::Gradient, 8, 767362, 989896752u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes indices = indexImage(c.width, c.height, c.indexBits, c.content, 5);
+        const KpxHandle image = smallTableImage(c.distinct, indices, c.width, c.height);
+        ASSERT_EQ(
+            KPXSaveImage(image, path.c_str(), formatNumber(FormatId::Gif), c.option, 0, nullptr),
+            1);
+        const Bytes file = kfm::test::readFileBytes(path);
+        EXPECT_EQ(file.size(), c.size);
+        EXPECT_EQ(::crc32(0, file.data(), static_cast<uInt>(file.size())), c.crc);
+        const auto index = kpx::gif::scanGif(file);
+        ASSERT_EQ(index.frames.size(), 1u);
+        EXPECT_EQ(index.frames[0].minimumCodeSize, c.codeSize);
+        const auto theirs = giflib::slurp(file);
+        ASSERT_TRUE(theirs.has_value());
+        ASSERT_EQ(theirs->images.size(), 1u);
+        EXPECT_EQ(theirs->images[0].indices, indices);
+        KPXDeleteImage(image);
+    }
+}
+
+namespace {
+
+// What the codec's save gave when its frames went to a full disk instead of the save's file.
+KpxResult fullDiskResult = kKpxOk;
+
+KpxResult savingToAFullDisk(KpxCodecContext* context, const char*, KpxProgressProc progress,
+                            const KpxTransparentEntry* transparent, std::int32_t count) {
+    fullDiskResult = KpxGifSave(context, "/dev/full", progress, transparent, count);
+    return fullDiskResult;
+}
+
+} // namespace
+
+// A disk that is full fails the save with a write error, never a success with a file cut short:
+// whether the frame's data fills the file's buffer part of the way through (a large frame) or
+// waits in it until the frame's end (a small one).
+TEST_F(GifCodec, SaveToAFullDiskReportsAWriteError) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    struct Case {
+        const char* what;
+        int width, height;
+    } const cases[] = {{"small frame", 20, 10}, {"large frame", 1200, 900}};
+    KpxCodecEntry entry = KpxFindCodec(20);
+    entry.save = savingToAFullDisk;
+    KpxRegisterCodec(&entry);
+    struct Unregister {
+        ~Unregister() { KpxUnregisterCodec(20); }
+    } unregister;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KpxHandle image =
+            makeImage(c.width, c.height, 8, indexImage(c.width, c.height, 8, Content::Noise, 3));
+        fullDiskResult = kKpxOk;
+        EXPECT_NE(KPXSaveImage(image, path.c_str(), formatNumber(FormatId::Gif), 0, 0, nullptr), 1);
+        EXPECT_EQ(fullDiskResult, kKpxWriteError);
+        EXPECT_FALSE(std::filesystem::exists(path));
         KPXDeleteImage(image);
     }
 }
