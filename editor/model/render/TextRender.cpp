@@ -207,10 +207,9 @@ void inkRows(const PixelRows& image, int firstRow, int rows, int fromColumn, int
             image.at(x, y) = 0;
 }
 
-TextSize measure(const Font& font, std::string_view text, const TextStyle& style,
-                 bool rotatedExtent) {
+// The laid-out size of the text with its margin and shadow offset, before any turn.
+TextSize uprightSize(const Font& font, std::string_view text, const TextStyle& style) {
     const int margin = TextMargin(font);
-    const int angle = style.mirrored ? -style.angle : style.angle;
     TextSize size = LayoutGlyphs(font, 0, 0, 0, text, false, false, style.format, style.kerning);
     size.width += margin;
     size.height += margin;
@@ -218,17 +217,59 @@ TextSize measure(const Font& font, std::string_view text, const TextStyle& style
         size.width += std::abs(style.shadowDx);
         size.height += std::abs(style.shadowDy);
     }
-    if (rotatedExtent && angle != 0)
-        GetRotatedSize(static_cast<float>(angle), size.width, size.height);
     return size;
 }
 
-// The unrotated layout warped by the angle into the coverage image.
+// The size an upright layout takes once turned by the style's angle.
+TextSize turnedSize(TextSize upright, const TextStyle& style) {
+    const int angle = style.mirrored ? -style.angle : style.angle;
+    if (angle != 0)
+        GetRotatedSize(static_cast<float>(angle), upright.width, upright.height);
+    return upright;
+}
+
+TextSize measure(const Font& font, std::string_view text, const TextStyle& style,
+                 bool rotatedExtent) {
+    const TextSize size = uprightSize(font, text, style);
+    return rotatedExtent ? turnedSize(size, style) : size;
+}
+
+// Work images larger than this are let go after the render that needed them; smaller ones are
+// kept by the thread for the next render.
+constexpr std::size_t kLargestKeptScratch = std::size_t{4} << 20;
+
+// An 8-bit work image of a given size, kept by the thread between renders in a slot of its
+// own, so that renders of one size reuse its pages instead of faulting fresh ones in. Its bits
+// and palette are what the last render left.
+class Scratch {
+public:
+    Scratch(ScopedImage& slot, int width, int height) : slot_(slot) {
+        const KpxHandle kept = slot_.get();
+        if (!kept || KPXWidth(kept) != width || KPXHeight(kept) != height)
+            slot_.reset(KPXCreateImage(width, height, 8));
+    }
+    ~Scratch() {
+        if (slot_.get() &&
+            static_cast<std::size_t>(KPXGetScanBytes(slot_.get())) * KPXHeight(slot_.get()) >
+                kLargestKeptScratch)
+            slot_.reset(0);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    KpxHandle get() const { return slot_.get(); }
+
+private:
+    ScopedImage& slot_;
+};
+
+thread_local ScopedImage uprightSlot;
+thread_local ScopedImage coverageSlot;
+
+// The unrotated layout, of the given size, warped by the angle into the coverage image.
 TextSize layoutRotated(const Font& font, KpxHandle coverage, int x, int y, std::string_view text,
-                       const TextStyle& style, int angle) {
+                       const TextStyle& style, int angle, TextSize unrotated) {
     fillImage(coverage, 255);
-    const TextSize unrotated = measure(font, text, style, false);
-    ScopedImage upright(KPXCreateImage(unrotated.width, unrotated.height, 8));
+    const Scratch upright(uprightSlot, unrotated.width, unrotated.height);
     if (!upright.get())
         return {};
     const TextSize result = LayoutGlyphs(font, upright.get(), x, y, text, style.underline,
@@ -410,21 +451,91 @@ void composeWithoutShadow(KpxHandle image, ScopedImage& coverage, const TextStyl
     KPXSetImageTransparentEx(image, coverage.release());
 }
 
-// Copies an image's bits into another of the same size and depth.
-void copyBits(KpxHandle from, KpxHandle to) {
-    std::memcpy(KPXGetBits(to), KPXGetBits(from),
-                static_cast<std::size_t>(KPXGetScanBytes(from)) * KPXHeight(from));
+// The move of an 8-bit image's content by (dx, dy) as one linear move of its rows counted from
+// the top, which are stored bottom-up: each row takes its bytes from at most two rows, and 255
+// where nothing moves in.
+struct LinearMove {
+    // A piece of a row: its bytes come from `from` (top-first), or are 255 when it is -1.
+    struct Piece {
+        long long to;
+        long long from;
+        long long count;
+    };
+
+    LinearMove(KpxHandle image, int dx, int dy)
+        : width(KPXWidth(image)), height(KPXHeight(image)), stride(KPXGetScanBytes(image)),
+          size(static_cast<long long>(stride) * height),
+          offset(static_cast<long long>(dy) * stride + dx),
+          tooFar(std::abs(dx) >= width || std::abs(dy) >= height) {}
+
+    // True when the whole picture moves out and every byte becomes 255.
+    bool clearsAll() const { return tooFar; }
+    std::size_t bytes() const { return static_cast<std::size_t>(size); }
+
+    // The pieces of a row (top-first) in order along it; their count.
+    int piecesOfRow(int row, Piece pieces[4]) const {
+        int count = 0;
+        long long to = static_cast<long long>(row) * stride;
+        long long from = to - offset;
+        const long long end = to + stride;
+        while (to < end) {
+            if (from < 0 || from >= size) {
+                const long long blank = from < 0 ? std::min(end - to, -from) : end - to;
+                pieces[count++] = Piece{to, -1, blank};
+                to += blank;
+                from += blank;
+                continue;
+            }
+            const long long piece = std::min(end - to, stride - from % stride);
+            pieces[count++] = Piece{to, from, piece};
+            to += piece;
+            from += piece;
+        }
+        return count;
+    }
+
+    // Moves a piece from the source bits into the target bits (which may be the same).
+    void apply(const Piece& p, const std::uint8_t* source, std::uint8_t* target) const {
+        std::uint8_t* out = target + storedAt(p.to);
+        if (p.from < 0)
+            std::memset(out, 255, static_cast<std::size_t>(p.count));
+        else
+            std::memmove(out, source + storedAt(p.from), static_cast<std::size_t>(p.count));
+    }
+
+    std::size_t storedAt(long long topFirst) const {
+        return static_cast<std::size_t>(height - 1 - topFirst / stride) * stride +
+               static_cast<std::size_t>(topFirst % stride);
+    }
+
+    int width;
+    int height;
+    int stride;
+    long long size;
+    long long offset;
+    bool tooFar;
+};
+
+// Writes an 8-bit image's bits moved by (dx, dy) into another of the same size, as a copy
+// followed by ShiftImageContent gives them, in one pass.
+void copyShifted(KpxHandle from, KpxHandle to, int dx, int dy) {
+    const LinearMove move(from, dx, dy);
+    std::uint8_t* target = KPXGetBits(to);
+    if (move.clearsAll()) {
+        std::memset(target, 255, move.bytes());
+        return;
+    }
+    const std::uint8_t* source = KPXGetBits(from);
+    for (int row = 0; row < move.height; ++row) {
+        LinearMove::Piece pieces[4];
+        const int count = move.piecesOfRow(row, pieces);
+        for (int k = 0; k < count; ++k)
+            move.apply(pieces[k], source, target);
+    }
 }
 
-// The shadow plane: the text's coverage moved by the offset (turned with the text), blurred
-// and made transparent as the style asks. A blur reads the moved plane from scratch, an 8-bit
-// image of the coverage's size whose bits are not needed: the blur writes straight into the
-// shadow instead of copying it first.
-ScopedImage makeShadow(const Font& font, KpxHandle coverage, KpxHandle scratch,
-                       const TextStyle& style, int angle) {
-    ScopedImage shadow(KPXCreateImageFrom(coverage, 0));
-    if (!shadow.get())
-        return shadow;
+// The shadow's offset, turned with the text.
+std::pair<int, int> shadowOffset(const TextStyle& style, int angle) {
     int dx = style.shadowDx;
     int dy = style.shadowDy;
     if (angle != 0) {
@@ -433,13 +544,29 @@ ScopedImage makeShadow(const Font& font, KpxHandle coverage, KpxHandle scratch,
         dx = static_cast<int>(r * std::cos(phi));
         dy = static_cast<int>(r * std::sin(phi));
     }
-    ShiftImageContent(shadow.get(), dx, dy);
+    return {dx, dy};
+}
+
+// The shadow plane: the text's coverage moved by the offset (turned with the text), blurred
+// and made transparent as the style asks; its palette is the grey ramp of an upright coverage
+// and the default one of a turned coverage. A blur reads the moved plane from scratch, an 8-bit
+// image of the coverage's size whose bits are not needed, and writes straight into the shadow.
+ScopedImage makeShadow(const Font& font, KpxHandle coverage, KpxHandle scratch,
+                       const TextStyle& style, int angle) {
+    ScopedImage shadow(KPXCreateImage(KPXWidth(coverage), KPXHeight(coverage), 8));
+    if (!shadow.get())
+        return shadow;
+    if (angle == 0)
+        setGreyRamp(shadow.get());
+    const auto [dx, dy] = shadowOffset(style, angle);
     if (style.shadowBlur) {
-        copyBits(shadow.get(), scratch);
+        copyShifted(coverage, scratch, dx, dy);
         IPLBlurCenter(scratch, shadow.get(), TextMargin(font));
         forEachRow(shadow.get(), [](std::uint8_t* pixels, std::size_t, int width) {
             raiseNearlyBlank(pixels, width);
         });
+    } else {
+        copyShifted(coverage, shadow.get(), dx, dy);
     }
     const int p = style.shadowTransparency;
     if (p > 0)
@@ -555,10 +682,10 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
         exchangePaletteEntries(image, pairs);
 }
 
-void composeWithShadow(const Font& font, KpxHandle image, ScopedImage& coverage,
+void composeWithShadow(const Font& font, KpxHandle image, KpxHandle coverage,
                        const TextStyle& style, int angle) {
     // The picture's bits are written by the colouring, so they serve the shadow as scratch.
-    ScopedImage shadow = makeShadow(font, coverage.get(), image, style, angle);
+    ScopedImage shadow = makeShadow(font, coverage, image, style, angle);
     const int average = (GetRValue(style.colour) + GetGValue(style.colour) +
                          GetBValue(style.colour) + GetRValue(style.shadowColour) +
                          GetGValue(style.shadowColour) + GetBValue(style.shadowColour)) /
@@ -566,11 +693,41 @@ void composeWithShadow(const Font& font, KpxHandle image, ScopedImage& coverage,
     const COLORREF background = compositionBackground(average, style.shadowColour);
     // The transparency is the smaller of the two coverages, taken into the shadow plane, which
     // is not needed after the colouring.
-    colourComposition(image, coverage.get(), shadow.get(), style.colour, style.shadowColour,
-                      background, true);
+    colourComposition(image, coverage, shadow.get(), style.colour, style.shadowColour, background,
+                      true);
     if (shadow.get())
         KPXSetImageTransparentEx(image, shadow.release());
     setPaletteEntries(image, {average <= 192 ? RGB(255, 255, 255) : RGB(0, 0, 0)});
+}
+
+// RenderText's drawing, with the unrotated size of a turned text measured by the caller. The
+// coverage of a shadowed text is only read by the composition, so it is a work image kept
+// between renders; without a shadow it becomes the picture's transparency.
+TextSize renderInto(const Font& font, KpxHandle image, int x, int y, std::string_view text,
+                    const TextStyle& style, TextSize unrotated) {
+    const int angle = style.mirrored ? -style.angle : style.angle;
+    const int width = KPXWidth(image);
+    const int height = KPXHeight(image);
+    std::optional<Scratch> kept;
+    ScopedImage coverage;
+    if (style.shadow)
+        kept.emplace(coverageSlot, width, height);
+    else
+        coverage.reset(KPXCreateImage(width, height, 8));
+    const KpxHandle plane = kept ? kept->get() : coverage.get();
+    if (!plane)
+        return {};
+    const TextSize result = angle == 0
+                                ? LayoutGlyphs(font, plane, x, y, text, style.underline,
+                                               style.strikeOut, style.format, style.kerning)
+                                : layoutRotated(font, plane, x, y, text, style, angle, unrotated);
+    if (style.shadow)
+        composeWithShadow(font, image, plane, style, angle);
+    else
+        composeWithoutShadow(image, coverage, style);
+    if (style.mirrored)
+        KPXFlipImage(image, 1);
+    return result;
 }
 
 } // namespace
@@ -639,20 +796,8 @@ TextSize RenderText(const Font& font, KpxHandle image, int x, int y, std::string
     if (!image)
         return measure(font, text, style, style.rotatedExtent);
     const int angle = style.mirrored ? -style.angle : style.angle;
-    ScopedImage coverage(KPXCreateImage(KPXWidth(image), KPXHeight(image), 8));
-    if (!coverage.get())
-        return {};
-    const TextSize result = angle == 0
-                                ? LayoutGlyphs(font, coverage.get(), x, y, text, style.underline,
-                                               style.strikeOut, style.format, style.kerning)
-                                : layoutRotated(font, coverage.get(), x, y, text, style, angle);
-    if (style.shadow)
-        composeWithShadow(font, image, coverage, style, angle);
-    else
-        composeWithoutShadow(image, coverage, style);
-    if (style.mirrored)
-        KPXFlipImage(image, 1);
-    return result;
+    return renderInto(font, image, x, y, text, style,
+                      angle != 0 ? measure(font, text, style, false) : TextSize{});
 }
 
 short CreateTextImage(FrameInfo* info) {
@@ -676,7 +821,8 @@ short CreateTextImage(FrameInfo* info) {
     style.interpolation = record.interpolation;
     // The measure lays out with the same kerning as the drawing, so kerned text fits.
     style.kerning = record.kern != 0;
-    const TextSize size = RenderText(*font, 0, 0, 0, text, style);
+    const TextSize unrotated = measure(*font, text, style, false);
+    const TextSize size = turnedSize(unrotated, style);
     if (size.width <= 0 || size.height <= 0 || size.width > kLargestImageSide ||
         size.height > kLargestImageSide)
         return 0;
@@ -692,68 +838,30 @@ short CreateTextImage(FrameInfo* info) {
     style.underline = record.font.lfUnderline != 0;
     style.strikeOut = record.font.lfStrikeOut != 0;
     style.format = record.antialias ? kfm::text::kGlyphGray8 : kfm::text::kGlyphBitmap;
-    RenderText(*font, image.get(), x, y, text, style);
+    renderInto(*font, image.get(), x, y, text, style, unrotated);
     KPXFillDIBColorTable(image.get());
     return static_cast<short>(image.release());
 }
 
 void ShiftImageContent(KpxHandle image, int dx, int dy) {
-    const int width = KPXWidth(image);
-    const int height = KPXHeight(image);
-    const int stride = KPXGetScanBytes(image);
+    const LinearMove move(image, dx, dy);
     std::uint8_t* bits = KPXGetBits(image);
-    const auto size = static_cast<long long>(stride) * height;
-    if (std::abs(dx) >= width || std::abs(dy) >= height) {
-        std::memset(bits, 255, static_cast<std::size_t>(size));
+    if (move.clearsAll()) {
+        std::memset(bits, 255, move.bytes());
         return;
     }
-    // The move is linear over the rows counted from the top, which are stored bottom-up: each
-    // row takes its bytes from at most two rows, and 255 where nothing moves in. It is done in
-    // place, as a memmove would: pieces are moved from the far end when the content moves
-    // forward and from the near end when it moves back, so no piece is overwritten before it
-    // has moved.
-    const long long offset = static_cast<long long>(dy) * stride + dx;
-    if (offset == 0)
+    if (move.offset == 0)
         return;
-    const auto storedAt = [&](long long topFirst) {
-        return static_cast<std::size_t>(height - 1 - topFirst / stride) * stride +
-               static_cast<std::size_t>(topFirst % stride);
-    };
-    // A piece of a row: its bytes come from `from` (top-first), or are 255 when it is -1.
-    struct Piece {
-        long long to;
-        long long from;
-        long long count;
-    };
-    const bool forward = offset > 0;
-    for (int step = 0; step < height; ++step) {
-        const int row = forward ? height - 1 - step : step;
-        Piece pieces[4];
-        int count = 0;
-        long long to = static_cast<long long>(row) * stride;
-        long long from = to - offset;
-        const long long end = to + stride;
-        while (to < end) {
-            if (from < 0 || from >= size) {
-                const long long blank = from < 0 ? std::min(end - to, -from) : end - to;
-                pieces[count++] = Piece{to, -1, blank};
-                to += blank;
-                from += blank;
-                continue;
-            }
-            const long long piece = std::min(end - to, stride - from % stride);
-            pieces[count++] = Piece{to, from, piece};
-            to += piece;
-            from += piece;
-        }
-        for (int k = 0; k < count; ++k) {
-            const Piece& p = pieces[forward ? count - 1 - k : k];
-            std::uint8_t* out = bits + storedAt(p.to);
-            if (p.from < 0)
-                std::memset(out, 255, static_cast<std::size_t>(p.count));
-            else
-                std::memmove(out, bits + storedAt(p.from), static_cast<std::size_t>(p.count));
-        }
+    // Done in place, as a memmove would: pieces are moved from the far end when the content
+    // moves forward and from the near end when it moves back, so no piece is overwritten before
+    // it has moved.
+    const bool forward = move.offset > 0;
+    for (int step = 0; step < move.height; ++step) {
+        const int row = forward ? move.height - 1 - step : step;
+        LinearMove::Piece pieces[4];
+        const int count = move.piecesOfRow(row, pieces);
+        for (int k = 0; k < count; ++k)
+            move.apply(pieces[forward ? count - 1 - k : k], bits, bits);
     }
 }
 
