@@ -97,6 +97,71 @@ void markInked(std::uint8_t* out, const std::uint8_t* in, int n) {
         out[i] = in[i] < 255 ? 1 : 0;
 }
 
+// True when the sixteen bytes at `at` are all 255.
+bool blankBlock(const std::uint8_t* at) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(255)))) == 0xffff;
+#else
+    return std::all_of(at, at + 16, [](std::uint8_t v) { return v == 255; });
+#endif
+}
+
+// True when the 64 bytes at `at` are all 255.
+bool blankLine(const std::uint8_t* at) {
+#if defined(__SSE2__)
+    const auto load = [at](int i) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+    };
+    const __m128i all =
+        _mm_and_si128(_mm_and_si128(load(0), load(16)), _mm_and_si128(load(32), load(48)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(static_cast<char>(255)))) == 0xffff;
+#else
+    return std::all_of(at, at + 64, [](std::uint8_t v) { return v == 255; });
+#endif
+}
+
+// The columns [first, last) of a row that hold bytes other than 255; first == last when none.
+// Blank stretches are passed over 64 and then 16 bytes at a time from either end.
+std::pair<int, int> inkedColumns(const std::uint8_t* row, int width) {
+    int first = 0;
+    while (first + 64 <= width && blankLine(row + first))
+        first += 64;
+    while (first + 16 <= width && blankBlock(row + first))
+        first += 16;
+    while (first < width && row[first] == 255)
+        ++first;
+    int last = width;
+    while (last - 64 >= first && blankLine(row + last - 64))
+        last -= 64;
+    while (last - 16 >= first && blankBlock(row + last - 16))
+        last -= 16;
+    while (last > first && row[last - 1] == 255)
+        --last;
+    return first < last ? std::pair<int, int>{first, last} : std::pair<int, int>{0, 0};
+}
+
+// The inked columns of each stored row of an 8-bit image.
+using RowSpans = std::vector<std::pair<int, int>>;
+
+RowSpans inkedSpans(KpxHandle image) {
+    RowSpans spans;
+    spans.reserve(static_cast<std::size_t>(KPXHeight(image)));
+    forEachRow(image, [&spans](std::uint8_t* pixels, std::size_t, int width) {
+        spans.push_back(inkedColumns(pixels, width));
+    });
+    return spans;
+}
+
+// The columns that either span covers; empty when both are.
+std::pair<int, int> unionOf(std::pair<int, int> a, std::pair<int, int> b) {
+    if (a.first >= a.second)
+        return b;
+    if (b.first >= b.second)
+        return a;
+    return {std::min(a.first, b.first), std::max(a.second, b.second)};
+}
+
 template <typename Visit> void forEachPixel(KpxHandle image, Visit visit) {
     const int width = KPXWidth(image);
     const int height = KPXHeight(image);
@@ -264,6 +329,7 @@ private:
 
 thread_local ScopedImage uprightSlot;
 thread_local ScopedImage coverageSlot;
+thread_local ScopedImage movedSlot;
 
 // The unrotated layout, of the given size, warped by the angle into the coverage image.
 TextSize layoutRotated(const Font& font, KpxHandle coverage, int x, int y, std::string_view text,
@@ -562,8 +628,12 @@ ScopedImage makeShadow(const Font& font, KpxHandle coverage, KpxHandle scratch,
     if (style.shadowBlur) {
         copyShifted(coverage, scratch, dx, dy);
         IPLBlurCenter(scratch, shadow.get(), TextMargin(font));
-        forEachRow(shadow.get(), [](std::uint8_t* pixels, std::size_t, int width) {
-            raiseNearlyBlank(pixels, width);
+        // Outside the inked columns every byte is 255 already.
+        const RowSpans spans = inkedSpans(shadow.get());
+        std::size_t row = 0;
+        forEachRow(shadow.get(), [&](std::uint8_t* pixels, std::size_t, int) {
+            const auto [first, last] = spans[row++];
+            raiseNearlyBlank(pixels + first, last - first);
         });
     } else {
         copyShifted(coverage, shadow.get(), dx, dy);
@@ -578,18 +648,48 @@ ScopedImage makeShadow(const Font& font, KpxHandle coverage, KpxHandle scratch,
 
 // Lowers a row of the shadow plane to the text's coverage; the bytes past the pixels become
 // the text's, as in a copy of its plane.
-void lowerToText(std::uint8_t* shadow, const std::uint8_t* text, int width, int stride) {
-    keepSmaller(shadow, text, width);
+void lowerToText(std::uint8_t* shadow, const std::uint8_t* text, int first, int last, int width,
+                 int stride) {
+    keepSmaller(shadow + first, text + first, last - first);
     std::memcpy(shadow + width, text + width, static_cast<std::size_t>(stride - width));
+}
+
+// Marks the keys of a shadowed row's pixels in the columns [first, last).
+void markPresentKeys(std::array<std::uint8_t, kCoverKeys>& present, const std::uint8_t* ink,
+                     const std::uint8_t* shade, int first, int last) {
+    int x = first;
+    for (; x + kBlockBytes <= last; x += kBlockBytes) {
+        if (textBlank(ink + x)) {
+            const int covered = shadowCovered(shade + x);
+            present[kUncoveredKey] |= covered != 0xffff ? 1 : 0;
+            present[kShadowOnlyKey] |= covered != 0 ? 1 : 0;
+            continue;
+        }
+        for (int i = x; i < x + kBlockBytes; ++i)
+            present[static_cast<std::size_t>(coverKey(ink[i], shade[i]))] = 1;
+    }
+    for (; x < last; ++x)
+        present[static_cast<std::size_t>(coverKey(ink[x], shade[x]))] = 1;
 }
 
 // ColourTextWithShadow; with lowerShadow the shadow plane is then lowered to the text's
 // coverage row by row, while the rows are at hand, and so becomes the picture's transparency.
+// Outside the columns that either plane inks, a row is the background's; when imageBlank says
+// the picture's bits are all 0 and the background's index is 0, those columns are not written.
 void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, COLORREF colour,
-                       COLORREF shadowColour, COLORREF background, bool lowerShadow) {
+                       COLORREF shadowColour, COLORREF background, bool lowerShadow,
+                       bool imageBlank) {
     const std::uint8_t* text = KPXGetBits(coverage);
     const std::uint8_t* under = shadow ? KPXGetBits(shadow) : nullptr;
+    RowSpans inked;
+    if (under) {
+        inked = inkedSpans(coverage);
+        const RowSpans shaded = inkedSpans(shadow);
+        for (std::size_t row = 0; row < inked.size(); ++row)
+            inked[row] = unionOf(inked[row], shaded[row]);
+    }
     std::array<std::uint8_t, kCoverKeys> present{};
+    std::size_t row = 0;
     forEachRow(image, [&](std::uint8_t*, std::size_t offset, int width) {
         const std::uint8_t* ink = text + offset;
         if (!under) {
@@ -597,20 +697,9 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
                 present[ink[x]] = 1;
             return;
         }
-        const std::uint8_t* shade = under + offset;
-        int x = 0;
-        for (; x + kBlockBytes <= width; x += kBlockBytes) {
-            if (textBlank(ink + x)) {
-                const int covered = shadowCovered(shade + x);
-                present[kUncoveredKey] |= covered != 0xffff ? 1 : 0;
-                present[kShadowOnlyKey] |= covered != 0 ? 1 : 0;
-                continue;
-            }
-            for (int i = x; i < x + kBlockBytes; ++i)
-                present[static_cast<std::size_t>(coverKey(ink[i], shade[i]))] = 1;
-        }
-        for (; x < width; ++x)
-            present[static_cast<std::size_t>(coverKey(ink[x], shade[x]))] = 1;
+        const auto [first, last] = inked[row++];
+        present[kUncoveredKey] |= first > 0 || last < width ? 1 : 0;
+        markPresentKeys(present, ink, under + offset, first, last);
     });
     // One pixel of each colour that occurs, through the exact 24- to 8-bit conversion: its
     // palette and indexes depend only on the colours, so they are those of the whole picture.
@@ -638,7 +727,7 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
         colourPlainly(image, text, under, colour, shadowColour, background);
         if (lowered)
             forEachRow(image, [&](std::uint8_t*, std::size_t offset, int width) {
-                lowerToText(lowered + offset, text + offset, width, stride);
+                lowerToText(lowered + offset, text + offset, 0, width, width, stride);
             });
         return;
     }
@@ -653,6 +742,10 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
     const std::uint8_t* exactIndexes = KPXGetBits(exact.get());
     for (std::size_t i = 0; i < keys.size(); ++i)
         indexOf[static_cast<std::size_t>(keys[i])] = moved[exactIndexes[i]];
+    const std::uint8_t uncovered = indexOf[kUncoveredKey];
+    const std::uint8_t shaded = indexOf[kShadowOnlyKey];
+    const bool fillsBackground = !(imageBlank && uncovered == 0);
+    row = 0;
     forEachRow(image, [&](std::uint8_t* pixels, std::size_t offset, int width) {
         const std::uint8_t* ink = text + offset;
         if (!under) {
@@ -661,10 +754,13 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
             return;
         }
         const std::uint8_t* shade = under + offset;
-        const std::uint8_t uncovered = indexOf[kUncoveredKey];
-        const std::uint8_t shaded = indexOf[kShadowOnlyKey];
-        int x = 0;
-        for (; x + kBlockBytes <= width; x += kBlockBytes) {
+        const auto [first, end] = inked[row++];
+        if (fillsBackground) {
+            std::memset(pixels, uncovered, static_cast<std::size_t>(first));
+            std::memset(pixels + end, uncovered, static_cast<std::size_t>(width - end));
+        }
+        int x = first;
+        for (; x + kBlockBytes <= end; x += kBlockBytes) {
             if (textBlank(ink + x)) {
                 colourByShadow(pixels + x, shade + x, uncovered, shaded);
                 continue;
@@ -672,20 +768,26 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
             for (int i = x; i < x + kBlockBytes; ++i)
                 pixels[i] = indexOf[static_cast<std::size_t>(coverKey(ink[i], shade[i]))];
         }
-        for (; x < width; ++x)
+        for (; x < end; ++x)
             pixels[x] = indexOf[static_cast<std::size_t>(coverKey(ink[x], shade[x]))];
+        // Outside the inked columns both planes are blank, so the lowered shadow stays 255.
         if (lowered)
-            lowerToText(lowered + offset, ink, width, stride);
+            lowerToText(lowered + offset, ink, first, end, width, stride);
     });
     clearRowEnds(image);
     if (!pairs.empty())
         exchangePaletteEntries(image, pairs);
 }
 
+// Composes the text and its shadow into the picture; imageBlank says that its bits are all 0.
 void composeWithShadow(const Font& font, KpxHandle image, KpxHandle coverage,
-                       const TextStyle& style, int angle) {
-    // The picture's bits are written by the colouring, so they serve the shadow as scratch.
-    ScopedImage shadow = makeShadow(font, coverage, image, style, angle);
+                       const TextStyle& style, int angle, bool imageBlank) {
+    // The moved plane that a blur reads is a work image kept between renders; without one the
+    // picture's bits, which the colouring writes, serve instead.
+    const Scratch moved(movedSlot, KPXWidth(image), KPXHeight(image));
+    const KpxHandle scratch = moved.get() ? moved.get() : image;
+    imageBlank = imageBlank && scratch != image;
+    ScopedImage shadow = makeShadow(font, coverage, scratch, style, angle);
     const int average = (GetRValue(style.colour) + GetGValue(style.colour) +
                          GetBValue(style.colour) + GetRValue(style.shadowColour) +
                          GetGValue(style.shadowColour) + GetBValue(style.shadowColour)) /
@@ -694,17 +796,18 @@ void composeWithShadow(const Font& font, KpxHandle image, KpxHandle coverage,
     // The transparency is the smaller of the two coverages, taken into the shadow plane, which
     // is not needed after the colouring.
     colourComposition(image, coverage, shadow.get(), style.colour, style.shadowColour, background,
-                      true);
+                      true, imageBlank);
     if (shadow.get())
         KPXSetImageTransparentEx(image, shadow.release());
     setPaletteEntries(image, {average <= 192 ? RGB(255, 255, 255) : RGB(0, 0, 0)});
 }
 
-// RenderText's drawing, with the unrotated size of a turned text measured by the caller. The
+// RenderText's drawing, with the unrotated size of a turned text measured by the caller and
+// imageBlank saying that the picture's bits are all 0. The
 // coverage of a shadowed text is only read by the composition, so it is a work image kept
 // between renders; without a shadow it becomes the picture's transparency.
 TextSize renderInto(const Font& font, KpxHandle image, int x, int y, std::string_view text,
-                    const TextStyle& style, TextSize unrotated) {
+                    const TextStyle& style, TextSize unrotated, bool imageBlank) {
     const int angle = style.mirrored ? -style.angle : style.angle;
     const int width = KPXWidth(image);
     const int height = KPXHeight(image);
@@ -722,7 +825,7 @@ TextSize renderInto(const Font& font, KpxHandle image, int x, int y, std::string
                                                style.strikeOut, style.format, style.kerning)
                                 : layoutRotated(font, plane, x, y, text, style, angle, unrotated);
     if (style.shadow)
-        composeWithShadow(font, image, plane, style, angle);
+        composeWithShadow(font, image, plane, style, angle, imageBlank);
     else
         composeWithoutShadow(image, coverage, style);
     if (style.mirrored)
@@ -734,7 +837,7 @@ TextSize renderInto(const Font& font, KpxHandle image, int x, int y, std::string
 
 void ColourTextWithShadow(KpxHandle image, KpxHandle coverage, KpxHandle shadow, COLORREF colour,
                           COLORREF shadowColour, COLORREF background) {
-    colourComposition(image, coverage, shadow, colour, shadowColour, background, false);
+    colourComposition(image, coverage, shadow, colour, shadowColour, background, false, false);
 }
 
 int TextMargin(const Font& font) {
@@ -797,7 +900,7 @@ TextSize RenderText(const Font& font, KpxHandle image, int x, int y, std::string
         return measure(font, text, style, style.rotatedExtent);
     const int angle = style.mirrored ? -style.angle : style.angle;
     return renderInto(font, image, x, y, text, style,
-                      angle != 0 ? measure(font, text, style, false) : TextSize{});
+                      angle != 0 ? measure(font, text, style, false) : TextSize{}, false);
 }
 
 short CreateTextImage(FrameInfo* info) {
@@ -838,7 +941,8 @@ short CreateTextImage(FrameInfo* info) {
     style.underline = record.font.lfUnderline != 0;
     style.strikeOut = record.font.lfStrikeOut != 0;
     style.format = record.antialias ? kfm::text::kGlyphGray8 : kfm::text::kGlyphBitmap;
-    renderInto(*font, image.get(), x, y, text, style, unrotated);
+    // A new image's bits are all 0.
+    renderInto(*font, image.get(), x, y, text, style, unrotated, true);
     KPXFillDIBColorTable(image.get());
     return static_cast<short>(image.release());
 }
