@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -272,11 +273,11 @@ private:
     int blockWidth_ = 1;
 };
 
-// The spans of the target rows that the picture may reach: where the rows cross the picture's
-// outline, widened by a margin of source pixels that no interpolation reaches beyond, and by a
+// The spans of the target rows that a rectangle of the picture may reach: where the rows cross
+// its outline, widened by a margin of source pixels that no interpolation reaches beyond, and by a
 // few target pixels for rounding. Whole rows where the outline cannot be trusted (a point at
 // or behind the horizon, a flat outline).
-std::vector<Span> reachableSpans(const cv::Mat& forward, const cv::Size& source,
+std::vector<Span> reachableSpans(const cv::Mat& forward, const cv::Rect& source,
                                  const cv::Size& target, double sourceMargin) {
     std::vector<Span> spans(static_cast<std::size_t>(target.height), Span{0, target.width});
     cv::Matx33d t = cv::Matx33d::eye();
@@ -284,10 +285,10 @@ std::vector<Span> reachableSpans(const cv::Mat& forward, const cv::Size& source,
     for (int r = 0; r < forward.rows; ++r)
         for (int c = 0; c < 3; ++c)
             t(r, c) = f(r, c);
-    const double left = -sourceMargin;
-    const double top = -sourceMargin;
-    const double right = source.width - 1 + sourceMargin;
-    const double bottom = source.height - 1 + sourceMargin;
+    const double left = source.x - sourceMargin;
+    const double top = source.y - sourceMargin;
+    const double right = source.x + source.width - 1 + sourceMargin;
+    const double bottom = source.y + source.height - 1 + sourceMargin;
     const cv::Vec3d corners[4] = {
         {left, top, 1}, {right, top, 1}, {right, bottom, 1}, {left, bottom, 1}};
     cv::Point2d outline[4];
@@ -337,6 +338,101 @@ std::vector<Span> reachableSpans(const cv::Mat& forward, const cv::Size& source,
         span = first < last ? Span{static_cast<int>(first), static_cast<int>(last)} : Span{0, 0};
     }
     return spans;
+}
+
+// The parts of a target row that the warp works on, in order; empty ones are passed over.
+using RowParts = std::array<Span, 3>;
+
+// True when the bytes [first, last) of a row all hold the value.
+bool allOf(const std::uint8_t* row, int first, int last, std::uint8_t value) {
+    int x = first;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
+    for (; x + 16 <= last; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)) != 0xffff)
+            return false;
+    }
+#endif
+    for (; x < last; ++x)
+        if (row[x] != value)
+            return false;
+    return true;
+}
+
+// The first column of [first, last) whose byte is not the value; last when none.
+int firstOther(const std::uint8_t* row, int first, int last, std::uint8_t value) {
+    int x = first;
+    while (x + 16 <= last && allOf(row, x, x + 16, value))
+        x += 16;
+    while (x < last && row[x] == value)
+        ++x;
+    return x;
+}
+
+// One past the last column of [first, last) whose byte is not the value; first when none.
+int lastOther(const std::uint8_t* row, int first, int last, std::uint8_t value) {
+    int x = last;
+    while (x - 16 >= first && allOf(row, x - 16, x, value))
+        x -= 16;
+    while (x > first && row[x - 1] == value)
+        --x;
+    return x;
+}
+
+// The smallest rectangle of a one-channel 8-bit picture that holds every pixel other than the
+// value; empty when there is none.
+cv::Rect differingBox(const cv::Mat& in, std::uint8_t value) {
+    int top = in.rows;
+    int bottom = 0;
+    int left = in.cols;
+    int right = 0;
+    for (int y = 0; y < in.rows; ++y) {
+        const std::uint8_t* row = in.ptr<std::uint8_t>(y);
+        if (allOf(row, 0, in.cols, value))
+            continue;
+        top = std::min(top, y);
+        bottom = y + 1;
+        left = std::min(left, firstOther(row, 0, left, value));
+        right = std::max(right, lastOther(row, right, in.cols, value));
+    }
+    return top < bottom ? cv::Rect(left, top, right - left, bottom - top) : cv::Rect();
+}
+
+// The parts of each target row that the warp works on: the span the picture reaches, less the
+// stretches at its ends that only the picture's background (the value of its first pixel, all
+// around the rectangle of its other values) reaches, where the target already holds that value:
+// a sample of the background, or a blend of it onto itself, leaves such a pixel as it is.
+// One-channel 8-bit pictures only; others are worked on over the whole span.
+std::vector<RowParts> workedParts(const cv::Mat& in, const cv::Mat& out, const cv::Mat& forward,
+                                  double margin) {
+    const std::vector<Span> spans =
+        reachableSpans(forward, cv::Rect(0, 0, in.cols, in.rows), out.size(), margin);
+    std::vector<RowParts> parts(spans.size());
+    if (in.type() != CV_8UC1 || out.type() != CV_8UC1) {
+        for (std::size_t y = 0; y < spans.size(); ++y)
+            parts[y][0] = spans[y];
+        return parts;
+    }
+    const std::uint8_t background = in.at<std::uint8_t>(0, 0);
+    const cv::Rect box = differingBox(in, background);
+    const std::vector<Span> inked = box.empty() ? std::vector<Span>(spans.size(), Span{0, 0})
+                                                : reachableSpans(forward, box, out.size(), margin);
+    for (std::size_t y = 0; y < spans.size(); ++y) {
+        const Span whole = spans[y];
+        Span middle{std::max(inked[y].first, whole.first), std::min(inked[y].second, whole.second)};
+        if (middle.first >= middle.second)
+            middle = Span{whole.second, whole.second};
+        const std::uint8_t* row = out.ptr<std::uint8_t>(static_cast<int>(y));
+        const auto changing = [&](const Span& part) {
+            return part.first < part.second && !allOf(row, part.first, part.second, background)
+                       ? part
+                       : Span{0, 0};
+        };
+        parts[y] = RowParts{changing(Span{whole.first, middle.first}), middle,
+                            changing(Span{middle.second, whole.second})};
+    }
+    return parts;
 }
 
 // The weight, in 32 steps, that the source pixels of one axis carry for a position between
@@ -584,18 +680,18 @@ private:
 
 template <class Positions>
 void warpRows(const cv::Mat& in, cv::Mat& out, const Positions& positions,
-              const std::vector<Span>& spans, int method, bool smoothEdges) {
+              const std::vector<RowParts>& parts, int method, bool smoothEdges) {
     cv::parallel_for_(cv::Range(0, out.rows), [&](const cv::Range& rows) {
         RowWarper<Positions> warper(in, out, positions, method);
-        for (int y = rows.start; y < rows.end; ++y) {
-            const Span& span = spans[static_cast<std::size_t>(y)];
-            if (span.first >= span.second)
-                continue;
-            if (smoothEdges)
-                warper.warpSmoothly(y, span);
-            else
-                warper.warp(y, span);
-        }
+        for (int y = rows.start; y < rows.end; ++y)
+            for (const Span& span : parts[static_cast<std::size_t>(y)]) {
+                if (span.first >= span.second)
+                    continue;
+                if (smoothEdges)
+                    warper.warpSmoothly(y, span);
+                else
+                    warper.warp(y, span);
+            }
         warper.flush();
     });
 }
@@ -611,12 +707,12 @@ void warpOntoReached(const cv::Mat& in, cv::Mat& out, const cv::Mat& transform, 
     // Nearest and linear sampling reach one source pixel beyond a position, cubic two; half a
     // pixel more covers the rounding of the positions.
     const double margin = method == cv::INTER_CUBIC ? 3 : 2;
-    const std::vector<Span> spans = reachableSpans(transform, in.size(), out.size(), margin);
+    const std::vector<RowParts> parts = workedParts(in, out, transform, margin);
     if (transform.rows == 3)
-        warpRows(in, out, PerspectivePositions(transform, out.cols, out.rows), spans, method,
+        warpRows(in, out, PerspectivePositions(transform, out.cols, out.rows), parts, method,
                  smoothEdges);
     else
-        warpRows(in, out, AffinePositions(transform, out.cols), spans, method, smoothEdges);
+        warpRows(in, out, AffinePositions(transform, out.cols), parts, method, smoothEdges);
 }
 
 } // namespace kfm::ipl::detail
