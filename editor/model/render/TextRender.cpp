@@ -144,15 +144,6 @@ std::pair<int, int> inkedColumns(const std::uint8_t* row, int width) {
 // The inked columns of each stored row of an 8-bit image.
 using RowSpans = std::vector<std::pair<int, int>>;
 
-RowSpans inkedSpans(KpxHandle image) {
-    RowSpans spans;
-    spans.reserve(static_cast<std::size_t>(KPXHeight(image)));
-    forEachRow(image, [&spans](std::uint8_t* pixels, std::size_t, int width) {
-        spans.push_back(inkedColumns(pixels, width));
-    });
-    return spans;
-}
-
 // The columns that either span covers; empty when both are.
 std::pair<int, int> unionOf(std::pair<int, int> a, std::pair<int, int> b) {
     if (a.first >= a.second)
@@ -160,6 +151,22 @@ std::pair<int, int> unionOf(std::pair<int, int> a, std::pair<int, int> b) {
     if (b.first >= b.second)
         return a;
     return {std::min(a.first, b.first), std::max(a.second, b.second)};
+}
+
+// The columns of each row that either list covers; the lists are of one length.
+RowSpans unionOf(RowSpans a, const RowSpans& b) {
+    for (std::size_t row = 0; row < a.size(); ++row)
+        a[row] = unionOf(a[row], b[row]);
+    return a;
+}
+
+RowSpans inkedSpans(KpxHandle image) {
+    RowSpans spans;
+    spans.reserve(static_cast<std::size_t>(KPXHeight(image)));
+    forEachRow(image, [&spans](std::uint8_t* pixels, std::size_t, int width) {
+        spans.push_back(inkedColumns(pixels, width));
+    });
+    return spans;
 }
 
 template <typename Visit> void forEachPixel(KpxHandle image, Visit visit) {
@@ -303,38 +310,66 @@ TextSize measure(const Font& font, std::string_view text, const TextStyle& style
 // kept by the thread for the next render.
 constexpr std::size_t kLargestKeptScratch = std::size_t{4} << 20;
 
-// An 8-bit work image of a given size, kept by the thread between renders in a slot of its
-// own, so that renders of one size reuse its pages instead of faulting fresh ones in. Its bits
-// and palette are what the last render left.
+// An 8-bit work image kept by the thread between renders, and the columns of its stored rows
+// (counted over the whole stride) where the last render may have left bytes other than 255;
+// with none recorded, any byte may be other than 255.
+struct KeptPlane {
+    ScopedImage image;
+    std::optional<RowSpans> inked;
+};
+
+// A kept work image of a given size, so that renders of one size reuse its pages instead of
+// faulting fresh ones in. Its bits and palette are what the last render left.
 class Scratch {
 public:
-    Scratch(ScopedImage& slot, int width, int height) : slot_(slot) {
-        const KpxHandle kept = slot_.get();
-        if (!kept || KPXWidth(kept) != width || KPXHeight(kept) != height)
-            slot_.reset(KPXCreateImage(width, height, 8));
+    Scratch(KeptPlane& slot, int width, int height) : slot_(slot) {
+        const KpxHandle kept = slot_.image.get();
+        if (!kept || KPXWidth(kept) != width || KPXHeight(kept) != height) {
+            slot_.image.reset(KPXCreateImage(width, height, 8));
+            slot_.inked.reset();
+        }
     }
     ~Scratch() {
-        if (slot_.get() &&
-            static_cast<std::size_t>(KPXGetScanBytes(slot_.get())) * KPXHeight(slot_.get()) >
-                kLargestKeptScratch)
-            slot_.reset(0);
+        const KpxHandle kept = slot_.image.get();
+        if (kept && static_cast<std::size_t>(KPXGetScanBytes(kept)) * KPXHeight(kept) >
+                        kLargestKeptScratch) {
+            slot_.image.reset(0);
+            slot_.inked.reset();
+        }
     }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
-    KpxHandle get() const { return slot_.get(); }
+    KpxHandle get() const { return slot_.image.get(); }
+
+    // Sets every byte to 255, writing only where the last render may have left other values.
+    void clear() const {
+        if (!slot_.inked) {
+            fillImage(get(), 255);
+            return;
+        }
+        std::uint8_t* bits = KPXGetBits(get());
+        const auto stride = static_cast<std::size_t>(KPXGetScanBytes(get()));
+        for (std::size_t row = 0; row < slot_.inked->size(); ++row) {
+            const auto [first, last] = (*slot_.inked)[row];
+            std::memset(bits + row * stride + first, 255, static_cast<std::size_t>(last - first));
+        }
+    }
+
+    // Records where this render leaves bytes other than 255; nothing recorded says anywhere.
+    void inkedAt(std::optional<RowSpans> spans) const { slot_.inked = std::move(spans); }
 
 private:
-    ScopedImage& slot_;
+    KeptPlane& slot_;
 };
 
-thread_local ScopedImage uprightSlot;
-thread_local ScopedImage coverageSlot;
-thread_local ScopedImage movedSlot;
+thread_local KeptPlane uprightSlot;
+thread_local KeptPlane coverageSlot;
+thread_local KeptPlane movedSlot;
 
-// The unrotated layout, of the given size, warped by the angle into the coverage image.
+// The unrotated layout, of the given size, warped by the angle into the coverage image, whose
+// bytes are all 255 beforehand.
 TextSize layoutRotated(const Font& font, KpxHandle coverage, int x, int y, std::string_view text,
                        const TextStyle& style, int angle, TextSize unrotated) {
-    fillImage(coverage, 255);
     const Scratch upright(uprightSlot, unrotated.width, unrotated.height);
     if (!upright.get())
         return {};
@@ -600,6 +635,36 @@ void copyShifted(KpxHandle from, KpxHandle to, int dx, int dy) {
     }
 }
 
+// Writes the inked columns of an 8-bit image moved by (dx, dy), as ShiftImageContent moves
+// them, into another of its size whose bytes are all 255 (elsewhere the first image's bytes are
+// 255, so the second becomes its moved copy). Returns the columns written in each stored row,
+// counted over the whole stride.
+RowSpans copyInkShifted(KpxHandle from, const RowSpans& inked, KpxHandle to, int dx, int dy) {
+    const LinearMove move(from, dx, dy);
+    RowSpans written(static_cast<std::size_t>(move.height), {0, 0});
+    if (move.clearsAll())
+        return written;
+    const std::uint8_t* source = KPXGetBits(from);
+    std::uint8_t* target = KPXGetBits(to);
+    for (int stored = 0; stored < move.height; ++stored) {
+        const auto [first, last] = inked[static_cast<std::size_t>(stored)];
+        if (first >= last)
+            continue;
+        const long long rowStart = static_cast<long long>(move.height - 1 - stored) * move.stride;
+        long long at = std::max(rowStart + first + move.offset, 0LL);
+        const long long end = std::min(rowStart + last + move.offset, move.size);
+        while (at < end) {
+            const long long column = at % move.stride;
+            const long long count = std::min(end - at, move.stride - column);
+            move.apply(LinearMove::Piece{at, at - move.offset, count}, source, target);
+            auto& span = written[static_cast<std::size_t>(move.height - 1 - at / move.stride)];
+            span = unionOf(span, {static_cast<int>(column), static_cast<int>(column + count)});
+            at += count;
+        }
+    }
+    return written;
+}
+
 // The shadow's offset, turned with the text.
 std::pair<int, int> shadowOffset(const TextStyle& style, int angle) {
     int dx = style.shadowDx;
@@ -613,34 +678,55 @@ std::pair<int, int> shadowOffset(const TextStyle& style, int angle) {
     return {dx, dy};
 }
 
-// The shadow plane: the text's coverage moved by the offset (turned with the text), blurred
-// and made transparent as the style asks; its palette is the grey ramp of an upright coverage
-// and the default one of a turned coverage. A blur reads the moved plane from scratch, an 8-bit
-// image of the coverage's size whose bits are not needed, and writes straight into the shadow.
-ScopedImage makeShadow(const Font& font, KpxHandle coverage, KpxHandle scratch,
-                       const TextStyle& style, int angle) {
-    ScopedImage shadow(KPXCreateImage(KPXWidth(coverage), KPXHeight(coverage), 8));
-    if (!shadow.get())
+// The shadow plane and the columns of its rows that may hold bytes other than 255.
+struct ShadowPlane {
+    ScopedImage image;
+    RowSpans inked;
+};
+
+// Raises the bytes of 254 to 255 over the given columns of each row.
+void raiseNearlyBlank(KpxHandle image, const RowSpans& columns) {
+    std::size_t row = 0;
+    forEachRow(image, [&](std::uint8_t* pixels, std::size_t, int) {
+        const auto [first, last] = columns[row++];
+        raiseNearlyBlank(pixels + first, last - first);
+    });
+}
+
+// The shadow plane: the text's coverage (inked over the given columns) moved by the offset
+// (turned with the text), blurred and made transparent as the style asks; its palette is the
+// grey ramp of an upright coverage and the default one of a turned coverage. A blur reads the
+// moved plane from a kept work image; without one, from the picture's bits, which the colouring
+// writes.
+ShadowPlane makeShadow(const Font& font, KpxHandle coverage, const RowSpans& coverageInked,
+                       const Scratch& moved, KpxHandle image, const TextStyle& style, int angle) {
+    ShadowPlane shadow{ScopedImage(KPXCreateImage(KPXWidth(coverage), KPXHeight(coverage), 8)), {}};
+    const KpxHandle plane = shadow.image.get();
+    if (!plane)
         return shadow;
     if (angle == 0)
-        setGreyRamp(shadow.get());
+        setGreyRamp(plane);
     const auto [dx, dy] = shadowOffset(style, angle);
     if (style.shadowBlur) {
-        copyShifted(coverage, scratch, dx, dy);
-        IPLBlurCenter(scratch, shadow.get(), TextMargin(font));
+        if (moved.get()) {
+            moved.clear();
+            moved.inkedAt(std::nullopt);
+            moved.inkedAt(copyInkShifted(coverage, coverageInked, moved.get(), dx, dy));
+        } else {
+            copyShifted(coverage, image, dx, dy);
+        }
+        IPLBlurCenter(moved.get() ? moved.get() : image, plane, TextMargin(font));
         // Outside the inked columns every byte is 255 already.
-        const RowSpans spans = inkedSpans(shadow.get());
-        std::size_t row = 0;
-        forEachRow(shadow.get(), [&](std::uint8_t* pixels, std::size_t, int) {
-            const auto [first, last] = spans[row++];
-            raiseNearlyBlank(pixels + first, last - first);
-        });
+        shadow.inked = inkedSpans(plane);
+        raiseNearlyBlank(plane, shadow.inked);
     } else {
-        copyShifted(coverage, shadow.get(), dx, dy);
+        copyShifted(coverage, plane, dx, dy);
+        shadow.inked = inkedSpans(plane);
     }
+    // A transparency keeps the bytes of 255.
     const int p = style.shadowTransparency;
     if (p > 0)
-        forEachPixel(shadow.get(), [p](std::uint8_t& v, std::size_t) {
+        forEachPixel(plane, [p](std::uint8_t& v, std::size_t) {
             v = p >= 100 ? 255 : static_cast<std::uint8_t>(255 - (255 - v) * (100 - p) / 100);
         });
     return shadow;
@@ -678,16 +764,13 @@ void markPresentKeys(std::array<std::uint8_t, kCoverKeys>& present, const std::u
 // the picture's bits are all 0 and the background's index is 0, those columns are not written.
 void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, COLORREF colour,
                        COLORREF shadowColour, COLORREF background, bool lowerShadow,
-                       bool imageBlank) {
+                       bool imageBlank, const RowSpans* inkedByEither) {
     const std::uint8_t* text = KPXGetBits(coverage);
     const std::uint8_t* under = shadow ? KPXGetBits(shadow) : nullptr;
-    RowSpans inked;
-    if (under) {
-        inked = inkedSpans(coverage);
-        const RowSpans shaded = inkedSpans(shadow);
-        for (std::size_t row = 0; row < inked.size(); ++row)
-            inked[row] = unionOf(inked[row], shaded[row]);
-    }
+    const RowSpans inked = under && !inkedByEither
+                               ? unionOf(inkedSpans(coverage), inkedSpans(shadow))
+                           : inkedByEither ? *inkedByEither
+                                           : RowSpans{};
     std::array<std::uint8_t, kCoverKeys> present{};
     std::size_t row = 0;
     forEachRow(image, [&](std::uint8_t*, std::size_t offset, int width) {
@@ -781,13 +864,11 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
 
 // Composes the text and its shadow into the picture; imageBlank says that its bits are all 0.
 void composeWithShadow(const Font& font, KpxHandle image, KpxHandle coverage,
-                       const TextStyle& style, int angle, bool imageBlank) {
-    // The moved plane that a blur reads is a work image kept between renders; without one the
-    // picture's bits, which the colouring writes, serve instead.
+                       const RowSpans& coverageInked, const TextStyle& style, int angle,
+                       bool imageBlank) {
     const Scratch moved(movedSlot, KPXWidth(image), KPXHeight(image));
-    const KpxHandle scratch = moved.get() ? moved.get() : image;
-    imageBlank = imageBlank && scratch != image;
-    ScopedImage shadow = makeShadow(font, coverage, scratch, style, angle);
+    imageBlank = imageBlank && (moved.get() || !style.shadowBlur);
+    ShadowPlane shadow = makeShadow(font, coverage, coverageInked, moved, image, style, angle);
     const int average = (GetRValue(style.colour) + GetGValue(style.colour) +
                          GetBValue(style.colour) + GetRValue(style.shadowColour) +
                          GetGValue(style.shadowColour) + GetBValue(style.shadowColour)) /
@@ -795,10 +876,11 @@ void composeWithShadow(const Font& font, KpxHandle image, KpxHandle coverage,
     const COLORREF background = compositionBackground(average, style.shadowColour);
     // The transparency is the smaller of the two coverages, taken into the shadow plane, which
     // is not needed after the colouring.
-    colourComposition(image, coverage, shadow.get(), style.colour, style.shadowColour, background,
-                      true, imageBlank);
-    if (shadow.get())
-        KPXSetImageTransparentEx(image, shadow.release());
+    const RowSpans inked = shadow.image.get() ? unionOf(coverageInked, shadow.inked) : RowSpans{};
+    colourComposition(image, coverage, shadow.image.get(), style.colour, style.shadowColour,
+                      background, true, imageBlank, &inked);
+    if (shadow.image.get())
+        KPXSetImageTransparentEx(image, shadow.image.release());
     setPaletteEntries(image, {average <= 192 ? RGB(255, 255, 255) : RGB(0, 0, 0)});
 }
 
@@ -820,13 +902,23 @@ TextSize renderInto(const Font& font, KpxHandle image, int x, int y, std::string
     const KpxHandle plane = kept ? kept->get() : coverage.get();
     if (!plane)
         return {};
+    if (angle != 0) {
+        if (kept) {
+            kept->clear();
+            kept->inkedAt(std::nullopt);
+        } else {
+            fillImage(plane, 255);
+        }
+    }
     const TextSize result = angle == 0
                                 ? LayoutGlyphs(font, plane, x, y, text, style.underline,
                                                style.strikeOut, style.format, style.kerning)
                                 : layoutRotated(font, plane, x, y, text, style, angle, unrotated);
-    if (style.shadow)
-        composeWithShadow(font, image, plane, style, angle, imageBlank);
-    else
+    if (style.shadow) {
+        const RowSpans inked = inkedSpans(plane);
+        kept->inkedAt(inked);
+        composeWithShadow(font, image, plane, inked, style, angle, imageBlank);
+    } else
         composeWithoutShadow(image, coverage, style);
     if (style.mirrored)
         KPXFlipImage(image, 1);
@@ -837,7 +929,8 @@ TextSize renderInto(const Font& font, KpxHandle image, int x, int y, std::string
 
 void ColourTextWithShadow(KpxHandle image, KpxHandle coverage, KpxHandle shadow, COLORREF colour,
                           COLORREF shadowColour, COLORREF background) {
-    colourComposition(image, coverage, shadow, colour, shadowColour, background, false, false);
+    colourComposition(image, coverage, shadow, colour, shadowColour, background, false, false,
+                      nullptr);
 }
 
 int TextMargin(const Font& font) {

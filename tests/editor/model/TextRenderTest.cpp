@@ -449,6 +449,41 @@ TEST_F(TextRenderTest, BenchmarkSizedRendersKeepTheirPixels) {
     }
 }
 
+TEST_F(TextRenderTest, RendersOfOneSizeInTurnKeepNoInkOfTheOneBefore) {
+    // Renders of one size reuse their work planes: a text turned one way, then the other way
+    // (the same size, ink elsewhere), then the first again must give the first's picture, for
+    // each kind of shadow.
+    const auto turned = [](int degrees, bool blur, int dx, int dy) {
+        TextObjectRecord record = textRecord("Wavy lines, jagged fjords", -20);
+        record.isShadow = 1;
+        record.isShadowBlur = blur;
+        record.shadowXOffset = dx;
+        record.shadowYOffset = dy;
+        const double radians = degrees * 3.14159265358979 / 180.0;
+        record.matrix[0] = record.matrix[3] = std::cos(radians);
+        record.matrix[1] = std::sin(radians);
+        record.matrix[2] = -std::sin(radians);
+        return record;
+    };
+    for (const bool blur : {true, false})
+        for (const auto& [dx, dy] : {std::pair{3, 4}, std::pair{-5, 2}, std::pair{40, -30}}) {
+            // A render of another size first, so the reference starts from fresh planes.
+            render(textRecord("x", -9));
+            const auto first = render(turned(35, blur, dx, dy));
+            ASSERT_NE(first->image, 0);
+            const std::string expected = describe(first->image);
+            const auto other = render(turned(-35, blur, dx, dy));
+            ASSERT_NE(other->image, 0);
+            ASSERT_EQ(std::pair(other->width, other->height),
+                      std::pair(first->width, first->height))
+                << "the two turns must give one size";
+            const auto again = render(turned(35, blur, dx, dy));
+            ASSERT_NE(again->image, 0);
+            EXPECT_EQ(describe(again->image), expected)
+                << "blur " << blur << ", offset " << dx << ", " << dy;
+        }
+}
+
 namespace {
 
 // Sets the font cache bounds for a scope and empties the cache on both ends.
