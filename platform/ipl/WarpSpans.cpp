@@ -307,16 +307,21 @@ std::vector<Span> reachableSpans(const cv::Mat& forward, const cv::Rect& source,
     if (std::abs(area) < 1.0)
         return spans;
     constexpr int kTargetMargin = 2;
-    for (int y = 0; y < target.height; ++y) {
-        double low = INFINITY;
-        double high = -INFINITY;
-        for (int i = 0; i < 4; ++i) {
-            const cv::Point2d& a = outline[i];
-            const cv::Point2d& b = outline[(i + 1) % 4];
-            const double y0 = std::min(a.y, b.y) - kTargetMargin;
-            const double y1 = std::max(a.y, b.y) + kTargetMargin;
-            if (y < y0 || y > y1)
-                continue;
+    // Each edge widens the rows it crosses; a row that no edge crosses stays empty.
+    std::vector<double> lows(static_cast<std::size_t>(target.height), INFINITY);
+    std::vector<double> highs(static_cast<std::size_t>(target.height), -INFINITY);
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d& a = outline[i];
+        const cv::Point2d& b = outline[(i + 1) % 4];
+        const double y0 = std::min(a.y, b.y) - kTargetMargin;
+        const double y1 = std::max(a.y, b.y) + kTargetMargin;
+        const int firstRow =
+            static_cast<int>(std::clamp(std::ceil(y0), 0.0, double(target.height)));
+        const int lastRow =
+            static_cast<int>(std::clamp(std::floor(y1), -1.0, double(target.height - 1)));
+        for (int y = firstRow; y <= lastRow; ++y) {
+            double& low = lows[static_cast<std::size_t>(y)];
+            double& high = highs[static_cast<std::size_t>(y)];
             // Rows near a flat edge take the whole edge.
             if (std::abs(b.y - a.y) < 1e-9) {
                 low = std::min({low, a.x, b.x});
@@ -328,6 +333,10 @@ std::vector<Span> reachableSpans(const cv::Mat& forward, const cv::Rect& source,
             low = std::min(low, x);
             high = std::max(high, x);
         }
+    }
+    for (int y = 0; y < target.height; ++y) {
+        const double low = lows[static_cast<std::size_t>(y)];
+        const double high = highs[static_cast<std::size_t>(y)];
         Span& span = spans[static_cast<std::size_t>(y)];
         if (low > high) {
             span = {0, 0};
@@ -476,19 +485,21 @@ Span coveredPart(const RowPositions& row, Span span, const cv::Size& size) {
 // own position; a remap per row costs more than its pixels on small pictures.
 template <class Positions> class RowWarper {
 public:
-    RowWarper(const cv::Mat& in, cv::Mat& out, const Positions& positions, int method)
+    RowWarper(const cv::Mat& in, cv::Mat& out, const Positions& positions, int method,
+              bool smoothEdges)
         : in_(in), out_(out), positions_(positions), method_(method),
-          nearest_(method == cv::INTER_NEAREST), coverage_(out.cols),
-          gathered_(kBatchPixels + static_cast<std::size_t>(out.cols), nearest_) {}
+          nearest_(method == cv::INTER_NEAREST), coverage_(smoothEdges ? out.cols : 0),
+          gathered_(kBatchPixels + static_cast<std::size_t>(out.cols), nearest_, smoothEdges) {}
 
     // Samples the picture where the row reaches it, leaving the rest of the row alone; the
     // samples may wait for flush(). The row's pixels are gathered with the positions, so that
     // the pixels the picture misses keep their values.
     void warp(int y, const Span& span) {
         const std::size_t start = gathered_.count;
+        std::uint16_t* fraction =
+            gathered_.fraction.empty() ? nullptr : gathered_.fraction.data() + start;
         positions_.row(y, span, nearest_,
-                       PositionsOut{gathered_.whole.data() + start,
-                                    gathered_.fraction.data() + start, span.first});
+                       PositionsOut{gathered_.whole.data() + start, fraction, span.first});
         keepTarget_ = true;
         rows_.push_back(GatheredRow{y, span, start});
         gathered_.count += static_cast<std::size_t>(span.second - span.first);
@@ -551,10 +562,12 @@ private:
 
     // The sample positions of the gathered pixels and, for nearest neighbours, the
     // interpolating positions their coverage comes from; room for a batch and one more row.
+    // Nearest neighbours without smooth edges need no fractions.
     struct Gathered {
-        Gathered(std::size_t room, bool nearest)
-            : whole(room), fraction(room), coverWhole(nearest ? room : 0),
-              coverFraction(nearest ? room : 0) {}
+        Gathered(std::size_t room, bool nearest, bool smoothEdges)
+            : whole(room), fraction(nearest && !smoothEdges ? 0 : room),
+              coverWhole(nearest && smoothEdges ? room : 0),
+              coverFraction(nearest && smoothEdges ? room : 0) {}
         void clear() { count = 0; }
         std::vector<cv::Vec2s> whole;
         std::vector<std::uint16_t> fraction;
@@ -682,7 +695,7 @@ template <class Positions>
 void warpRows(const cv::Mat& in, cv::Mat& out, const Positions& positions,
               const std::vector<RowParts>& parts, int method, bool smoothEdges) {
     cv::parallel_for_(cv::Range(0, out.rows), [&](const cv::Range& rows) {
-        RowWarper<Positions> warper(in, out, positions, method);
+        RowWarper<Positions> warper(in, out, positions, method, smoothEdges);
         for (int y = rows.start; y < rows.end; ++y)
             for (const Span& span : parts[static_cast<std::size_t>(y)]) {
                 if (span.first >= span.second)
