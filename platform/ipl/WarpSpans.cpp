@@ -628,7 +628,24 @@ private:
         std::uint8_t* const target = out_.ptr<std::uint8_t>(row.y) + row.span.first * size;
         const cv::Vec2s* const positions = gathered_.whole.data() + row.start;
         const int count = row.span.second - row.span.first;
-        for (int i = 0; i < count; ++i) {
+        int i = 0;
+#if defined(__SSE2__)
+        // Bytes of a picture whose sides and rows fit 16-bit lanes: offsets four at a time.
+        constexpr int kLane = 32767;
+        if (size == 1 && in_.cols <= kLane && in_.rows <= kLane && step <= kLane) {
+            constexpr int kChunk = 256;
+            alignas(16) int offsets[kChunk];
+            for (; i + 4 <= count;) {
+                const int done = offsetsOf(positions + i, std::min(count - i, kChunk) & ~3,
+                                           static_cast<int>(step), offsets);
+                for (int k = 0; k < done; ++k)
+                    if (offsets[k] >= 0)
+                        target[i + k] = picture[offsets[k]];
+                i += done;
+            }
+        }
+#endif
+        for (; i < count; ++i) {
             const auto x = static_cast<unsigned>(positions[i][0]);
             const auto y = static_cast<unsigned>(positions[i][1]);
             if (x >= columns || y >= rows)
@@ -640,6 +657,27 @@ private:
                 std::copy(source, source + size, target + i * size);
         }
     }
+
+#if defined(__SSE2__)
+    // The offsets into a one-channel picture (rows and sides below 2^15) of count positions, a
+    // multiple of four: x + y * step, or -1 where a position lies outside the picture. Returns
+    // count.
+    int offsetsOf(const cv::Vec2s* positions, int count, int step, int* offsets) const {
+        // Each position is a 32-bit lane of x in its low and y in its high 16 bits.
+        const __m128i weights = _mm_set1_epi32(1 | (step << 16));
+        const __m128i limits = _mm_set1_epi32(in_.cols | (in_.rows << 16));
+        const __m128i none = _mm_set1_epi32(-1);
+        for (int i = 0; i < count; i += 4) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(positions + i));
+            const __m128i inside = _mm_andnot_si128(_mm_cmpgt_epi16(_mm_setzero_si128(), p),
+                                                    _mm_cmpgt_epi16(limits, p));
+            const __m128i outside = _mm_andnot_si128(_mm_cmpeq_epi32(inside, none), none);
+            _mm_store_si128(reinterpret_cast<__m128i*>(offsets + i),
+                            _mm_or_si128(_mm_madd_epi16(p, weights), outside));
+        }
+        return count;
+    }
+#endif
 
     // Copies count pixels from pixel `from` of one row to pixel `to` of another.
     void copyPixels(const std::uint8_t* source, int from, std::uint8_t* target, int to,
