@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -465,18 +466,24 @@ int coverKey(std::uint8_t text, std::uint8_t shadow) {
 }
 
 // Most of a text image is covered by neither plane, and most of the rest by the shadow alone;
-// blocks of pixels that the text leaves blank are handled at once.
+// the pixels of a block that the text leaves blank are handled at once, its inked ones one by
+// one.
 constexpr std::size_t kUncoveredKey = 255;
 constexpr std::size_t kShadowOnlyKey = 256 + 255;
 constexpr int kBlockBytes = 16;
 
-// True when the text leaves a block blank.
-bool textBlank(const std::uint8_t* text) {
+// The pixels of a block that the text inks, one bit each from the first.
+unsigned inkedLanes(const std::uint8_t* text) {
 #if defined(__SSE2__)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(255)))) == 0xffff;
+    return ~static_cast<unsigned>(
+               _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(255))))) &
+           0xffffu;
 #else
-    return std::all_of(text, text + kBlockBytes, [](std::uint8_t v) { return v == 255; });
+    unsigned inked = 0;
+    for (int i = 0; i < kBlockBytes; ++i)
+        inked |= text[i] < 255 ? 1u << i : 0u;
+    return inked;
 #endif
 }
 
@@ -745,14 +752,15 @@ void markPresentKeys(std::array<std::uint8_t, kCoverKeys>& present, const std::u
                      const std::uint8_t* shade, int first, int last) {
     int x = first;
     for (; x + kBlockBytes <= last; x += kBlockBytes) {
-        if (textBlank(ink + x)) {
-            const int covered = shadowCovered(shade + x);
-            present[kUncoveredKey] |= covered != 0xffff ? 1 : 0;
-            present[kShadowOnlyKey] |= covered != 0 ? 1 : 0;
-            continue;
-        }
-        for (int i = x; i < x + kBlockBytes; ++i)
+        const unsigned inked = inkedLanes(ink + x);
+        const unsigned blank = ~inked & 0xffffu;
+        const auto covered = static_cast<unsigned>(shadowCovered(shade + x));
+        present[kUncoveredKey] |= (blank & ~covered) != 0 ? 1 : 0;
+        present[kShadowOnlyKey] |= (blank & covered) != 0 ? 1 : 0;
+        for (unsigned lanes = inked; lanes != 0; lanes &= lanes - 1) {
+            const int i = x + std::countr_zero(lanes);
             present[static_cast<std::size_t>(coverKey(ink[i], shade[i]))] = 1;
+        }
     }
     for (; x < last; ++x)
         present[static_cast<std::size_t>(coverKey(ink[x], shade[x]))] = 1;
@@ -844,12 +852,12 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
         }
         int x = first;
         for (; x + kBlockBytes <= end; x += kBlockBytes) {
-            if (textBlank(ink + x)) {
-                colourByShadow(pixels + x, shade + x, uncovered, shaded);
-                continue;
-            }
-            for (int i = x; i < x + kBlockBytes; ++i)
+            // The block by the shadow alone, then its inked pixels by both planes.
+            colourByShadow(pixels + x, shade + x, uncovered, shaded);
+            for (unsigned lanes = inkedLanes(ink + x); lanes != 0; lanes &= lanes - 1) {
+                const int i = x + std::countr_zero(lanes);
                 pixels[i] = indexOf[static_cast<std::size_t>(coverKey(ink[i], shade[i]))];
+            }
         }
         for (; x < end; ++x)
             pixels[x] = indexOf[static_cast<std::size_t>(coverKey(ink[x], shade[x]))];
