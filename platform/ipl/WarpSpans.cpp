@@ -184,9 +184,11 @@ private:
         const __m128d zero = _mm_setzero_pd();
         __m128d divisors = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
         __m128d quotients = zero;
-        for (; x + 2 <= end; x += 2) {
-            const double offset = x - start;
-            const __m128d offsets = _mm_set_pd(offset + 1, offset);
+        // Whole numbers, so stepping them by two keeps them exact.
+        const double first = x - start;
+        __m128d offsets = _mm_set_pd(first + 1, first);
+        const __m128d two = _mm_set1_pd(2);
+        for (; x + 2 <= end; x += 2, offsets = _mm_add_pd(offsets, two)) {
             const __m128d divisor = _mm_add_pd(vw0, _mm_mul_pd(m6, offsets));
             if (_mm_movemask_pd(_mm_cmpeq_pd(divisor, divisors)) != 3) {
                 divisors = divisor;
@@ -225,9 +227,11 @@ private:
         const __m256d zero = _mm256_setzero_pd();
         __m256d divisors = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
         __m256d quotients = zero;
-        for (; x + 4 <= end; x += 4) {
-            const double offset = x - start;
-            const __m256d offsets = _mm256_set_pd(offset + 3, offset + 2, offset + 1, offset);
+        // Whole numbers, so stepping them by four keeps them exact.
+        const double first = x - start;
+        __m256d offsets = _mm256_set_pd(first + 3, first + 2, first + 1, first);
+        const __m256d four = _mm256_set1_pd(4);
+        for (; x + 4 <= end; x += 4, offsets = _mm256_add_pd(offsets, four)) {
             const __m256d divisor = _mm256_add_pd(vw0, _mm256_mul_pd(m6, offsets));
             if (_mm256_movemask_pd(_mm256_cmp_pd(divisor, divisors, _CMP_EQ_OQ)) != 15) {
                 divisors = divisor;
