@@ -280,10 +280,84 @@ void inkRows(const PixelRows& image, int firstRow, int rows, int fromColumn, int
             image.at(x, y) = 0;
 }
 
-// The laid-out size of the text with its margin and shadow offset, before any turn.
-TextSize uprightSize(const Font& font, std::string_view text, const TextStyle& style) {
+// A line of text laid out from pen position 0: its glyphs, the pen position of each and where
+// the pen ends. Measuring and drawing share one layout.
+struct LaidOutLine {
+    bool empty = true;     // no text
+    bool complete = false; // the font gives every glyph
+    std::vector<std::shared_ptr<const kfm::text::GlyphBitmap>> glyphs;
+    std::vector<int> pens;
+    int end = 0;
+};
+
+// Places the glyphs by their a, b, c widths and, with kerning on, the font's pair amounts.
+LaidOutLine layOutLine(const Font& font, std::string_view text, int format, bool kerning) {
+    LaidOutLine line;
+    line.empty = text.empty();
+    if (line.empty)
+        return line;
+    line.glyphs.reserve(text.size());
+    for (const char c : text) {
+        auto glyph = font.sharedGlyph(static_cast<std::uint8_t>(c), format);
+        if (!glyph)
+            return line;
+        line.glyphs.push_back(std::move(glyph));
+    }
+    line.complete = true;
+    line.pens.reserve(text.size());
+    int pen = 0;
+    kfm::text::AbcWidths widths;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto code = static_cast<std::uint8_t>(text[i]);
+        widths = font.abcWidths(code);
+        if (i > 0) {
+            pen += widths.a;
+            if (kerning)
+                pen += font.kerning(static_cast<std::uint8_t>(text[i - 1]), code);
+        }
+        line.pens.push_back(pen);
+        pen += widths.b + widths.c;
+    }
+    line.end = pen + 1 - widths.c;
+    return line;
+}
+
+// LayoutGlyphs of a laid-out line.
+TextSize drawLine(const Font& font, KpxHandle image, int x, int y, const LaidOutLine& line,
+                  bool underline, bool strikeOut, int format) {
+    if (line.empty)
+        return {};
+    if (image) {
+        setGreyRamp(image);
+        fillImage(image, 255);
+    }
+    if (!line.complete)
+        return {};
+    const kfm::text::TextMetrics& metrics = font.metrics();
     const int margin = TextMargin(font);
-    TextSize size = LayoutGlyphs(font, 0, 0, 0, text, false, false, style.format, style.kerning);
+    const int baseline = y + 2 + margin / 2 + metrics.ascent;
+    const int start = x + 2 + margin / 2;
+    if (image) {
+        const PixelRows rows(image);
+        const CoverageBytes bytes = coverageBytes(format);
+        for (std::size_t i = 0; i < line.glyphs.size(); ++i)
+            drawGlyph(rows, *line.glyphs[i], start + line.pens[i],
+                      baseline - line.glyphs[i]->originY, bytes);
+        const int thickness = metrics.height / 20;
+        if (underline)
+            inkRows(rows, thickness ? baseline + thickness + 1 : baseline + 1,
+                    std::max(thickness, 1), start, start + line.end);
+        if (strikeOut)
+            inkRows(rows, baseline - metrics.ascent / 4, std::max(thickness, 1), start,
+                    start + line.end);
+    }
+    return {line.end + 4, metrics.height + 4};
+}
+
+// The laid-out size of the text with its margin and shadow offset, before any turn.
+TextSize uprightSize(const Font& font, const LaidOutLine& line, const TextStyle& style) {
+    const int margin = TextMargin(font);
+    TextSize size = drawLine(font, 0, 0, 0, line, false, false, style.format);
     size.width += margin;
     size.height += margin;
     if (style.shadow) {
@@ -303,7 +377,8 @@ TextSize turnedSize(TextSize upright, const TextStyle& style) {
 
 TextSize measure(const Font& font, std::string_view text, const TextStyle& style,
                  bool rotatedExtent) {
-    const TextSize size = uprightSize(font, text, style);
+    const TextSize size =
+        uprightSize(font, layOutLine(font, text, style.format, style.kerning), style);
     return rotatedExtent ? turnedSize(size, style) : size;
 }
 
@@ -369,13 +444,13 @@ thread_local KeptPlane movedSlot;
 
 // The unrotated layout, of the given size, warped by the angle into the coverage image, whose
 // bytes are all 255 beforehand.
-TextSize layoutRotated(const Font& font, KpxHandle coverage, int x, int y, std::string_view text,
+TextSize layoutRotated(const Font& font, KpxHandle coverage, int x, int y, const LaidOutLine& line,
                        const TextStyle& style, int angle, TextSize unrotated) {
     const Scratch upright(uprightSlot, unrotated.width, unrotated.height);
     if (!upright.get())
         return {};
-    const TextSize result = LayoutGlyphs(font, upright.get(), x, y, text, style.underline,
-                                         style.strikeOut, style.format, style.kerning);
+    const TextSize result =
+        drawLine(font, upright.get(), x, y, line, style.underline, style.strikeOut, style.format);
     const auto corners =
         GetRotatedCorners(static_cast<float>(angle), unrotated.width, unrotated.height);
     double quad[4][2];
@@ -896,7 +971,7 @@ void composeWithShadow(const Font& font, KpxHandle image, KpxHandle coverage,
 // imageBlank saying that the picture's bits are all 0. The
 // coverage of a shadowed text is only read by the composition, so it is a work image kept
 // between renders; without a shadow it becomes the picture's transparency.
-TextSize renderInto(const Font& font, KpxHandle image, int x, int y, std::string_view text,
+TextSize renderInto(const Font& font, KpxHandle image, int x, int y, const LaidOutLine& line,
                     const TextStyle& style, TextSize unrotated, bool imageBlank) {
     const int angle = style.mirrored ? -style.angle : style.angle;
     const int width = KPXWidth(image);
@@ -918,10 +993,10 @@ TextSize renderInto(const Font& font, KpxHandle image, int x, int y, std::string
             fillImage(plane, 255);
         }
     }
-    const TextSize result = angle == 0
-                                ? LayoutGlyphs(font, plane, x, y, text, style.underline,
-                                               style.strikeOut, style.format, style.kerning)
-                                : layoutRotated(font, plane, x, y, text, style, angle, unrotated);
+    const TextSize result =
+        angle == 0
+            ? drawLine(font, plane, x, y, line, style.underline, style.strikeOut, style.format)
+            : layoutRotated(font, plane, x, y, line, style, angle, unrotated);
     if (style.shadow) {
         const RowSpans inked = inkedSpans(plane);
         kept->inkedAt(inked);
@@ -947,61 +1022,16 @@ int TextMargin(const Font& font) {
 
 TextSize LayoutGlyphs(const Font& font, KpxHandle image, int x, int y, std::string_view text,
                       bool underline, bool strikeOut, int format, bool kerning) {
-    if (text.empty())
-        return {};
-    if (image) {
-        setGreyRamp(image);
-        fillImage(image, 255);
-    }
-    const kfm::text::TextMetrics& metrics = font.metrics();
-    const int margin = TextMargin(font);
-    const int baseline = y + 2 + margin / 2 + metrics.ascent;
-    const int start = x + 2 + margin / 2;
-    std::vector<std::shared_ptr<const kfm::text::GlyphBitmap>> glyphs;
-    glyphs.reserve(text.size());
-    for (const char c : text) {
-        auto glyph = font.sharedGlyph(static_cast<std::uint8_t>(c), format);
-        if (!glyph)
-            return {};
-        glyphs.push_back(std::move(glyph));
-    }
-    const std::optional<PixelRows> rows =
-        image ? std::optional<PixelRows>(PixelRows(image)) : std::nullopt;
-    const std::optional<CoverageBytes> bytes =
-        image ? std::optional<CoverageBytes>(coverageBytes(format)) : std::nullopt;
-    int pen = start;
-    kfm::text::AbcWidths widths;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto code = static_cast<std::uint8_t>(text[i]);
-        widths = font.abcWidths(code);
-        if (i > 0) {
-            pen += widths.a;
-            if (kerning)
-                pen += font.kerning(static_cast<std::uint8_t>(text[i - 1]), code);
-        }
-        if (rows)
-            drawGlyph(*rows, *glyphs[i], pen, baseline - glyphs[i]->originY, *bytes);
-        pen += widths.b + widths.c;
-    }
-    pen += 1 - widths.c;
-    if (rows) {
-        const int thickness = metrics.height / 20;
-        if (underline)
-            inkRows(*rows, thickness ? baseline + thickness + 1 : baseline + 1,
-                    std::max(thickness, 1), start, pen);
-        if (strikeOut)
-            inkRows(*rows, baseline - metrics.ascent / 4, std::max(thickness, 1), start, pen);
-    }
-    return {pen - start + 4, metrics.height + 4};
+    return drawLine(font, image, x, y, layOutLine(font, text, format, kerning), underline,
+                    strikeOut, format);
 }
 
 TextSize RenderText(const Font& font, KpxHandle image, int x, int y, std::string_view text,
                     const TextStyle& style) {
     if (!image)
         return measure(font, text, style, style.rotatedExtent);
-    const int angle = style.mirrored ? -style.angle : style.angle;
-    return renderInto(font, image, x, y, text, style,
-                      angle != 0 ? measure(font, text, style, false) : TextSize{}, false);
+    const LaidOutLine line = layOutLine(font, text, style.format, style.kerning);
+    return renderInto(font, image, x, y, line, style, uprightSize(font, line, style), false);
 }
 
 short CreateTextImage(FrameInfo* info) {
@@ -1025,7 +1055,11 @@ short CreateTextImage(FrameInfo* info) {
     style.interpolation = record.interpolation;
     // The measure lays out with the same kerning as the drawing, so kerned text fits.
     style.kerning = record.kern != 0;
-    const TextSize unrotated = measure(*font, text, style, false);
+    style.underline = record.font.lfUnderline != 0;
+    style.strikeOut = record.font.lfStrikeOut != 0;
+    style.format = record.antialias ? kfm::text::kGlyphGray8 : kfm::text::kGlyphBitmap;
+    const LaidOutLine line = layOutLine(*font, text, style.format, style.kerning);
+    const TextSize unrotated = uprightSize(*font, line, style);
     const TextSize size = turnedSize(unrotated, style);
     if (size.width <= 0 || size.height <= 0 || size.width > kLargestImageSide ||
         size.height > kLargestImageSide)
@@ -1039,11 +1073,8 @@ short CreateTextImage(FrameInfo* info) {
     SetImageTransparent(static_cast<short>(image.get()), 0);
     const int x = style.shadow && style.shadowDx < 0 ? -style.shadowDx : 0;
     const int y = style.shadow && style.shadowDy < 0 ? -style.shadowDy : 0;
-    style.underline = record.font.lfUnderline != 0;
-    style.strikeOut = record.font.lfStrikeOut != 0;
-    style.format = record.antialias ? kfm::text::kGlyphGray8 : kfm::text::kGlyphBitmap;
     // A new image's bits are all 0.
-    renderInto(*font, image.get(), x, y, text, style, unrotated, true);
+    renderInto(*font, image.get(), x, y, line, style, unrotated, true);
     KPXFillDIBColorTable(image.get());
     return static_cast<short>(image.release());
 }
