@@ -255,17 +255,51 @@ struct PixelRows {
     int height;
 };
 
+#if defined(__SSE2__)
+// Sixteen cells' coverage bytes as inkToCoverageByte gives them: 0 for set bits, else 255 less
+// the value shifted up (by doubling with saturation) and capped at 255.
+__m128i coverageOfCells(__m128i cells, int format) {
+    if (format == kfm::text::kGlyphBitmap)
+        return _mm_cmpeq_epi8(cells, _mm_setzero_si128());
+    const int doublings = format == kfm::text::kGlyphGray2   ? 6
+                          : format == kfm::text::kGlyphGray4 ? 4
+                                                             : 2;
+    __m128i ink = cells;
+    for (int i = 0; i < doublings; ++i)
+        ink = _mm_adds_epu8(ink, ink);
+    return _mm_xor_si128(ink, _mm_set1_epi8(static_cast<char>(255)));
+}
+
+// drawGlyph's rule over sixteen pixels.
+void drawCells(std::uint8_t* pixels, const std::uint8_t* cells, int format) {
+    const __m128i blank = _mm_set1_epi8(static_cast<char>(255));
+    const __m128i g =
+        coverageOfCells(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), format);
+    const __m128i pixel = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    const __m128i replaces = _mm_andnot_si128(
+        _mm_cmpeq_epi8(g, blank),
+        _mm_or_si128(_mm_cmpeq_epi8(pixel, blank), _mm_cmpeq_epi8(g, _mm_setzero_si128())));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels),
+                     _mm_or_si128(_mm_and_si128(replaces, g), _mm_andnot_si128(replaces, pixel)));
+}
+#endif
+
 // Draws a glyph's cells that fall inside the image; a cell replaces a blank pixel, and full
 // ink replaces any.
 void drawGlyph(const PixelRows& image, const kfm::text::GlyphBitmap& glyph, int left, int top,
-               const CoverageBytes& bytes) {
+               const CoverageBytes& bytes, int format) {
     const int firstColumn = std::max(0, -left);
     const int endColumn = std::min(glyph.blackBoxX, image.width - left);
     for (int gy = std::max(0, -top); gy < std::min(glyph.blackBoxY, image.height - top); ++gy) {
         const std::uint8_t* cells =
             glyph.coverage.data() + static_cast<std::size_t>(gy) * glyph.blackBoxX;
         std::uint8_t* row = &image.at(0, top + gy);
-        for (int gx = firstColumn; gx < endColumn; ++gx) {
+        int gx = firstColumn;
+#if defined(__SSE2__)
+        for (; gx + 16 <= endColumn; gx += 16)
+            drawCells(row + left + gx, cells + gx, format);
+#endif
+        for (; gx < endColumn; ++gx) {
             const std::uint8_t g = bytes[cells[gx]];
             std::uint8_t& pixel = row[left + gx];
             if (g < 255 && (pixel == 255 || g == 0))
@@ -342,7 +376,7 @@ TextSize drawLine(const Font& font, KpxHandle image, int x, int y, const LaidOut
         const CoverageBytes bytes = coverageBytes(format);
         for (std::size_t i = 0; i < line.glyphs.size(); ++i)
             drawGlyph(rows, *line.glyphs[i], start + line.pens[i],
-                      baseline - line.glyphs[i]->originY, bytes);
+                      baseline - line.glyphs[i]->originY, bytes, format);
         const int thickness = metrics.height / 20;
         if (underline)
             inkRows(rows, thickness ? baseline + thickness + 1 : baseline + 1,
