@@ -4,7 +4,7 @@
 // repeated renders of a text object do (QPainter's glyph cache is warm too);
 // BM_CreateTextImageCold empties the cache first, so every glyph is rasterised anew. After the
 // run the ratios of the warm renders to QPainter's are printed (CPU time, one thread; medians
-// when the runs are repeated).
+// when the runs are repeated). Freed memory stays with the process for both.
 
 #include <QFont>
 #include <QGuiApplication>
@@ -14,6 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
+
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -26,6 +28,9 @@
 #include "TextRender.h"
 
 namespace {
+
+// The largest block the allocator takes from the heap rather than mapping it on its own.
+constexpr int kKeptMemory = 32 << 20;
 
 constexpr const char* kText = "The quick brown fox jumps over a lazy do";
 static_assert(std::char_traits<char>::length(kText) == 40);
@@ -145,6 +150,13 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Freed memory stays with the process, so that every round of every benchmark (ours and
+    // QPainter's alike) runs in a heap of the same kind, whichever ran before: the allocator
+    // would otherwise move its thresholds by the largest block freed so far, and hand the pictures
+    // of the larger renders back and fault them in again round after round (QPainter's one large
+    // picture raises them past its own size at once).
+    mallopt(M_TRIM_THRESHOLD, kKeptMemory);
+    mallopt(M_MMAP_THRESHOLD, kKeptMemory);
     QGuiApplication app(argc, argv);
     cv::setNumThreads(1);
     benchmark::Initialize(&argc, argv);

@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -183,9 +184,11 @@ private:
         const __m128d zero = _mm_setzero_pd();
         __m128d divisors = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
         __m128d quotients = zero;
-        for (; x + 2 <= end; x += 2) {
-            const double offset = x - start;
-            const __m128d offsets = _mm_set_pd(offset + 1, offset);
+        // Whole numbers, so stepping them by two keeps them exact.
+        const double first = x - start;
+        __m128d offsets = _mm_set_pd(first + 1, first);
+        const __m128d two = _mm_set1_pd(2);
+        for (; x + 2 <= end; x += 2, offsets = _mm_add_pd(offsets, two)) {
             const __m128d divisor = _mm_add_pd(vw0, _mm_mul_pd(m6, offsets));
             if (_mm_movemask_pd(_mm_cmpeq_pd(divisor, divisors)) != 3) {
                 divisors = divisor;
@@ -224,9 +227,11 @@ private:
         const __m256d zero = _mm256_setzero_pd();
         __m256d divisors = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
         __m256d quotients = zero;
-        for (; x + 4 <= end; x += 4) {
-            const double offset = x - start;
-            const __m256d offsets = _mm256_set_pd(offset + 3, offset + 2, offset + 1, offset);
+        // Whole numbers, so stepping them by four keeps them exact.
+        const double first = x - start;
+        __m256d offsets = _mm256_set_pd(first + 3, first + 2, first + 1, first);
+        const __m256d four = _mm256_set1_pd(4);
+        for (; x + 4 <= end; x += 4, offsets = _mm256_add_pd(offsets, four)) {
             const __m256d divisor = _mm256_add_pd(vw0, _mm256_mul_pd(m6, offsets));
             if (_mm256_movemask_pd(_mm256_cmp_pd(divisor, divisors, _CMP_EQ_OQ)) != 15) {
                 divisors = divisor;
@@ -272,11 +277,11 @@ private:
     int blockWidth_ = 1;
 };
 
-// The spans of the target rows that the picture may reach: where the rows cross the picture's
-// outline, widened by a margin of source pixels that no interpolation reaches beyond, and by a
+// The spans of the target rows that a rectangle of the picture may reach: where the rows cross
+// its outline, widened by a margin of source pixels that no interpolation reaches beyond, and by a
 // few target pixels for rounding. Whole rows where the outline cannot be trusted (a point at
 // or behind the horizon, a flat outline).
-std::vector<Span> reachableSpans(const cv::Mat& forward, const cv::Size& source,
+std::vector<Span> reachableSpans(const cv::Mat& forward, const cv::Rect& source,
                                  const cv::Size& target, double sourceMargin) {
     std::vector<Span> spans(static_cast<std::size_t>(target.height), Span{0, target.width});
     cv::Matx33d t = cv::Matx33d::eye();
@@ -284,10 +289,10 @@ std::vector<Span> reachableSpans(const cv::Mat& forward, const cv::Size& source,
     for (int r = 0; r < forward.rows; ++r)
         for (int c = 0; c < 3; ++c)
             t(r, c) = f(r, c);
-    const double left = -sourceMargin;
-    const double top = -sourceMargin;
-    const double right = source.width - 1 + sourceMargin;
-    const double bottom = source.height - 1 + sourceMargin;
+    const double left = source.x - sourceMargin;
+    const double top = source.y - sourceMargin;
+    const double right = source.x + source.width - 1 + sourceMargin;
+    const double bottom = source.y + source.height - 1 + sourceMargin;
     const cv::Vec3d corners[4] = {
         {left, top, 1}, {right, top, 1}, {right, bottom, 1}, {left, bottom, 1}};
     cv::Point2d outline[4];
@@ -306,16 +311,21 @@ std::vector<Span> reachableSpans(const cv::Mat& forward, const cv::Size& source,
     if (std::abs(area) < 1.0)
         return spans;
     constexpr int kTargetMargin = 2;
-    for (int y = 0; y < target.height; ++y) {
-        double low = INFINITY;
-        double high = -INFINITY;
-        for (int i = 0; i < 4; ++i) {
-            const cv::Point2d& a = outline[i];
-            const cv::Point2d& b = outline[(i + 1) % 4];
-            const double y0 = std::min(a.y, b.y) - kTargetMargin;
-            const double y1 = std::max(a.y, b.y) + kTargetMargin;
-            if (y < y0 || y > y1)
-                continue;
+    // Each edge widens the rows it crosses; a row that no edge crosses stays empty.
+    std::vector<double> lows(static_cast<std::size_t>(target.height), INFINITY);
+    std::vector<double> highs(static_cast<std::size_t>(target.height), -INFINITY);
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d& a = outline[i];
+        const cv::Point2d& b = outline[(i + 1) % 4];
+        const double y0 = std::min(a.y, b.y) - kTargetMargin;
+        const double y1 = std::max(a.y, b.y) + kTargetMargin;
+        const int firstRow =
+            static_cast<int>(std::clamp(std::ceil(y0), 0.0, double(target.height)));
+        const int lastRow =
+            static_cast<int>(std::clamp(std::floor(y1), -1.0, double(target.height - 1)));
+        for (int y = firstRow; y <= lastRow; ++y) {
+            double& low = lows[static_cast<std::size_t>(y)];
+            double& high = highs[static_cast<std::size_t>(y)];
             // Rows near a flat edge take the whole edge.
             if (std::abs(b.y - a.y) < 1e-9) {
                 low = std::min({low, a.x, b.x});
@@ -327,6 +337,10 @@ std::vector<Span> reachableSpans(const cv::Mat& forward, const cv::Size& source,
             low = std::min(low, x);
             high = std::max(high, x);
         }
+    }
+    for (int y = 0; y < target.height; ++y) {
+        const double low = lows[static_cast<std::size_t>(y)];
+        const double high = highs[static_cast<std::size_t>(y)];
         Span& span = spans[static_cast<std::size_t>(y)];
         if (low > high) {
             span = {0, 0};
@@ -337,6 +351,101 @@ std::vector<Span> reachableSpans(const cv::Mat& forward, const cv::Size& source,
         span = first < last ? Span{static_cast<int>(first), static_cast<int>(last)} : Span{0, 0};
     }
     return spans;
+}
+
+// The parts of a target row that the warp works on, in order; empty ones are passed over.
+using RowParts = std::array<Span, 3>;
+
+// True when the bytes [first, last) of a row all hold the value.
+bool allOf(const std::uint8_t* row, int first, int last, std::uint8_t value) {
+    int x = first;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
+    for (; x + 16 <= last; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)) != 0xffff)
+            return false;
+    }
+#endif
+    for (; x < last; ++x)
+        if (row[x] != value)
+            return false;
+    return true;
+}
+
+// The first column of [first, last) whose byte is not the value; last when none.
+int firstOther(const std::uint8_t* row, int first, int last, std::uint8_t value) {
+    int x = first;
+    while (x + 16 <= last && allOf(row, x, x + 16, value))
+        x += 16;
+    while (x < last && row[x] == value)
+        ++x;
+    return x;
+}
+
+// One past the last column of [first, last) whose byte is not the value; first when none.
+int lastOther(const std::uint8_t* row, int first, int last, std::uint8_t value) {
+    int x = last;
+    while (x - 16 >= first && allOf(row, x - 16, x, value))
+        x -= 16;
+    while (x > first && row[x - 1] == value)
+        --x;
+    return x;
+}
+
+// The smallest rectangle of a one-channel 8-bit picture that holds every pixel other than the
+// value; empty when there is none.
+cv::Rect differingBox(const cv::Mat& in, std::uint8_t value) {
+    int top = in.rows;
+    int bottom = 0;
+    int left = in.cols;
+    int right = 0;
+    for (int y = 0; y < in.rows; ++y) {
+        const std::uint8_t* row = in.ptr<std::uint8_t>(y);
+        if (allOf(row, 0, in.cols, value))
+            continue;
+        top = std::min(top, y);
+        bottom = y + 1;
+        left = std::min(left, firstOther(row, 0, left, value));
+        right = std::max(right, lastOther(row, right, in.cols, value));
+    }
+    return top < bottom ? cv::Rect(left, top, right - left, bottom - top) : cv::Rect();
+}
+
+// The parts of each target row that the warp works on: the span the picture reaches, less the
+// stretches at its ends that only the picture's background (the value of its first pixel, all
+// around the rectangle of its other values) reaches, where the target already holds that value:
+// a sample of the background, or a blend of it onto itself, leaves such a pixel as it is.
+// One-channel 8-bit pictures only; others are worked on over the whole span.
+std::vector<RowParts> workedParts(const cv::Mat& in, const cv::Mat& out, const cv::Mat& forward,
+                                  double margin) {
+    const std::vector<Span> spans =
+        reachableSpans(forward, cv::Rect(0, 0, in.cols, in.rows), out.size(), margin);
+    std::vector<RowParts> parts(spans.size());
+    if (in.type() != CV_8UC1 || out.type() != CV_8UC1) {
+        for (std::size_t y = 0; y < spans.size(); ++y)
+            parts[y][0] = spans[y];
+        return parts;
+    }
+    const std::uint8_t background = in.at<std::uint8_t>(0, 0);
+    const cv::Rect box = differingBox(in, background);
+    const std::vector<Span> inked = box.empty() ? std::vector<Span>(spans.size(), Span{0, 0})
+                                                : reachableSpans(forward, box, out.size(), margin);
+    for (std::size_t y = 0; y < spans.size(); ++y) {
+        const Span whole = spans[y];
+        Span middle{std::max(inked[y].first, whole.first), std::min(inked[y].second, whole.second)};
+        if (middle.first >= middle.second)
+            middle = Span{whole.second, whole.second};
+        const std::uint8_t* row = out.ptr<std::uint8_t>(static_cast<int>(y));
+        const auto changing = [&](const Span& part) {
+            return part.first < part.second && !allOf(row, part.first, part.second, background)
+                       ? part
+                       : Span{0, 0};
+        };
+        parts[y] = RowParts{changing(Span{whole.first, middle.first}), middle,
+                            changing(Span{middle.second, whole.second})};
+    }
+    return parts;
 }
 
 // The weight, in 32 steps, that the source pixels of one axis carry for a position between
@@ -380,19 +489,21 @@ Span coveredPart(const RowPositions& row, Span span, const cv::Size& size) {
 // own position; a remap per row costs more than its pixels on small pictures.
 template <class Positions> class RowWarper {
 public:
-    RowWarper(const cv::Mat& in, cv::Mat& out, const Positions& positions, int method)
+    RowWarper(const cv::Mat& in, cv::Mat& out, const Positions& positions, int method,
+              bool smoothEdges)
         : in_(in), out_(out), positions_(positions), method_(method),
-          nearest_(method == cv::INTER_NEAREST), coverage_(out.cols),
-          gathered_(kBatchPixels + static_cast<std::size_t>(out.cols), nearest_) {}
+          nearest_(method == cv::INTER_NEAREST), coverage_(smoothEdges ? out.cols : 0),
+          gathered_(kBatchPixels + static_cast<std::size_t>(out.cols), nearest_, smoothEdges) {}
 
     // Samples the picture where the row reaches it, leaving the rest of the row alone; the
     // samples may wait for flush(). The row's pixels are gathered with the positions, so that
     // the pixels the picture misses keep their values.
     void warp(int y, const Span& span) {
         const std::size_t start = gathered_.count;
+        std::uint16_t* fraction =
+            gathered_.fraction.empty() ? nullptr : gathered_.fraction.data() + start;
         positions_.row(y, span, nearest_,
-                       PositionsOut{gathered_.whole.data() + start,
-                                    gathered_.fraction.data() + start, span.first});
+                       PositionsOut{gathered_.whole.data() + start, fraction, span.first});
         keepTarget_ = true;
         rows_.push_back(GatheredRow{y, span, start});
         gathered_.count += static_cast<std::size_t>(span.second - span.first);
@@ -455,10 +566,12 @@ private:
 
     // The sample positions of the gathered pixels and, for nearest neighbours, the
     // interpolating positions their coverage comes from; room for a batch and one more row.
+    // Nearest neighbours without smooth edges need no fractions.
     struct Gathered {
-        Gathered(std::size_t room, bool nearest)
-            : whole(room), fraction(room), coverWhole(nearest ? room : 0),
-              coverFraction(nearest ? room : 0) {}
+        Gathered(std::size_t room, bool nearest, bool smoothEdges)
+            : whole(room), fraction(nearest && !smoothEdges ? 0 : room),
+              coverWhole(nearest && smoothEdges ? room : 0),
+              coverFraction(nearest && smoothEdges ? room : 0) {}
         void clear() { count = 0; }
         std::vector<cv::Vec2s> whole;
         std::vector<std::uint16_t> fraction;
@@ -519,7 +632,24 @@ private:
         std::uint8_t* const target = out_.ptr<std::uint8_t>(row.y) + row.span.first * size;
         const cv::Vec2s* const positions = gathered_.whole.data() + row.start;
         const int count = row.span.second - row.span.first;
-        for (int i = 0; i < count; ++i) {
+        int i = 0;
+#if defined(__SSE2__)
+        // Bytes of a picture whose sides and rows fit 16-bit lanes: offsets four at a time.
+        constexpr int kLane = 32767;
+        if (size == 1 && in_.cols <= kLane && in_.rows <= kLane && step <= kLane) {
+            constexpr int kChunk = 256;
+            alignas(16) int offsets[kChunk];
+            for (; i + 4 <= count;) {
+                const int done = offsetsOf(positions + i, std::min(count - i, kChunk) & ~3,
+                                           static_cast<int>(step), offsets);
+                for (int k = 0; k < done; ++k)
+                    if (offsets[k] >= 0)
+                        target[i + k] = picture[offsets[k]];
+                i += done;
+            }
+        }
+#endif
+        for (; i < count; ++i) {
             const auto x = static_cast<unsigned>(positions[i][0]);
             const auto y = static_cast<unsigned>(positions[i][1]);
             if (x >= columns || y >= rows)
@@ -531,6 +661,27 @@ private:
                 std::copy(source, source + size, target + i * size);
         }
     }
+
+#if defined(__SSE2__)
+    // The offsets into a one-channel picture (rows and sides below 2^15) of count positions, a
+    // multiple of four: x + y * step, or -1 where a position lies outside the picture. Returns
+    // count.
+    int offsetsOf(const cv::Vec2s* positions, int count, int step, int* offsets) const {
+        // Each position is a 32-bit lane of x in its low and y in its high 16 bits.
+        const __m128i weights = _mm_set1_epi32(1 | (step << 16));
+        const __m128i limits = _mm_set1_epi32(in_.cols | (in_.rows << 16));
+        const __m128i none = _mm_set1_epi32(-1);
+        for (int i = 0; i < count; i += 4) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(positions + i));
+            const __m128i inside = _mm_andnot_si128(_mm_cmpgt_epi16(_mm_setzero_si128(), p),
+                                                    _mm_cmpgt_epi16(limits, p));
+            const __m128i outside = _mm_andnot_si128(_mm_cmpeq_epi32(inside, none), none);
+            _mm_store_si128(reinterpret_cast<__m128i*>(offsets + i),
+                            _mm_or_si128(_mm_madd_epi16(p, weights), outside));
+        }
+        return count;
+    }
+#endif
 
     // Copies count pixels from pixel `from` of one row to pixel `to` of another.
     void copyPixels(const std::uint8_t* source, int from, std::uint8_t* target, int to,
@@ -584,18 +735,18 @@ private:
 
 template <class Positions>
 void warpRows(const cv::Mat& in, cv::Mat& out, const Positions& positions,
-              const std::vector<Span>& spans, int method, bool smoothEdges) {
+              const std::vector<RowParts>& parts, int method, bool smoothEdges) {
     cv::parallel_for_(cv::Range(0, out.rows), [&](const cv::Range& rows) {
-        RowWarper<Positions> warper(in, out, positions, method);
-        for (int y = rows.start; y < rows.end; ++y) {
-            const Span& span = spans[static_cast<std::size_t>(y)];
-            if (span.first >= span.second)
-                continue;
-            if (smoothEdges)
-                warper.warpSmoothly(y, span);
-            else
-                warper.warp(y, span);
-        }
+        RowWarper<Positions> warper(in, out, positions, method, smoothEdges);
+        for (int y = rows.start; y < rows.end; ++y)
+            for (const Span& span : parts[static_cast<std::size_t>(y)]) {
+                if (span.first >= span.second)
+                    continue;
+                if (smoothEdges)
+                    warper.warpSmoothly(y, span);
+                else
+                    warper.warp(y, span);
+            }
         warper.flush();
     });
 }
@@ -611,12 +762,12 @@ void warpOntoReached(const cv::Mat& in, cv::Mat& out, const cv::Mat& transform, 
     // Nearest and linear sampling reach one source pixel beyond a position, cubic two; half a
     // pixel more covers the rounding of the positions.
     const double margin = method == cv::INTER_CUBIC ? 3 : 2;
-    const std::vector<Span> spans = reachableSpans(transform, in.size(), out.size(), margin);
+    const std::vector<RowParts> parts = workedParts(in, out, transform, margin);
     if (transform.rows == 3)
-        warpRows(in, out, PerspectivePositions(transform, out.cols, out.rows), spans, method,
+        warpRows(in, out, PerspectivePositions(transform, out.cols, out.rows), parts, method,
                  smoothEdges);
     else
-        warpRows(in, out, AffinePositions(transform, out.cols), spans, method, smoothEdges);
+        warpRows(in, out, AffinePositions(transform, out.cols), parts, method, smoothEdges);
 }
 
 } // namespace kfm::ipl::detail

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -97,6 +98,78 @@ void markInked(std::uint8_t* out, const std::uint8_t* in, int n) {
         out[i] = in[i] < 255 ? 1 : 0;
 }
 
+// True when the sixteen bytes at `at` are all 255.
+bool blankBlock(const std::uint8_t* at) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(255)))) == 0xffff;
+#else
+    return std::all_of(at, at + 16, [](std::uint8_t v) { return v == 255; });
+#endif
+}
+
+// True when the 64 bytes at `at` are all 255.
+bool blankLine(const std::uint8_t* at) {
+#if defined(__SSE2__)
+    const auto load = [at](int i) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+    };
+    const __m128i all =
+        _mm_and_si128(_mm_and_si128(load(0), load(16)), _mm_and_si128(load(32), load(48)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(static_cast<char>(255)))) == 0xffff;
+#else
+    return std::all_of(at, at + 64, [](std::uint8_t v) { return v == 255; });
+#endif
+}
+
+// The columns [first, last) of a row that hold bytes other than 255; first == last when none.
+// Blank stretches are passed over 64 and then 16 bytes at a time from either end.
+std::pair<int, int> inkedColumns(const std::uint8_t* row, int width) {
+    int first = 0;
+    while (first + 64 <= width && blankLine(row + first))
+        first += 64;
+    while (first + 16 <= width && blankBlock(row + first))
+        first += 16;
+    while (first < width && row[first] == 255)
+        ++first;
+    int last = width;
+    while (last - 64 >= first && blankLine(row + last - 64))
+        last -= 64;
+    while (last - 16 >= first && blankBlock(row + last - 16))
+        last -= 16;
+    while (last > first && row[last - 1] == 255)
+        --last;
+    return first < last ? std::pair<int, int>{first, last} : std::pair<int, int>{0, 0};
+}
+
+// The inked columns of each stored row of an 8-bit image.
+using RowSpans = std::vector<std::pair<int, int>>;
+
+// The columns that either span covers; empty when both are.
+std::pair<int, int> unionOf(std::pair<int, int> a, std::pair<int, int> b) {
+    if (a.first >= a.second)
+        return b;
+    if (b.first >= b.second)
+        return a;
+    return {std::min(a.first, b.first), std::max(a.second, b.second)};
+}
+
+// The columns of each row that either list covers; the lists are of one length.
+RowSpans unionOf(RowSpans a, const RowSpans& b) {
+    for (std::size_t row = 0; row < a.size(); ++row)
+        a[row] = unionOf(a[row], b[row]);
+    return a;
+}
+
+RowSpans inkedSpans(KpxHandle image) {
+    RowSpans spans;
+    spans.reserve(static_cast<std::size_t>(KPXHeight(image)));
+    forEachRow(image, [&spans](std::uint8_t* pixels, std::size_t, int width) {
+        spans.push_back(inkedColumns(pixels, width));
+    });
+    return spans;
+}
+
 template <typename Visit> void forEachPixel(KpxHandle image, Visit visit) {
     const int width = KPXWidth(image);
     const int height = KPXHeight(image);
@@ -182,17 +255,51 @@ struct PixelRows {
     int height;
 };
 
+#if defined(__SSE2__)
+// Sixteen cells' coverage bytes as inkToCoverageByte gives them: 0 for set bits, else 255 less
+// the value shifted up (by doubling with saturation) and capped at 255.
+__m128i coverageOfCells(__m128i cells, int format) {
+    if (format == kfm::text::kGlyphBitmap)
+        return _mm_cmpeq_epi8(cells, _mm_setzero_si128());
+    const int doublings = format == kfm::text::kGlyphGray2   ? 6
+                          : format == kfm::text::kGlyphGray4 ? 4
+                                                             : 2;
+    __m128i ink = cells;
+    for (int i = 0; i < doublings; ++i)
+        ink = _mm_adds_epu8(ink, ink);
+    return _mm_xor_si128(ink, _mm_set1_epi8(static_cast<char>(255)));
+}
+
+// drawGlyph's rule over sixteen pixels.
+void drawCells(std::uint8_t* pixels, const std::uint8_t* cells, int format) {
+    const __m128i blank = _mm_set1_epi8(static_cast<char>(255));
+    const __m128i g =
+        coverageOfCells(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), format);
+    const __m128i pixel = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    const __m128i replaces = _mm_andnot_si128(
+        _mm_cmpeq_epi8(g, blank),
+        _mm_or_si128(_mm_cmpeq_epi8(pixel, blank), _mm_cmpeq_epi8(g, _mm_setzero_si128())));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels),
+                     _mm_or_si128(_mm_and_si128(replaces, g), _mm_andnot_si128(replaces, pixel)));
+}
+#endif
+
 // Draws a glyph's cells that fall inside the image; a cell replaces a blank pixel, and full
 // ink replaces any.
 void drawGlyph(const PixelRows& image, const kfm::text::GlyphBitmap& glyph, int left, int top,
-               const CoverageBytes& bytes) {
+               const CoverageBytes& bytes, int format) {
     const int firstColumn = std::max(0, -left);
     const int endColumn = std::min(glyph.blackBoxX, image.width - left);
     for (int gy = std::max(0, -top); gy < std::min(glyph.blackBoxY, image.height - top); ++gy) {
         const std::uint8_t* cells =
             glyph.coverage.data() + static_cast<std::size_t>(gy) * glyph.blackBoxX;
         std::uint8_t* row = &image.at(0, top + gy);
-        for (int gx = firstColumn; gx < endColumn; ++gx) {
+        int gx = firstColumn;
+#if defined(__SSE2__)
+        for (; gx + 16 <= endColumn; gx += 16)
+            drawCells(row + left + gx, cells + gx, format);
+#endif
+        for (; gx < endColumn; ++gx) {
             const std::uint8_t g = bytes[cells[gx]];
             std::uint8_t& pixel = row[left + gx];
             if (g < 255 && (pixel == 255 || g == 0))
@@ -207,32 +314,177 @@ void inkRows(const PixelRows& image, int firstRow, int rows, int fromColumn, int
             image.at(x, y) = 0;
 }
 
-TextSize measure(const Font& font, std::string_view text, const TextStyle& style,
-                 bool rotatedExtent) {
+// A line of text laid out from pen position 0: its glyphs, the pen position of each and where
+// the pen ends. Measuring and drawing share one layout.
+struct LaidOutLine {
+    bool empty = true;     // no text
+    bool complete = false; // the font gives every glyph
+    std::vector<std::shared_ptr<const kfm::text::GlyphBitmap>> glyphs;
+    std::vector<int> pens;
+    int end = 0;
+};
+
+// Places the glyphs by their a, b, c widths and, with kerning on, the font's pair amounts.
+LaidOutLine layOutLine(const Font& font, std::string_view text, int format, bool kerning) {
+    LaidOutLine line;
+    line.empty = text.empty();
+    if (line.empty)
+        return line;
+    line.glyphs.reserve(text.size());
+    for (const char c : text) {
+        auto glyph = font.sharedGlyph(static_cast<std::uint8_t>(c), format);
+        if (!glyph)
+            return line;
+        line.glyphs.push_back(std::move(glyph));
+    }
+    line.complete = true;
+    line.pens.reserve(text.size());
+    int pen = 0;
+    kfm::text::AbcWidths widths;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto code = static_cast<std::uint8_t>(text[i]);
+        widths = font.abcWidths(code);
+        if (i > 0) {
+            pen += widths.a;
+            if (kerning)
+                pen += font.kerning(static_cast<std::uint8_t>(text[i - 1]), code);
+        }
+        line.pens.push_back(pen);
+        pen += widths.b + widths.c;
+    }
+    line.end = pen + 1 - widths.c;
+    return line;
+}
+
+// LayoutGlyphs of a laid-out line.
+TextSize drawLine(const Font& font, KpxHandle image, int x, int y, const LaidOutLine& line,
+                  bool underline, bool strikeOut, int format) {
+    if (line.empty)
+        return {};
+    if (image) {
+        setGreyRamp(image);
+        fillImage(image, 255);
+    }
+    if (!line.complete)
+        return {};
+    const kfm::text::TextMetrics& metrics = font.metrics();
     const int margin = TextMargin(font);
-    const int angle = style.mirrored ? -style.angle : style.angle;
-    TextSize size = LayoutGlyphs(font, 0, 0, 0, text, false, false, style.format, style.kerning);
+    const int baseline = y + 2 + margin / 2 + metrics.ascent;
+    const int start = x + 2 + margin / 2;
+    if (image) {
+        const PixelRows rows(image);
+        const CoverageBytes bytes = coverageBytes(format);
+        for (std::size_t i = 0; i < line.glyphs.size(); ++i)
+            drawGlyph(rows, *line.glyphs[i], start + line.pens[i],
+                      baseline - line.glyphs[i]->originY, bytes, format);
+        const int thickness = metrics.height / 20;
+        if (underline)
+            inkRows(rows, thickness ? baseline + thickness + 1 : baseline + 1,
+                    std::max(thickness, 1), start, start + line.end);
+        if (strikeOut)
+            inkRows(rows, baseline - metrics.ascent / 4, std::max(thickness, 1), start,
+                    start + line.end);
+    }
+    return {line.end + 4, metrics.height + 4};
+}
+
+// The laid-out size of the text with its margin and shadow offset, before any turn.
+TextSize uprightSize(const Font& font, const LaidOutLine& line, const TextStyle& style) {
+    const int margin = TextMargin(font);
+    TextSize size = drawLine(font, 0, 0, 0, line, false, false, style.format);
     size.width += margin;
     size.height += margin;
     if (style.shadow) {
         size.width += std::abs(style.shadowDx);
         size.height += std::abs(style.shadowDy);
     }
-    if (rotatedExtent && angle != 0)
-        GetRotatedSize(static_cast<float>(angle), size.width, size.height);
     return size;
 }
 
-// The unrotated layout warped by the angle into the coverage image.
-TextSize layoutRotated(const Font& font, KpxHandle coverage, int x, int y, std::string_view text,
-                       const TextStyle& style, int angle) {
-    fillImage(coverage, 255);
-    const TextSize unrotated = measure(font, text, style, false);
-    ScopedImage upright(KPXCreateImage(unrotated.width, unrotated.height, 8));
+// The size an upright layout takes once turned by the style's angle.
+TextSize turnedSize(TextSize upright, const TextStyle& style) {
+    const int angle = style.mirrored ? -style.angle : style.angle;
+    if (angle != 0)
+        GetRotatedSize(static_cast<float>(angle), upright.width, upright.height);
+    return upright;
+}
+
+TextSize measure(const Font& font, std::string_view text, const TextStyle& style,
+                 bool rotatedExtent) {
+    const TextSize size =
+        uprightSize(font, layOutLine(font, text, style.format, style.kerning), style);
+    return rotatedExtent ? turnedSize(size, style) : size;
+}
+
+// Work images larger than this are let go after the render that needed them; smaller ones are
+// kept by the thread for the next render.
+constexpr std::size_t kLargestKeptScratch = std::size_t{4} << 20;
+
+// An 8-bit work image kept by the thread between renders, and the columns of its stored rows
+// (counted over the whole stride) where the last render may have left bytes other than 255;
+// with none recorded, any byte may be other than 255.
+struct KeptPlane {
+    ScopedImage image;
+    std::optional<RowSpans> inked;
+};
+
+// A kept work image of a given size, so that renders of one size reuse its pages instead of
+// faulting fresh ones in. Its bits and palette are what the last render left.
+class Scratch {
+public:
+    Scratch(KeptPlane& slot, int width, int height) : slot_(slot) {
+        const KpxHandle kept = slot_.image.get();
+        if (!kept || KPXWidth(kept) != width || KPXHeight(kept) != height) {
+            slot_.image.reset(KPXCreateImage(width, height, 8));
+            slot_.inked.reset();
+        }
+    }
+    ~Scratch() {
+        const KpxHandle kept = slot_.image.get();
+        if (kept && static_cast<std::size_t>(KPXGetScanBytes(kept)) * KPXHeight(kept) >
+                        kLargestKeptScratch) {
+            slot_.image.reset(0);
+            slot_.inked.reset();
+        }
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    KpxHandle get() const { return slot_.image.get(); }
+
+    // Sets every byte to 255, writing only where the last render may have left other values.
+    void clear() const {
+        if (!slot_.inked) {
+            fillImage(get(), 255);
+            return;
+        }
+        std::uint8_t* bits = KPXGetBits(get());
+        const auto stride = static_cast<std::size_t>(KPXGetScanBytes(get()));
+        for (std::size_t row = 0; row < slot_.inked->size(); ++row) {
+            const auto [first, last] = (*slot_.inked)[row];
+            std::memset(bits + row * stride + first, 255, static_cast<std::size_t>(last - first));
+        }
+    }
+
+    // Records where this render leaves bytes other than 255; nothing recorded says anywhere.
+    void inkedAt(std::optional<RowSpans> spans) const { slot_.inked = std::move(spans); }
+
+private:
+    KeptPlane& slot_;
+};
+
+thread_local KeptPlane uprightSlot;
+thread_local KeptPlane coverageSlot;
+thread_local KeptPlane movedSlot;
+
+// The unrotated layout, of the given size, warped by the angle into the coverage image, whose
+// bytes are all 255 beforehand.
+TextSize layoutRotated(const Font& font, KpxHandle coverage, int x, int y, const LaidOutLine& line,
+                       const TextStyle& style, int angle, TextSize unrotated) {
+    const Scratch upright(uprightSlot, unrotated.width, unrotated.height);
     if (!upright.get())
         return {};
-    const TextSize result = LayoutGlyphs(font, upright.get(), x, y, text, style.underline,
-                                         style.strikeOut, style.format, style.kerning);
+    const TextSize result =
+        drawLine(font, upright.get(), x, y, line, style.underline, style.strikeOut, style.format);
     const auto corners =
         GetRotatedCorners(static_cast<float>(angle), unrotated.width, unrotated.height);
     double quad[4][2];
@@ -323,18 +575,24 @@ int coverKey(std::uint8_t text, std::uint8_t shadow) {
 }
 
 // Most of a text image is covered by neither plane, and most of the rest by the shadow alone;
-// blocks of pixels that the text leaves blank are handled at once.
+// the pixels of a block that the text leaves blank are handled at once, its inked ones one by
+// one.
 constexpr std::size_t kUncoveredKey = 255;
 constexpr std::size_t kShadowOnlyKey = 256 + 255;
 constexpr int kBlockBytes = 16;
 
-// True when the text leaves a block blank.
-bool textBlank(const std::uint8_t* text) {
+// The pixels of a block that the text inks, one bit each from the first.
+unsigned inkedLanes(const std::uint8_t* text) {
 #if defined(__SSE2__)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(255)))) == 0xffff;
+    return ~static_cast<unsigned>(
+               _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(255))))) &
+           0xffffu;
 #else
-    return std::all_of(text, text + kBlockBytes, [](std::uint8_t v) { return v == 255; });
+    unsigned inked = 0;
+    for (int i = 0; i < kBlockBytes; ++i)
+        inked |= text[i] < 255 ? 1u << i : 0u;
+    return inked;
 #endif
 }
 
@@ -410,21 +668,121 @@ void composeWithoutShadow(KpxHandle image, ScopedImage& coverage, const TextStyl
     KPXSetImageTransparentEx(image, coverage.release());
 }
 
-// Copies an image's bits into another of the same size and depth.
-void copyBits(KpxHandle from, KpxHandle to) {
-    std::memcpy(KPXGetBits(to), KPXGetBits(from),
-                static_cast<std::size_t>(KPXGetScanBytes(from)) * KPXHeight(from));
+// The move of an 8-bit image's content by (dx, dy) as one linear move of its rows counted from
+// the top, which are stored bottom-up: each row takes its bytes from at most two rows, and 255
+// where nothing moves in.
+struct LinearMove {
+    // A piece of a row: its bytes come from `from` (top-first), or are 255 when it is -1.
+    struct Piece {
+        long long to;
+        long long from;
+        long long count;
+    };
+
+    LinearMove(KpxHandle image, int dx, int dy)
+        : width(KPXWidth(image)), height(KPXHeight(image)), stride(KPXGetScanBytes(image)),
+          size(static_cast<long long>(stride) * height),
+          offset(static_cast<long long>(dy) * stride + dx),
+          tooFar(std::abs(dx) >= width || std::abs(dy) >= height) {}
+
+    // True when the whole picture moves out and every byte becomes 255.
+    bool clearsAll() const { return tooFar; }
+    std::size_t bytes() const { return static_cast<std::size_t>(size); }
+
+    // The pieces of a row (top-first) in order along it; their count.
+    int piecesOfRow(int row, Piece pieces[4]) const {
+        int count = 0;
+        long long to = static_cast<long long>(row) * stride;
+        long long from = to - offset;
+        const long long end = to + stride;
+        while (to < end) {
+            if (from < 0 || from >= size) {
+                const long long blank = from < 0 ? std::min(end - to, -from) : end - to;
+                pieces[count++] = Piece{to, -1, blank};
+                to += blank;
+                from += blank;
+                continue;
+            }
+            const long long piece = std::min(end - to, stride - from % stride);
+            pieces[count++] = Piece{to, from, piece};
+            to += piece;
+            from += piece;
+        }
+        return count;
+    }
+
+    // Moves a piece from the source bits into the target bits (which may be the same).
+    void apply(const Piece& p, const std::uint8_t* source, std::uint8_t* target) const {
+        std::uint8_t* out = target + storedAt(p.to);
+        if (p.from < 0)
+            std::memset(out, 255, static_cast<std::size_t>(p.count));
+        else
+            std::memmove(out, source + storedAt(p.from), static_cast<std::size_t>(p.count));
+    }
+
+    std::size_t storedAt(long long topFirst) const {
+        return static_cast<std::size_t>(height - 1 - topFirst / stride) * stride +
+               static_cast<std::size_t>(topFirst % stride);
+    }
+
+    int width;
+    int height;
+    int stride;
+    long long size;
+    long long offset;
+    bool tooFar;
+};
+
+// Writes an 8-bit image's bits moved by (dx, dy) into another of the same size, as a copy
+// followed by ShiftImageContent gives them, in one pass.
+void copyShifted(KpxHandle from, KpxHandle to, int dx, int dy) {
+    const LinearMove move(from, dx, dy);
+    std::uint8_t* target = KPXGetBits(to);
+    if (move.clearsAll()) {
+        std::memset(target, 255, move.bytes());
+        return;
+    }
+    const std::uint8_t* source = KPXGetBits(from);
+    for (int row = 0; row < move.height; ++row) {
+        LinearMove::Piece pieces[4];
+        const int count = move.piecesOfRow(row, pieces);
+        for (int k = 0; k < count; ++k)
+            move.apply(pieces[k], source, target);
+    }
 }
 
-// The shadow plane: the text's coverage moved by the offset (turned with the text), blurred
-// and made transparent as the style asks. A blur reads the moved plane from scratch, an 8-bit
-// image of the coverage's size whose bits are not needed: the blur writes straight into the
-// shadow instead of copying it first.
-ScopedImage makeShadow(const Font& font, KpxHandle coverage, KpxHandle scratch,
-                       const TextStyle& style, int angle) {
-    ScopedImage shadow(KPXCreateImageFrom(coverage, 0));
-    if (!shadow.get())
-        return shadow;
+// Writes the inked columns of an 8-bit image moved by (dx, dy), as ShiftImageContent moves
+// them, into another of its size whose bytes are all 255 (elsewhere the first image's bytes are
+// 255, so the second becomes its moved copy). Returns the columns written in each stored row,
+// counted over the whole stride.
+RowSpans copyInkShifted(KpxHandle from, const RowSpans& inked, KpxHandle to, int dx, int dy) {
+    const LinearMove move(from, dx, dy);
+    RowSpans written(static_cast<std::size_t>(move.height), {0, 0});
+    if (move.clearsAll())
+        return written;
+    const std::uint8_t* source = KPXGetBits(from);
+    std::uint8_t* target = KPXGetBits(to);
+    for (int stored = 0; stored < move.height; ++stored) {
+        const auto [first, last] = inked[static_cast<std::size_t>(stored)];
+        if (first >= last)
+            continue;
+        const long long rowStart = static_cast<long long>(move.height - 1 - stored) * move.stride;
+        long long at = std::max(rowStart + first + move.offset, 0LL);
+        const long long end = std::min(rowStart + last + move.offset, move.size);
+        while (at < end) {
+            const long long column = at % move.stride;
+            const long long count = std::min(end - at, move.stride - column);
+            move.apply(LinearMove::Piece{at, at - move.offset, count}, source, target);
+            auto& span = written[static_cast<std::size_t>(move.height - 1 - at / move.stride)];
+            span = unionOf(span, {static_cast<int>(column), static_cast<int>(column + count)});
+            at += count;
+        }
+    }
+    return written;
+}
+
+// The shadow's offset, turned with the text.
+std::pair<int, int> shadowOffset(const TextStyle& style, int angle) {
     int dx = style.shadowDx;
     int dy = style.shadowDy;
     if (angle != 0) {
@@ -433,17 +791,58 @@ ScopedImage makeShadow(const Font& font, KpxHandle coverage, KpxHandle scratch,
         dx = static_cast<int>(r * std::cos(phi));
         dy = static_cast<int>(r * std::sin(phi));
     }
-    ShiftImageContent(shadow.get(), dx, dy);
+    return {dx, dy};
+}
+
+// The shadow plane and the columns of its rows that may hold bytes other than 255.
+struct ShadowPlane {
+    ScopedImage image;
+    RowSpans inked;
+};
+
+// Raises the bytes of 254 to 255 over the given columns of each row.
+void raiseNearlyBlank(KpxHandle image, const RowSpans& columns) {
+    std::size_t row = 0;
+    forEachRow(image, [&](std::uint8_t* pixels, std::size_t, int) {
+        const auto [first, last] = columns[row++];
+        raiseNearlyBlank(pixels + first, last - first);
+    });
+}
+
+// The shadow plane: the text's coverage (inked over the given columns) moved by the offset
+// (turned with the text), blurred and made transparent as the style asks; its palette is the
+// grey ramp of an upright coverage and the default one of a turned coverage. A blur reads the
+// moved plane from a kept work image; without one, from the picture's bits, which the colouring
+// writes.
+ShadowPlane makeShadow(const Font& font, KpxHandle coverage, const RowSpans& coverageInked,
+                       const Scratch& moved, KpxHandle image, const TextStyle& style, int angle) {
+    ShadowPlane shadow{ScopedImage(KPXCreateImage(KPXWidth(coverage), KPXHeight(coverage), 8)), {}};
+    const KpxHandle plane = shadow.image.get();
+    if (!plane)
+        return shadow;
+    if (angle == 0)
+        setGreyRamp(plane);
+    const auto [dx, dy] = shadowOffset(style, angle);
     if (style.shadowBlur) {
-        copyBits(shadow.get(), scratch);
-        IPLBlurCenter(scratch, shadow.get(), TextMargin(font));
-        forEachRow(shadow.get(), [](std::uint8_t* pixels, std::size_t, int width) {
-            raiseNearlyBlank(pixels, width);
-        });
+        if (moved.get()) {
+            moved.clear();
+            moved.inkedAt(std::nullopt);
+            moved.inkedAt(copyInkShifted(coverage, coverageInked, moved.get(), dx, dy));
+        } else {
+            copyShifted(coverage, image, dx, dy);
+        }
+        IPLBlurCenter(moved.get() ? moved.get() : image, plane, TextMargin(font));
+        // Outside the inked columns every byte is 255 already.
+        shadow.inked = inkedSpans(plane);
+        raiseNearlyBlank(plane, shadow.inked);
+    } else {
+        copyShifted(coverage, plane, dx, dy);
+        shadow.inked = inkedSpans(plane);
     }
+    // A transparency keeps the bytes of 255.
     const int p = style.shadowTransparency;
     if (p > 0)
-        forEachPixel(shadow.get(), [p](std::uint8_t& v, std::size_t) {
+        forEachPixel(plane, [p](std::uint8_t& v, std::size_t) {
             v = p >= 100 ? 255 : static_cast<std::uint8_t>(255 - (255 - v) * (100 - p) / 100);
         });
     return shadow;
@@ -451,18 +850,46 @@ ScopedImage makeShadow(const Font& font, KpxHandle coverage, KpxHandle scratch,
 
 // Lowers a row of the shadow plane to the text's coverage; the bytes past the pixels become
 // the text's, as in a copy of its plane.
-void lowerToText(std::uint8_t* shadow, const std::uint8_t* text, int width, int stride) {
-    keepSmaller(shadow, text, width);
+void lowerToText(std::uint8_t* shadow, const std::uint8_t* text, int first, int last, int width,
+                 int stride) {
+    keepSmaller(shadow + first, text + first, last - first);
     std::memcpy(shadow + width, text + width, static_cast<std::size_t>(stride - width));
+}
+
+// Marks the keys of a shadowed row's pixels in the columns [first, last).
+void markPresentKeys(std::array<std::uint8_t, kCoverKeys>& present, const std::uint8_t* ink,
+                     const std::uint8_t* shade, int first, int last) {
+    int x = first;
+    for (; x + kBlockBytes <= last; x += kBlockBytes) {
+        const unsigned inked = inkedLanes(ink + x);
+        const unsigned blank = ~inked & 0xffffu;
+        const auto covered = static_cast<unsigned>(shadowCovered(shade + x));
+        present[kUncoveredKey] |= (blank & ~covered) != 0 ? 1 : 0;
+        present[kShadowOnlyKey] |= (blank & covered) != 0 ? 1 : 0;
+        for (unsigned lanes = inked; lanes != 0; lanes &= lanes - 1) {
+            const int i = x + std::countr_zero(lanes);
+            present[static_cast<std::size_t>(coverKey(ink[i], shade[i]))] = 1;
+        }
+    }
+    for (; x < last; ++x)
+        present[static_cast<std::size_t>(coverKey(ink[x], shade[x]))] = 1;
 }
 
 // ColourTextWithShadow; with lowerShadow the shadow plane is then lowered to the text's
 // coverage row by row, while the rows are at hand, and so becomes the picture's transparency.
+// Outside the columns that either plane inks, a row is the background's; when imageBlank says
+// the picture's bits are all 0 and the background's index is 0, those columns are not written.
 void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, COLORREF colour,
-                       COLORREF shadowColour, COLORREF background, bool lowerShadow) {
+                       COLORREF shadowColour, COLORREF background, bool lowerShadow,
+                       bool imageBlank, const RowSpans* inkedByEither) {
     const std::uint8_t* text = KPXGetBits(coverage);
     const std::uint8_t* under = shadow ? KPXGetBits(shadow) : nullptr;
+    const RowSpans inked = under && !inkedByEither
+                               ? unionOf(inkedSpans(coverage), inkedSpans(shadow))
+                           : inkedByEither ? *inkedByEither
+                                           : RowSpans{};
     std::array<std::uint8_t, kCoverKeys> present{};
+    std::size_t row = 0;
     forEachRow(image, [&](std::uint8_t*, std::size_t offset, int width) {
         const std::uint8_t* ink = text + offset;
         if (!under) {
@@ -470,20 +897,9 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
                 present[ink[x]] = 1;
             return;
         }
-        const std::uint8_t* shade = under + offset;
-        int x = 0;
-        for (; x + kBlockBytes <= width; x += kBlockBytes) {
-            if (textBlank(ink + x)) {
-                const int covered = shadowCovered(shade + x);
-                present[kUncoveredKey] |= covered != 0xffff ? 1 : 0;
-                present[kShadowOnlyKey] |= covered != 0 ? 1 : 0;
-                continue;
-            }
-            for (int i = x; i < x + kBlockBytes; ++i)
-                present[static_cast<std::size_t>(coverKey(ink[i], shade[i]))] = 1;
-        }
-        for (; x < width; ++x)
-            present[static_cast<std::size_t>(coverKey(ink[x], shade[x]))] = 1;
+        const auto [first, last] = inked[row++];
+        present[kUncoveredKey] |= first > 0 || last < width ? 1 : 0;
+        markPresentKeys(present, ink, under + offset, first, last);
     });
     // One pixel of each colour that occurs, through the exact 24- to 8-bit conversion: its
     // palette and indexes depend only on the colours, so they are those of the whole picture.
@@ -511,7 +927,7 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
         colourPlainly(image, text, under, colour, shadowColour, background);
         if (lowered)
             forEachRow(image, [&](std::uint8_t*, std::size_t offset, int width) {
-                lowerToText(lowered + offset, text + offset, width, stride);
+                lowerToText(lowered + offset, text + offset, 0, width, width, stride);
             });
         return;
     }
@@ -526,6 +942,10 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
     const std::uint8_t* exactIndexes = KPXGetBits(exact.get());
     for (std::size_t i = 0; i < keys.size(); ++i)
         indexOf[static_cast<std::size_t>(keys[i])] = moved[exactIndexes[i]];
+    const std::uint8_t uncovered = indexOf[kUncoveredKey];
+    const std::uint8_t shaded = indexOf[kShadowOnlyKey];
+    const bool fillsBackground = !(imageBlank && uncovered == 0);
+    row = 0;
     forEachRow(image, [&](std::uint8_t* pixels, std::size_t offset, int width) {
         const std::uint8_t* ink = text + offset;
         if (!under) {
@@ -534,31 +954,38 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
             return;
         }
         const std::uint8_t* shade = under + offset;
-        const std::uint8_t uncovered = indexOf[kUncoveredKey];
-        const std::uint8_t shaded = indexOf[kShadowOnlyKey];
-        int x = 0;
-        for (; x + kBlockBytes <= width; x += kBlockBytes) {
-            if (textBlank(ink + x)) {
-                colourByShadow(pixels + x, shade + x, uncovered, shaded);
-                continue;
-            }
-            for (int i = x; i < x + kBlockBytes; ++i)
-                pixels[i] = indexOf[static_cast<std::size_t>(coverKey(ink[i], shade[i]))];
+        const auto [first, end] = inked[row++];
+        if (fillsBackground) {
+            std::memset(pixels, uncovered, static_cast<std::size_t>(first));
+            std::memset(pixels + end, uncovered, static_cast<std::size_t>(width - end));
         }
-        for (; x < width; ++x)
+        int x = first;
+        for (; x + kBlockBytes <= end; x += kBlockBytes) {
+            // The block by the shadow alone, then its inked pixels by both planes.
+            colourByShadow(pixels + x, shade + x, uncovered, shaded);
+            for (unsigned lanes = inkedLanes(ink + x); lanes != 0; lanes &= lanes - 1) {
+                const int i = x + std::countr_zero(lanes);
+                pixels[i] = indexOf[static_cast<std::size_t>(coverKey(ink[i], shade[i]))];
+            }
+        }
+        for (; x < end; ++x)
             pixels[x] = indexOf[static_cast<std::size_t>(coverKey(ink[x], shade[x]))];
+        // Outside the inked columns both planes are blank, so the lowered shadow stays 255.
         if (lowered)
-            lowerToText(lowered + offset, ink, width, stride);
+            lowerToText(lowered + offset, ink, first, end, width, stride);
     });
     clearRowEnds(image);
     if (!pairs.empty())
         exchangePaletteEntries(image, pairs);
 }
 
-void composeWithShadow(const Font& font, KpxHandle image, ScopedImage& coverage,
-                       const TextStyle& style, int angle) {
-    // The picture's bits are written by the colouring, so they serve the shadow as scratch.
-    ScopedImage shadow = makeShadow(font, coverage.get(), image, style, angle);
+// Composes the text and its shadow into the picture; imageBlank says that its bits are all 0.
+void composeWithShadow(const Font& font, KpxHandle image, KpxHandle coverage,
+                       const RowSpans& coverageInked, const TextStyle& style, int angle,
+                       bool imageBlank) {
+    const Scratch moved(movedSlot, KPXWidth(image), KPXHeight(image));
+    imageBlank = imageBlank && (moved.get() || !style.shadowBlur);
+    ShadowPlane shadow = makeShadow(font, coverage, coverageInked, moved, image, style, angle);
     const int average = (GetRValue(style.colour) + GetGValue(style.colour) +
                          GetBValue(style.colour) + GetRValue(style.shadowColour) +
                          GetGValue(style.shadowColour) + GetBValue(style.shadowColour)) /
@@ -566,18 +993,61 @@ void composeWithShadow(const Font& font, KpxHandle image, ScopedImage& coverage,
     const COLORREF background = compositionBackground(average, style.shadowColour);
     // The transparency is the smaller of the two coverages, taken into the shadow plane, which
     // is not needed after the colouring.
-    colourComposition(image, coverage.get(), shadow.get(), style.colour, style.shadowColour,
-                      background, true);
-    if (shadow.get())
-        KPXSetImageTransparentEx(image, shadow.release());
+    const RowSpans inked = shadow.image.get() ? unionOf(coverageInked, shadow.inked) : RowSpans{};
+    colourComposition(image, coverage, shadow.image.get(), style.colour, style.shadowColour,
+                      background, true, imageBlank, &inked);
+    if (shadow.image.get())
+        KPXSetImageTransparentEx(image, shadow.image.release());
     setPaletteEntries(image, {average <= 192 ? RGB(255, 255, 255) : RGB(0, 0, 0)});
+}
+
+// RenderText's drawing, with the unrotated size of a turned text measured by the caller and
+// imageBlank saying that the picture's bits are all 0. The
+// coverage of a shadowed text is only read by the composition, so it is a work image kept
+// between renders; without a shadow it becomes the picture's transparency.
+TextSize renderInto(const Font& font, KpxHandle image, int x, int y, const LaidOutLine& line,
+                    const TextStyle& style, TextSize unrotated, bool imageBlank) {
+    const int angle = style.mirrored ? -style.angle : style.angle;
+    const int width = KPXWidth(image);
+    const int height = KPXHeight(image);
+    std::optional<Scratch> kept;
+    ScopedImage coverage;
+    if (style.shadow)
+        kept.emplace(coverageSlot, width, height);
+    else
+        coverage.reset(KPXCreateImage(width, height, 8));
+    const KpxHandle plane = kept ? kept->get() : coverage.get();
+    if (!plane)
+        return {};
+    if (angle != 0) {
+        if (kept) {
+            kept->clear();
+            kept->inkedAt(std::nullopt);
+        } else {
+            fillImage(plane, 255);
+        }
+    }
+    const TextSize result =
+        angle == 0
+            ? drawLine(font, plane, x, y, line, style.underline, style.strikeOut, style.format)
+            : layoutRotated(font, plane, x, y, line, style, angle, unrotated);
+    if (style.shadow) {
+        const RowSpans inked = inkedSpans(plane);
+        kept->inkedAt(inked);
+        composeWithShadow(font, image, plane, inked, style, angle, imageBlank);
+    } else
+        composeWithoutShadow(image, coverage, style);
+    if (style.mirrored)
+        KPXFlipImage(image, 1);
+    return result;
 }
 
 } // namespace
 
 void ColourTextWithShadow(KpxHandle image, KpxHandle coverage, KpxHandle shadow, COLORREF colour,
                           COLORREF shadowColour, COLORREF background) {
-    colourComposition(image, coverage, shadow, colour, shadowColour, background, false);
+    colourComposition(image, coverage, shadow, colour, shadowColour, background, false, false,
+                      nullptr);
 }
 
 int TextMargin(const Font& font) {
@@ -586,73 +1056,16 @@ int TextMargin(const Font& font) {
 
 TextSize LayoutGlyphs(const Font& font, KpxHandle image, int x, int y, std::string_view text,
                       bool underline, bool strikeOut, int format, bool kerning) {
-    if (text.empty())
-        return {};
-    if (image) {
-        setGreyRamp(image);
-        fillImage(image, 255);
-    }
-    const kfm::text::TextMetrics& metrics = font.metrics();
-    const int margin = TextMargin(font);
-    const int baseline = y + 2 + margin / 2 + metrics.ascent;
-    const int start = x + 2 + margin / 2;
-    std::vector<std::shared_ptr<const kfm::text::GlyphBitmap>> glyphs;
-    glyphs.reserve(text.size());
-    for (const char c : text) {
-        auto glyph = font.sharedGlyph(static_cast<std::uint8_t>(c), format);
-        if (!glyph)
-            return {};
-        glyphs.push_back(std::move(glyph));
-    }
-    const std::optional<PixelRows> rows =
-        image ? std::optional<PixelRows>(PixelRows(image)) : std::nullopt;
-    const std::optional<CoverageBytes> bytes =
-        image ? std::optional<CoverageBytes>(coverageBytes(format)) : std::nullopt;
-    int pen = start;
-    kfm::text::AbcWidths widths;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto code = static_cast<std::uint8_t>(text[i]);
-        widths = font.abcWidths(code);
-        if (i > 0) {
-            pen += widths.a;
-            if (kerning)
-                pen += font.kerning(static_cast<std::uint8_t>(text[i - 1]), code);
-        }
-        if (rows)
-            drawGlyph(*rows, *glyphs[i], pen, baseline - glyphs[i]->originY, *bytes);
-        pen += widths.b + widths.c;
-    }
-    pen += 1 - widths.c;
-    if (rows) {
-        const int thickness = metrics.height / 20;
-        if (underline)
-            inkRows(*rows, thickness ? baseline + thickness + 1 : baseline + 1,
-                    std::max(thickness, 1), start, pen);
-        if (strikeOut)
-            inkRows(*rows, baseline - metrics.ascent / 4, std::max(thickness, 1), start, pen);
-    }
-    return {pen - start + 4, metrics.height + 4};
+    return drawLine(font, image, x, y, layOutLine(font, text, format, kerning), underline,
+                    strikeOut, format);
 }
 
 TextSize RenderText(const Font& font, KpxHandle image, int x, int y, std::string_view text,
                     const TextStyle& style) {
     if (!image)
         return measure(font, text, style, style.rotatedExtent);
-    const int angle = style.mirrored ? -style.angle : style.angle;
-    ScopedImage coverage(KPXCreateImage(KPXWidth(image), KPXHeight(image), 8));
-    if (!coverage.get())
-        return {};
-    const TextSize result = angle == 0
-                                ? LayoutGlyphs(font, coverage.get(), x, y, text, style.underline,
-                                               style.strikeOut, style.format, style.kerning)
-                                : layoutRotated(font, coverage.get(), x, y, text, style, angle);
-    if (style.shadow)
-        composeWithShadow(font, image, coverage, style, angle);
-    else
-        composeWithoutShadow(image, coverage, style);
-    if (style.mirrored)
-        KPXFlipImage(image, 1);
-    return result;
+    const LaidOutLine line = layOutLine(font, text, style.format, style.kerning);
+    return renderInto(font, image, x, y, line, style, uprightSize(font, line, style), false);
 }
 
 short CreateTextImage(FrameInfo* info) {
@@ -676,7 +1089,12 @@ short CreateTextImage(FrameInfo* info) {
     style.interpolation = record.interpolation;
     // The measure lays out with the same kerning as the drawing, so kerned text fits.
     style.kerning = record.kern != 0;
-    const TextSize size = RenderText(*font, 0, 0, 0, text, style);
+    style.underline = record.font.lfUnderline != 0;
+    style.strikeOut = record.font.lfStrikeOut != 0;
+    style.format = record.antialias ? kfm::text::kGlyphGray8 : kfm::text::kGlyphBitmap;
+    const LaidOutLine line = layOutLine(*font, text, style.format, style.kerning);
+    const TextSize unrotated = uprightSize(*font, line, style);
+    const TextSize size = turnedSize(unrotated, style);
     if (size.width <= 0 || size.height <= 0 || size.width > kLargestImageSide ||
         size.height > kLargestImageSide)
         return 0;
@@ -689,71 +1107,31 @@ short CreateTextImage(FrameInfo* info) {
     SetImageTransparent(static_cast<short>(image.get()), 0);
     const int x = style.shadow && style.shadowDx < 0 ? -style.shadowDx : 0;
     const int y = style.shadow && style.shadowDy < 0 ? -style.shadowDy : 0;
-    style.underline = record.font.lfUnderline != 0;
-    style.strikeOut = record.font.lfStrikeOut != 0;
-    style.format = record.antialias ? kfm::text::kGlyphGray8 : kfm::text::kGlyphBitmap;
-    RenderText(*font, image.get(), x, y, text, style);
+    // A new image's bits are all 0.
+    renderInto(*font, image.get(), x, y, line, style, unrotated, true);
     KPXFillDIBColorTable(image.get());
     return static_cast<short>(image.release());
 }
 
 void ShiftImageContent(KpxHandle image, int dx, int dy) {
-    const int width = KPXWidth(image);
-    const int height = KPXHeight(image);
-    const int stride = KPXGetScanBytes(image);
+    const LinearMove move(image, dx, dy);
     std::uint8_t* bits = KPXGetBits(image);
-    const auto size = static_cast<long long>(stride) * height;
-    if (std::abs(dx) >= width || std::abs(dy) >= height) {
-        std::memset(bits, 255, static_cast<std::size_t>(size));
+    if (move.clearsAll()) {
+        std::memset(bits, 255, move.bytes());
         return;
     }
-    // The move is linear over the rows counted from the top, which are stored bottom-up: each
-    // row takes its bytes from at most two rows, and 255 where nothing moves in. It is done in
-    // place, as a memmove would: pieces are moved from the far end when the content moves
-    // forward and from the near end when it moves back, so no piece is overwritten before it
-    // has moved.
-    const long long offset = static_cast<long long>(dy) * stride + dx;
-    if (offset == 0)
+    if (move.offset == 0)
         return;
-    const auto storedAt = [&](long long topFirst) {
-        return static_cast<std::size_t>(height - 1 - topFirst / stride) * stride +
-               static_cast<std::size_t>(topFirst % stride);
-    };
-    // A piece of a row: its bytes come from `from` (top-first), or are 255 when it is -1.
-    struct Piece {
-        long long to;
-        long long from;
-        long long count;
-    };
-    const bool forward = offset > 0;
-    for (int step = 0; step < height; ++step) {
-        const int row = forward ? height - 1 - step : step;
-        Piece pieces[4];
-        int count = 0;
-        long long to = static_cast<long long>(row) * stride;
-        long long from = to - offset;
-        const long long end = to + stride;
-        while (to < end) {
-            if (from < 0 || from >= size) {
-                const long long blank = from < 0 ? std::min(end - to, -from) : end - to;
-                pieces[count++] = Piece{to, -1, blank};
-                to += blank;
-                from += blank;
-                continue;
-            }
-            const long long piece = std::min(end - to, stride - from % stride);
-            pieces[count++] = Piece{to, from, piece};
-            to += piece;
-            from += piece;
-        }
-        for (int k = 0; k < count; ++k) {
-            const Piece& p = pieces[forward ? count - 1 - k : k];
-            std::uint8_t* out = bits + storedAt(p.to);
-            if (p.from < 0)
-                std::memset(out, 255, static_cast<std::size_t>(p.count));
-            else
-                std::memmove(out, bits + storedAt(p.from), static_cast<std::size_t>(p.count));
-        }
+    // Done in place, as a memmove would: pieces are moved from the far end when the content
+    // moves forward and from the near end when it moves back, so no piece is overwritten before
+    // it has moved.
+    const bool forward = move.offset > 0;
+    for (int step = 0; step < move.height; ++step) {
+        const int row = forward ? move.height - 1 - step : step;
+        LinearMove::Piece pieces[4];
+        const int count = move.piecesOfRow(row, pieces);
+        for (int k = 0; k < count; ++k)
+            move.apply(pieces[forward ? count - 1 - k : k], bits, bits);
     }
 }
 

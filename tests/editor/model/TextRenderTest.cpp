@@ -145,6 +145,46 @@ TEST_F(TextRenderTest, FirstGlyphStartsAtTheMargin) {
     KPXDeleteImage(image);
 }
 
+TEST_F(TextRenderTest, GlyphsDrawTheirCoverageLevelsAtEveryFormat) {
+    // A wide glyph drawn alone: each pixel of its black box is 255 less its level scaled to
+    // 255 (set or clear for bitmaps), and blank elsewhere.
+    const auto font = kfm::text::Font::create(logFont(kSans, -60));
+    ASSERT_TRUE(font);
+    struct Format {
+        int format;
+        int shift; // -1 for bitmaps
+    };
+    for (const Format f : {Format{kfm::text::kGlyphBitmap, -1}, Format{kfm::text::kGlyphGray2, 6},
+                           Format{kfm::text::kGlyphGray4, 4}, Format{kfm::text::kGlyphGray8, 2}}) {
+        const auto glyph = font->glyph('W', f.format);
+        ASSERT_TRUE(glyph);
+        ASSERT_GT(glyph->blackBoxX, 32) << "wide enough for blocks of sixteen cells";
+        const KpxHandle image = KPXCreateImage(200, 100, 8);
+        LayoutGlyphs(*font, image, 0, 0, "W", false, false, f.format, false);
+        const int margin = TextMargin(*font);
+        const int left = 2 + margin / 2;
+        const int top = 2 + margin / 2 + font->metrics().ascent - glyph->originY;
+        int differing = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const int gx = x - left;
+                const int gy = y - top;
+                int expected = 255;
+                if (gx >= 0 && gx < glyph->blackBoxX && gy >= 0 && gy < glyph->blackBoxY) {
+                    const int level =
+                        glyph->coverage[static_cast<std::size_t>(gy) * glyph->blackBoxX + gx];
+                    expected =
+                        f.shift < 0 ? (level ? 0 : 255) : 255 - std::min(level << f.shift, 255);
+                }
+                const std::uint8_t actual = KPXGetBits(
+                    image)[static_cast<std::size_t>(99 - y) * KPXGetScanBytes(image) + x];
+                differing += actual != expected ? 1 : 0;
+            }
+        EXPECT_EQ(differing, 0) << "format " << f.format;
+        KPXDeleteImage(image);
+    }
+}
+
 // Measuring with kerning: the drawn line fits the measured image exactly, kerned or not.
 TEST_F(TextRenderTest, MeasureUsesTheSameKerningAsDrawing) {
     const auto font = kfm::text::Font::create(logFont(kSans, -48));
@@ -447,6 +487,41 @@ TEST_F(TextRenderTest, BenchmarkSizedRendersKeepTheirPixels) {
             << c.pixels << " px, antialias " << c.antialias << ", shadow " << c.shadow << ", "
             << c.degrees << " degrees";
     }
+}
+
+TEST_F(TextRenderTest, RendersOfOneSizeInTurnKeepNoInkOfTheOneBefore) {
+    // Renders of one size reuse their work planes: a text turned one way, then the other way
+    // (the same size, ink elsewhere), then the first again must give the first's picture, for
+    // each kind of shadow.
+    const auto turned = [](int degrees, bool blur, int dx, int dy) {
+        TextObjectRecord record = textRecord("Wavy lines, jagged fjords", -20);
+        record.isShadow = 1;
+        record.isShadowBlur = blur;
+        record.shadowXOffset = dx;
+        record.shadowYOffset = dy;
+        const double radians = degrees * 3.14159265358979 / 180.0;
+        record.matrix[0] = record.matrix[3] = std::cos(radians);
+        record.matrix[1] = std::sin(radians);
+        record.matrix[2] = -std::sin(radians);
+        return record;
+    };
+    for (const bool blur : {true, false})
+        for (const auto& [dx, dy] : {std::pair{3, 4}, std::pair{-5, 2}, std::pair{40, -30}}) {
+            // A render of another size first, so the reference starts from fresh planes.
+            render(textRecord("x", -9));
+            const auto first = render(turned(35, blur, dx, dy));
+            ASSERT_NE(first->image, 0);
+            const std::string expected = describe(first->image);
+            const auto other = render(turned(-35, blur, dx, dy));
+            ASSERT_NE(other->image, 0);
+            ASSERT_EQ(std::pair(other->width, other->height),
+                      std::pair(first->width, first->height))
+                << "the two turns must give one size";
+            const auto again = render(turned(35, blur, dx, dy));
+            ASSERT_NE(again->image, 0);
+            EXPECT_EQ(describe(again->image), expected)
+                << "blur " << blur << ", offset " << dx << ", " << dy;
+        }
 }
 
 namespace {

@@ -83,4 +83,26 @@ TEST(IplBlur, PicturesOfOneBackgroundBlurAsOneWholeBlur) {
     }
 }
 
+TEST(IplBlur, EveryKernelShapeMatchesOneWholeBlur) {
+    // Each cell count has its own fixed-point division; anchors anywhere in the kernel, and
+    // kernels past 256 cells, whose sums OpenCV takes in 32 bits.
+    cv::RNG rng(777);
+    for (int rows = 1; rows <= 17; ++rows)
+        for (int cols = 1; cols <= 17; ++cols) {
+            if (rows * cols == 2)
+                continue; // OpenCV's own mean of two cells is wrong; blur() halves the sum.
+            const Kernel kernel{cols, rows, rng.uniform(0, cols), rng.uniform(0, rows)};
+            const auto background = static_cast<std::uint8_t>(rng.uniform(0, 2) ? 255 : 90);
+            cv::Mat picture = patchedPicture({61, 47}, background, 4, rng);
+            cv::Mat expected;
+            cv::blur(picture, expected, {cols, rows}, {kernel.anchorX, kernel.anchorY},
+                     cv::BORDER_REPLICATE);
+            cv::Mat blurred(picture.size(), CV_8UC1, cv::Scalar(1));
+            ASSERT_EQ(kfm::ipl::blur(describe(picture), describe(blurred), kernel), Status::Ok);
+            EXPECT_EQ(cv::countNonZero(blurred != expected), 0)
+                << "kernel " << cols << "x" << rows << " anchor " << kernel.anchorX << ","
+                << kernel.anchorY << " background " << int(background);
+        }
+}
+
 } // namespace

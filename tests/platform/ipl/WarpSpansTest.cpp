@@ -171,6 +171,62 @@ TEST(WarpSpans, GiveTheBytesOfTheWholeTargetWarps) {
                 }
 }
 
+// A picture of one background value with noise in a rectangle of it (the rectangle given in
+// fractions of the sides), as a line of text is on its blank plane.
+cv::Mat inkedPicture(cv::Size size, int channels, cv::Rect2d part, unsigned seed) {
+    cv::Mat m(size, CV_8UC(channels), cv::Scalar::all(255));
+    const cv::Rect inside(static_cast<int>(part.x * size.width),
+                          static_cast<int>(part.y * size.height),
+                          std::max(1, static_cast<int>(part.width * size.width)),
+                          std::max(1, static_cast<int>(part.height * size.height)));
+    const cv::Rect clipped = inside & cv::Rect(0, 0, size.width, size.height);
+    if (!clipped.empty())
+        noise(clipped.height, clipped.width, channels, seed).copyTo(m(clipped));
+    return m;
+}
+
+// A target of the background value with every seventh pixel of another value.
+cv::Mat speckledTarget(cv::Size size, int channels, unsigned seed) {
+    cv::Mat m(size, CV_8UC(channels), cv::Scalar::all(255));
+    const cv::Mat speckles = noise(size.height, size.width, channels, seed);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = (y * 3) % 7; x < size.width; x += 7)
+            for (int c = 0; c < channels; ++c)
+                m.ptr<std::uint8_t>(y)[x * channels + c] =
+                    speckles.ptr<std::uint8_t>(y)[x * channels + c];
+    return m;
+}
+
+TEST(WarpSpans, PicturesOfABackgroundWithInkGiveTheBytesOfTheWholeTargetWarps) {
+    // Where only the background reaches a target pixel that holds it, the warp may pass the
+    // pixel over; the speckles, and ink that reaches the picture's edges, must still be right.
+    const cv::Rect2d parts[] = {{0.3, 0.25, 0.4, 0.5},
+                                {0.0, 0.4, 0.2, 0.3},
+                                {0.6, 0.0, 0.4, 1.0},
+                                {0.45, 0.45, 0.01, 0.01},
+                                {2.0, 2.0, 0.1, 0.1}};
+    unsigned seed = 500;
+    for (const WarpCase& c : cases())
+        for (const cv::Rect2d& part : parts)
+            for (const Method& method : kMethods)
+                for (const int channels : {1, 3})
+                    for (const bool smooth : {false, true}) {
+                        const cv::Mat in = inkedPicture(c.source, channels, part, seed++);
+                        const cv::Mat background = speckledTarget(c.target, channels, seed++);
+                        cv::Mat expected = background.clone();
+                        if (smooth)
+                            referenceSmoothWarp(in, expected, c.transform, method.flag);
+                        else
+                            referenceWarp(in, expected, c.transform, method.flag);
+                        cv::Mat actual = background.clone();
+                        warpOntoReached(in, actual, c.transform, method.flag, smooth);
+                        const cv::Mat differs = cv::Mat(actual != expected).reshape(1);
+                        EXPECT_EQ(cv::countNonZero(differs), 0)
+                            << c.name << " ink at " << part << " " << method.name << " " << channels
+                            << " channels" << (smooth ? ", smooth edges" : "");
+                    }
+}
+
 TEST(WarpSpans, SmoothEdgesBlendOnlyAlongTheEdgesAndKeepsWhatIsNotReached) {
     // A plain picture turned onto a plain target: every pixel is the picture, the target or
     // between the two, and the blended ones lie near the turned edges only.
