@@ -1,6 +1,9 @@
 #include "Registry.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -42,10 +45,18 @@ std::string currentFolder() {
     return folderOverride().empty() ? defaultFolder() : folderOverride();
 }
 
+// The folder last made sure of, so that each call does not ask the file system again.
+std::string& madeFolder() {
+    static std::string folder;
+    return folder;
+}
+
 std::unique_ptr<QSettings> openStore() {
-    const QString folder = QString::fromStdString(currentFolder());
-    QDir().mkpath(folder);
-    return std::make_unique<QSettings>(folder + "/registry.ini", QSettings::IniFormat);
+    const std::string folder = currentFolder();
+    if (madeFolder() != folder && QDir().mkpath(QString::fromStdString(folder)))
+        madeFolder() = folder;
+    return std::make_unique<QSettings>(QString::fromStdString(folder) + "/registry.ini",
+                                       QSettings::IniFormat);
 }
 
 std::string joinPath(const std::string& parent, const char* subkey) {
@@ -100,16 +111,48 @@ std::string storedTextBytes(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
+// The stored keys by their case-folded form (the first in the store's order for each), taken
+// from the file as it was at one size and modification time: QSettings reads the file again on
+// the same test, so the index holds as long as the store's own copy does.
+struct FoldedKeyIndex {
+    QString file;
+    qint64 size = -1;
+    QDateTime modified;
+    QHash<QString, QString> keys;
+};
+
+FoldedKeyIndex& foldedKeyIndex() {
+    static FoldedKeyIndex index;
+    return index;
+}
+
+const QHash<QString, QString>& foldedKeys(QSettings& store) {
+    FoldedKeyIndex& index = foldedKeyIndex();
+    const QFileInfo file(store.fileName());
+    if (index.file != store.fileName() || index.size != file.size() ||
+        index.modified != file.lastModified()) {
+        index.file = store.fileName();
+        index.size = file.size();
+        index.modified = file.lastModified();
+        index.keys.clear();
+        const QStringList keys = store.allKeys();
+        for (const QString& existing : keys)
+            index.keys.insert(existing.toCaseFolded(), existing);
+    }
+    return index.keys;
+}
+
+// After a write the file is read into the index again on its next use.
+void forgetFoldedKeys() {
+    foldedKeyIndex().file.clear();
+}
+
 // Registry names ignore case: the key as already stored when one differs from it only in case,
 // else the key itself.
 QString storedKey(QSettings& store, const QString& key) {
     if (store.contains(key))
         return key;
-    const QStringList keys = store.allKeys();
-    for (const QString& existing : keys)
-        if (existing.compare(key, Qt::CaseInsensitive) == 0)
-            return existing;
-    return key;
+    return foldedKeys(store).value(key.toCaseFolded(), key);
 }
 
 bool keyExists(QSettings& store, const std::string& path) {
@@ -142,8 +185,10 @@ LONG openKey(HKEY parent, const char* subkey, HKEY* out, Missing missing) {
         // Every key along the path exists afterwards, as the registry creates intermediate keys.
         for (size_t slash = path.find('/'); !path.empty(); slash = path.find('/', slash + 1)) {
             const std::string partial = path.substr(0, slash);
-            if (!keyExists(*store, partial))
+            if (!keyExists(*store, partial)) {
                 store->setValue(valueKey(partial, nullptr) + kKeyMarker, QString());
+                forgetFoldedKeys();
+            }
             if (slash == std::string::npos)
                 break;
         }
@@ -228,8 +273,13 @@ LONG RegSetValueExA(HKEY key, const char* name, DWORD type, const BYTE* data, DW
     }
     std::lock_guard lock(storeMutex());
     auto store = openStore();
-    store->setValue(storedKey(*store, valueKey(*path, name)), encoded);
+    const QString k = storedKey(*store, valueKey(*path, name));
+    // A value written again unchanged leaves the file as it is.
+    if (store->value(k) == encoded)
+        return ERROR_SUCCESS;
+    store->setValue(k, encoded);
     store->sync();
+    forgetFoldedKeys();
     return ERROR_SUCCESS;
 }
 
@@ -244,6 +294,7 @@ LONG RegDeleteValueA(HKEY key, const char* name) {
         return ERROR_FILE_NOT_FOUND;
     store->remove(k);
     store->sync();
+    forgetFoldedKeys();
     return ERROR_SUCCESS;
 }
 
