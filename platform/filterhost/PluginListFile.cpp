@@ -174,10 +174,14 @@ PluginListRead ReadPluginListFile(const std::string& path, PluginList& out) {
 }
 
 bool WritePluginListFile(const std::string& path, const PluginList& list) {
+    const std::string bytes = FormatPluginList(list);
+    // The list is written at every start: a file that already holds it is left alone.
+    if (std::ifstream held(path, std::ios::binary);
+        held && std::string(std::istreambuf_iterator<char>(held), {}) == bytes)
+        return true;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file)
         return false;
-    const std::string bytes = FormatPluginList(list);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(file.flush());
 }

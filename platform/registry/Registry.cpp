@@ -1,6 +1,9 @@
 #include "Registry.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -42,10 +45,54 @@ std::string currentFolder() {
     return folderOverride().empty() ? defaultFolder() : folderOverride();
 }
 
-std::unique_ptr<QSettings> openStore() {
-    const QString folder = QString::fromStdString(currentFolder());
-    QDir().mkpath(folder);
-    return std::make_unique<QSettings>(folder + "/registry.ini", QSettings::IniFormat);
+// The store of the current folder, kept open while its file stays as this process last saw it
+// (by size and modification time, the test QSettings itself makes before reading a file again):
+// a call then costs one look at the file instead of opening the store anew. The stored names
+// by their case-folded form are indexed on the first name not found as written.
+struct KeptStore {
+    std::string folder;
+    std::unique_ptr<QSettings> settings;
+    qint64 size = -1;
+    QDateTime modified;
+    std::optional<QHash<QString, QString>> foldedKeys;
+};
+
+KeptStore& keptStore() {
+    static KeptStore store;
+    return store;
+}
+
+bool fileAsSeen(const KeptStore& kept) {
+    const QFileInfo file(kept.settings->fileName());
+    return (file.exists() ? file.size() : -1) == kept.size && file.lastModified() == kept.modified;
+}
+
+// Takes the file as it is now for the one the store holds; the index is made again when needed.
+void noteFile(KeptStore& kept) {
+    const QFileInfo file(kept.settings->fileName());
+    kept.size = file.exists() ? file.size() : -1;
+    kept.modified = file.lastModified();
+    kept.foldedKeys.reset();
+}
+
+QSettings& openStore() {
+    KeptStore& kept = keptStore();
+    const std::string folder = currentFolder();
+    if (kept.settings && kept.folder == folder && fileAsSeen(kept))
+        return *kept.settings;
+    if (kept.folder != folder)
+        QDir().mkpath(QString::fromStdString(folder));
+    kept.settings.reset();
+    kept.settings = std::make_unique<QSettings>(QString::fromStdString(folder) + "/registry.ini",
+                                                QSettings::IniFormat);
+    kept.folder = folder;
+    noteFile(kept);
+    return *kept.settings;
+}
+
+// After a write through the kept store.
+void noteWrite() {
+    noteFile(keptStore());
 }
 
 std::string joinPath(const std::string& parent, const char* subkey) {
@@ -100,16 +147,26 @@ std::string storedTextBytes(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
+const QHash<QString, QString>& foldedKeys(QSettings& store) {
+    std::optional<QHash<QString, QString>>& index = keptStore().foldedKeys;
+    if (!index) {
+        index.emplace();
+        const QStringList keys = store.allKeys();
+        for (const QString& existing : keys) {
+            const QString folded = existing.toCaseFolded();
+            if (!index->contains(folded))
+                index->insert(folded, existing);
+        }
+    }
+    return *index;
+}
+
 // Registry names ignore case: the key as already stored when one differs from it only in case,
 // else the key itself.
 QString storedKey(QSettings& store, const QString& key) {
     if (store.contains(key))
         return key;
-    const QStringList keys = store.allKeys();
-    for (const QString& existing : keys)
-        if (existing.compare(key, Qt::CaseInsensitive) == 0)
-            return existing;
-    return key;
+    return foldedKeys(store).value(key.toCaseFolded(), key);
 }
 
 bool keyExists(QSettings& store, const std::string& path) {
@@ -134,20 +191,26 @@ LONG openKey(HKEY parent, const char* subkey, HKEY* out, Missing missing) {
         return ERROR_INVALID_HANDLE;
     const std::string path = joinPath(*base, subkey);
     std::lock_guard lock(storeMutex());
-    auto store = openStore();
+    QSettings& store = openStore();
     if (missing == Missing::Fail) {
-        if (!keyExists(*store, path))
+        if (!keyExists(store, path))
             return ERROR_FILE_NOT_FOUND;
     } else {
         // Every key along the path exists afterwards, as the registry creates intermediate keys.
+        bool added = false;
         for (size_t slash = path.find('/'); !path.empty(); slash = path.find('/', slash + 1)) {
             const std::string partial = path.substr(0, slash);
-            if (!keyExists(*store, partial))
-                store->setValue(valueKey(partial, nullptr) + kKeyMarker, QString());
+            if (!keyExists(store, partial)) {
+                store.setValue(valueKey(partial, nullptr) + kKeyMarker, QString());
+                keptStore().foldedKeys.reset();
+                added = true;
+            }
             if (slash == std::string::npos)
                 break;
         }
-        store->sync();
+        store.sync();
+        if (added)
+            noteWrite();
     }
     *out = newKey(path);
     return ERROR_SUCCESS;
@@ -175,8 +238,8 @@ LONG RegQueryValueExA(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD
     if (!path)
         return ERROR_INVALID_HANDLE;
     std::lock_guard lock(storeMutex());
-    auto store = openStore();
-    const QVariant stored = store->value(storedKey(*store, valueKey(*path, name)));
+    QSettings& store = openStore();
+    const QVariant stored = store.value(storedKey(store, valueKey(*path, name)));
     if (!stored.isValid())
         return ERROR_FILE_NOT_FOUND;
     const QString text = stored.toString();
@@ -227,9 +290,14 @@ LONG RegSetValueExA(HKEY key, const char* name, DWORD type, const BYTE* data, DW
         return ERROR_INVALID_HANDLE;
     }
     std::lock_guard lock(storeMutex());
-    auto store = openStore();
-    store->setValue(storedKey(*store, valueKey(*path, name)), encoded);
-    store->sync();
+    QSettings& store = openStore();
+    const QString k = storedKey(store, valueKey(*path, name));
+    // A value written again unchanged leaves the file as it is.
+    if (store.value(k) == encoded)
+        return ERROR_SUCCESS;
+    store.setValue(k, encoded);
+    store.sync();
+    noteWrite();
     return ERROR_SUCCESS;
 }
 
@@ -238,12 +306,13 @@ LONG RegDeleteValueA(HKEY key, const char* name) {
     if (!path)
         return ERROR_INVALID_HANDLE;
     std::lock_guard lock(storeMutex());
-    auto store = openStore();
-    const QString k = storedKey(*store, valueKey(*path, name));
-    if (!store->contains(k))
+    QSettings& store = openStore();
+    const QString k = storedKey(store, valueKey(*path, name));
+    if (!store.contains(k))
         return ERROR_FILE_NOT_FOUND;
-    store->remove(k);
-    store->sync();
+    store.remove(k);
+    store.sync();
+    noteWrite();
     return ERROR_SUCCESS;
 }
 

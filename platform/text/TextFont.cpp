@@ -61,6 +61,24 @@ const CharsetRow* rowOfCharset(int charset) {
     return nullptr;
 }
 
+// Code page 1252 from 0x80 to 0x9F, as the converter decodes it (the five unassigned bytes stand
+// for the control characters of the same value); from 0xA0 on it is Latin-1.
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// The texts of the language libraries are in code page 1252: its table is built in, so that
+// showing them does not open a converter.
+std::array<char32_t, 256> windows1252Table() {
+    std::array<char32_t, 256> table{};
+    for (int code = 0; code < 256; ++code)
+        table[static_cast<std::size_t>(code)] =
+            code >= 0x80 && code < 0xA0 ? kWindows1252High[static_cast<std::size_t>(code - 0x80)]
+                                        : char32_t(code);
+    return table;
+}
+
 // 256 characters of a single-byte code page, decoded once.
 const std::array<char32_t, 256>& codePageTable(int codePage) {
     static std::mutex mutex;
@@ -69,6 +87,10 @@ const std::array<char32_t, 256>& codePageTable(int codePage) {
     auto [it, added] = tables.try_emplace(codePage);
     if (!added)
         return it->second;
+    if (codePage == 1252) {
+        it->second = windows1252Table();
+        return it->second;
+    }
     QStringDecoder decoder(QByteArray("windows-") + QByteArray::number(codePage));
     for (int code = 0; code < 256; ++code) {
         char32_t character = code < 0x80 || !decoder.isValid() ? char32_t(code) : U'\xFFFD';

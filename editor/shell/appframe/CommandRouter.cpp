@@ -39,8 +39,34 @@ CommandRouter::~CommandRouter() {
 }
 
 void CommandRouter::Route(UINT first, UINT last, Handler handler, UpdateHandler update) {
-    for (UINT id = first; id <= last; ++id)
-        routes_[id] = Route_{handler, update};
+    if (last < first)
+        return;
+    cutOut(first, last);
+    routes_.emplace(first, Span_{last, std::make_shared<const Route_>(
+                                           Route_{std::move(handler), std::move(update)})});
+}
+
+// Takes first..last out of the runs routed so far; what a run covers outside stays routed.
+void CommandRouter::cutOut(UINT first, UINT last) {
+    auto it = routes_.lower_bound(first);
+    if (it != routes_.begin()) {
+        const auto before = std::prev(it);
+        const Span_ run = before->second;
+        if (run.last >= first) {
+            before->second.last = first - 1;
+            if (run.last > last)
+                routes_.emplace(last + 1, Span_{run.last, run.route});
+        }
+    }
+    it = routes_.lower_bound(first);
+    while (it != routes_.end() && it->first <= last) {
+        const Span_ run = it->second;
+        it = routes_.erase(it);
+        if (run.last > last) {
+            routes_.emplace(last + 1, Span_{run.last, run.route});
+            break;
+        }
+    }
 }
 
 bool CommandRouter::IsRouted(UINT id) const {
@@ -48,8 +74,11 @@ bool CommandRouter::IsRouted(UINT id) const {
 }
 
 const CommandRouter::Route_* CommandRouter::routeOf(UINT id) const {
-    const auto it = routes_.find(id);
-    return it == routes_.end() ? nullptr : &it->second;
+    auto it = routes_.upper_bound(id);
+    if (it == routes_.begin())
+        return nullptr;
+    --it;
+    return id <= it->second.last ? it->second.route.get() : nullptr;
 }
 
 QAction* CommandRouter::Action(UINT id) {

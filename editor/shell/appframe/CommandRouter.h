@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "types/Win32Types.h"
@@ -83,10 +84,17 @@ private:
         Handler handler;
         UpdateHandler update;
     };
+    // A run of ids from the key it is stored under to last, sharing one route.
+    struct Span_ {
+        UINT last;
+        std::shared_ptr<const Route_> route;
+    };
     const Route_* routeOf(UINT id) const;
+    void cutOut(UINT first, UINT last);
     void runIdlePass();
 
-    std::map<UINT, Route_> routes_;
+    // The runs do not overlap: a range is one entry, however many ids it covers.
+    std::map<UINT, Span_> routes_;
     std::map<UINT, QPointer<QAction>> actions_;
     QTimer idleTimer_;
     int idlePasses_ = 0;

@@ -2,14 +2,12 @@
 
 #include "MessageTarget.h"
 #include "TempFileName.h"
+#include "modules/LoadableModule.h"
+#include "registry/Registry.h"
 #include "registry/RegistryHelpers.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
 
@@ -29,6 +27,25 @@ UpdateServer& TheUpdateServer() {
     return server;
 }
 
+const UpdateNetworkTable* updateNetwork(std::string& reason) {
+    struct Opened {
+        const UpdateNetworkTable* table = nullptr;
+        std::string reason;
+    };
+    static const Opened opened = [] {
+        // The platform library's folder, where the build puts every module.
+        const std::string path = modules::besideLibraryOf(
+            reinterpret_cast<const void*>(&kfm::registry::storagePath), kUpdateNetworkFileName);
+        Opened result;
+        result.table = modules::openModuleTable<UpdateNetworkTable>(
+            path, kUpdateNetworkEntryName, kUpdateNetworkVersion,
+            "it is not an update network module of this version", result.reason);
+        return result;
+    }();
+    reason = opened.reason;
+    return opened.table;
+}
+
 int LoadWinInet() {
     return 1;
 }
@@ -39,27 +56,22 @@ UpdateCheck::UpdateCheck(QObject* window, UINT commandId, std::string abbreviati
                          std::string proxyText)
     : window_(window), commandId_(commandId), abbreviation_(std::move(abbreviation)),
       useNoProxy_(useNoProxy), proxyText_(std::move(proxyText)),
-      network_(std::make_unique<QNetworkAccessManager>()), beep_([] { QApplication::beep(); }) {}
+      beep_([] { QApplication::beep(); }) {}
 
 UpdateCheck::~UpdateCheck() {
     done_ = true;
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-        delete reply_;
-    }
+    transfer_.reset();
     removeTemporaryFile();
 }
 
 bool UpdateCheck::Running() const {
-    return !done_ && reply_;
+    return !done_ && transfer_ && transfer_->Active();
 }
 
-bool UpdateCheck::configureProxy() {
-    if (useNoProxy_) {
-        network_->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+bool UpdateCheck::configureProxy(TransferRequest& request) const {
+    request.direct = useNoProxy_ != 0;
+    if (request.direct)
         return true;
-    }
     const QString text = QString::fromStdString(proxyText_).trimmed();
     const qsizetype colon = text.lastIndexOf(':');
     const QString host = (colon < 0 ? text : text.left(colon)).trimmed();
@@ -69,54 +81,51 @@ bool UpdateCheck::configureProxy() {
     const uint port = colon < 0 ? 0 : text.mid(colon + 1).trimmed().toUInt(&portOk);
     const quint16 chosen =
         portOk && port > 0 && port <= 65535 ? static_cast<quint16>(port) : kDefaultProxyPort;
-    network_->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, host, chosen));
+    request.proxyHost = host;
+    request.proxyPort = chosen;
     return true;
 }
 
 bool UpdateCheck::Start() {
     temporaryFile_ = QString::fromStdString(kfm::shell::MakeTemporaryFile("kfm"));
-    const QUrl url(QString::fromStdString(TheUpdateServer().baseUrl + kReplyName));
-    if (!url.isValid() || !configureProxy()) {
+    TransferRequest request;
+    request.url = QUrl(QString::fromStdString(TheUpdateServer().baseUrl + kReplyName));
+    request.userAgent = QString::fromLatin1(kUserAgent);
+    request.transferTimeoutMs = TheUpdateServer().transferTimeoutMs;
+    std::string reason;
+    const UpdateNetworkTable* network =
+        request.url.isValid() && configureProxy(request) ? updateNetwork(reason) : nullptr;
+    if (!network) {
         // The outcome still reaches the window, as a failed request's does.
         QTimer::singleShot(0, this, [this] { finishWith({}); });
         return false;
     }
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kUserAgent));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(TheUpdateServer().transferTimeoutMs);
-    reply_ = network_->get(request);
-    connect(reply_, &QNetworkReply::readyRead, this, &UpdateCheck::onReadyRead);
-    connect(reply_, &QNetworkReply::finished, this, &UpdateCheck::onFinished);
+    transfer_ =
+        network->startTransfer(request, {[this] { onReadyRead(); }, [this] { onFinished(); }});
     return true;
 }
 
 void UpdateCheck::onReadyRead() {
-    if (!reply_ || tooLong_)
+    if (!transfer_ || !transfer_->Active() || tooLong_)
         return;
-    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > kLargestReply)
+    if (transfer_->AnnouncedLength() > kLargestReply)
         tooLong_ = true;
     else
-        body_ += reply_->read(kLargestReply + 1 - body_.size());
+        body_ += transfer_->Read(kLargestReply + 1 - body_.size());
     if (body_.size() > kLargestReply)
         tooLong_ = true;
     if (tooLong_)
-        reply_->abort();
+        transfer_->Abort();
 }
 
 void UpdateCheck::onFinished() {
-    if (done_ || !reply_)
+    if (done_ || !transfer_ || !transfer_->Active())
         return;
     if (!tooLong_)
-        body_ += reply_->read(kLargestReply + 1 - body_.size());
+        body_ += transfer_->Read(kLargestReply + 1 - body_.size());
     const bool complete =
-        reply_->error() == QNetworkReply::NoError && !tooLong_ && body_.size() <= kLargestReply &&
-        reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == kHttpOk;
-    reply_->deleteLater();
-    reply_ = nullptr;
+        transfer_->EndedWithStatus(kHttpOk) && !tooLong_ && body_.size() <= kLargestReply;
+    transfer_->Release();
     if (!complete) {
         finishWith({});
         return;
@@ -148,12 +157,8 @@ void UpdateCheck::Cancel() {
     if (done_)
         return;
     done_ = true;
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-        reply_->deleteLater();
-        reply_ = nullptr;
-    }
+    if (transfer_)
+        transfer_->Cancel();
     if (beep_)
         beep_();
     removeTemporaryFile();

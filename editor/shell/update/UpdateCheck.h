@@ -16,11 +16,9 @@
 #include <memory>
 #include <string>
 
+#include "UpdateTransfer.h"
 #include "VersionInfo.h"
 #include "types/Win32Types.h"
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace kfm::update {
 
@@ -37,7 +35,7 @@ struct UpdateServer {
 };
 UpdateServer& TheUpdateServer();
 
-// The network library is part of the program: always 1.
+// The network module is opened when a check starts (UpdateTransfer.h): always 1.
 int LoadWinInet();
 void FreeWinInet();
 
@@ -69,15 +67,14 @@ private:
     void onFinished();
     void finishWith(VersionOutcome outcome);
     void removeTemporaryFile();
-    bool configureProxy();
+    bool configureProxy(TransferRequest& request) const;
 
     QPointer<QObject> window_;
     UINT commandId_;
     std::string abbreviation_;
     int useNoProxy_;
     std::string proxyText_;
-    std::unique_ptr<QNetworkAccessManager> network_;
-    QPointer<QNetworkReply> reply_;
+    std::unique_ptr<Transfer> transfer_;
     QByteArray body_;
     bool tooLong_ = false;
     bool done_ = false;

@@ -3,7 +3,7 @@
 #include "Bitra5ResourceIds.h"
 #include "CodecPictures.h"
 #include "RowCallbacks.h"
-#include "TiffCodec.h"
+#include "TiffModule.h"
 #include "debug/DebugOutput.h"
 
 #include <tiffio.h>
@@ -91,7 +91,7 @@ private:
 
 struct OpenTiff {
     std::unique_ptr<Descriptor> descriptor;
-    std::unique_ptr<kpx::tiff::TiffFile> file;
+    kpx::tiff::module::File file{nullptr, nullptr};
     kpx::tiff::TiffLayout layout;
     std::int64_t length = 0;
 };
@@ -104,11 +104,11 @@ KpxResult openTiff(const char* path, std::int32_t offset, OpenTiff& tiff) {
     if (tiff.descriptor->get() < 0 || ::fstat(tiff.descriptor->get(), &status) != 0)
         return kKpxCannotOpen;
     tiff.length = status.st_size;
-    tiff.file = kpx::tiff::TiffFile::readFromDescriptor(tiff.descriptor->get(),
-                                                        static_cast<std::uint64_t>(offset), path);
+    tiff.file = kpx::tiff::module::readFromDescriptor(tiff.descriptor->get(),
+                                                      static_cast<std::uint64_t>(offset), path);
     if (!tiff.file)
         return kKpxBadData;
-    const CodecStatus layoutRead = kpx::tiff::readLayout(tiff.file->handle(), tiff.layout);
+    const CodecStatus layoutRead = kpx::tiff::module::readLayout(tiff.file->handle(), tiff.layout);
     if (layoutRead != CodecStatus::Ok)
         return kKpxBadData;
     const kpx::tiff::TiffLayout& layout = tiff.layout;
@@ -130,7 +130,7 @@ void describe(KpxCodecContext& context, const OpenTiff& tiff, std::int32_t offse
     context.width = static_cast<std::int16_t>(layout.width);
     context.height = static_cast<std::int16_t>(layout.height);
     context.bitsPerPixel = static_cast<std::int16_t>(layout.depth);
-    const std::int64_t rowBytes = TIFFScanlineSize64(tiff.file->handle());
+    const std::int64_t rowBytes = kpx::tiff::module::scanlineSize(tiff.file->handle());
     context.dataSize =
         static_cast<std::int32_t>(std::min<std::int64_t>(rowBytes * layout.height, INT32_MAX));
     std::vector<std::uint8_t> triplets;
@@ -199,6 +199,6 @@ KpxResult KpxTiffLoad(KpxCodecContext* context, const char* path, std::int32_t o
     StoreSink sink(*context, progress,
                    layout.depth == 24 ? std::size_t{layout.width} * 3
                                       : (std::size_t{layout.width} * layout.depth + 7) / 8);
-    const CodecStatus status = kpx::tiff::decode(tiff.file->handle(), layout, sink);
+    const CodecStatus status = kpx::tiff::module::decode(tiff.file->handle(), layout, sink);
     return status == CodecStatus::Ok ? kKpxOk : loadFailure(path, status);
 }

@@ -1,7 +1,7 @@
 #include "TiffWriter.h"
 
 #include "EncoderRows.h"
-#include "TiffCodec.h"
+#include "TiffModule.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,15 +46,14 @@ KpxResult writeTiff(int fd, const char* path, const KpxCodecContext& context,
     const int depth = rows.depth();
     if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32)
         return kKpxWriteError;
-    const std::unique_ptr<kpx::tiff::TiffFile> file =
-        kpx::tiff::TiffFile::writeToDescriptor(fd, path);
+    const kpx::tiff::module::File file = kpx::tiff::module::writeToDescriptor(fd, path);
     if (!file)
         return kKpxCannotCreate;
     const KpxResult result =
-        resultOf(kpx::tiff::encode(file->handle(), optionsFor(context, depth), rows));
+        resultOf(kpx::tiff::module::encode(file->handle(), optionsFor(context, depth), rows));
     if (result != kKpxOk)
         return result;
-    return file->finish() ? kKpxOk : kKpxWriteError;
+    return kpx::tiff::module::finish(*file) ? kKpxOk : kKpxWriteError;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ImageTable.h"
 #include "LibraryPalettes.h"
 
+#include "TestSupport.h"
 #include "debug/DebugOutput.h"
 #include "resources/ResourceLibrary.h"
 
@@ -87,6 +88,24 @@ TEST_F(FreshProcessTest, OpenCvIsMappedOnlyOnceAnIplFunctionIsCalled) {
             const bool mappedAfter = isMapped("libopencv_core") && isMapped("libKfmIplOpenCV");
             KPXDeleteImage(image);
             std::_Exit(unmappedAtStart && mirrored && mappedAfter ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// libtiff comes with the TIFF module, which the library opens on the first TIFF: a program that
+// loads other pictures never maps it.
+TEST_F(FreshProcessTest, LibtiffIsMappedOnlyOnceATiffIsRead) {
+    const std::string bitmap = kfm::test::testDataPath("bmp/bmpsuite/g/rgb24.bmp").string();
+    const std::string tiff = kfm::test::testDataPath("tiff/flower-rgb-contig-08.tif").string();
+    EXPECT_EXIT(
+        {
+            const KpxHandle first = KPXLoadImage(nullptr, bitmap.c_str(), nullptr);
+            const bool unmappedAfterBitmap = !isMapped("libtiff") && !isMapped("libBitra5Tiff");
+            const KpxHandle second = KPXLoadImage(nullptr, tiff.c_str(), nullptr);
+            const bool mappedAfterTiff = isMapped("libtiff") && isMapped("libBitra5Tiff");
+            KPXDeleteImage(first);
+            KPXDeleteImage(second);
+            std::_Exit(first > 0 && second > 0 && unmappedAfterBitmap && mappedAfterTiff ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -106,3 +106,23 @@ TEST(PluginListFileTest, CountsReadAsNumbersWithinRange) {
         EXPECT_EQ(list.records[0].minSelectedFrames, c.expected) << c.count;
     }
 }
+
+// The list is written at every start; the file ends up holding the list whatever it held before
+// (the same list, another one, a longer one, nothing).
+TEST(PluginListFileTest, WritingLeavesTheFileHoldingTheList) {
+    const kfm::test::TempDir files;
+    const std::string path = files.file("PlugInsAdobe.ini");
+    PluginList shorter;
+    shorter.folders = {"/a"};
+    PluginList longer;
+    longer.folders = {"/a", "/filters/more"};
+    longer.records = {{"Blur", "Soft", "/filters/soft.kfp", 2}};
+    const PluginList* const order[] = {&longer, &longer, &shorter, &longer, &shorter, &shorter};
+    for (const PluginList* list : order) {
+        ASSERT_TRUE(WritePluginListFile(path, *list));
+        EXPECT_EQ(readText(path), FormatPluginList(*list));
+    }
+    std::filesystem::remove(path);
+    ASSERT_TRUE(WritePluginListFile(path, shorter));
+    EXPECT_EQ(readText(path), FormatPluginList(shorter));
+}

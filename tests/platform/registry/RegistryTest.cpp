@@ -74,4 +74,19 @@ TEST_F(RegistryText, TextsOfEarlierVersionsReadBackAsWritten) {
     }
 }
 
+// The store stays open between calls: a file another program changed is read again, and a
+// name it wrote in another case is still found.
+TEST_F(RegistryText, AFileChangedOutsideIsReadAgain) {
+    EXPECT_EQ(storeAndRead(key, "Kept", "before"), "before");
+    {
+        std::ofstream out(kfm::registry::storagePath(), std::ios::binary | std::ios::trunc);
+        out << "[SOFTWARE]\nKELDO\\TEST\\KEPT=sz:after and longer\n";
+    }
+    char back[256] = {};
+    DWORD size = sizeof back;
+    ASSERT_EQ(RegQueryValueExA(key, "Kept", nullptr, reinterpret_cast<BYTE*>(back), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::string(back), "after and longer");
+}
+
 } // namespace

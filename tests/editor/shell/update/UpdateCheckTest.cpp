@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <link.h>
+
+#include <cstring>
+
 namespace kfm::update {
 namespace {
 
@@ -161,6 +165,38 @@ TEST_F(UpdateCheckTest, CancelBeepsPostsNothingAndRemovesTheTemporaryFile) {
     // Whatever the loop still holds reaches no window.
     QTest::qWait(50);
     EXPECT_TRUE(window.commands.empty());
+}
+
+// True when a shared object whose path holds namePart is mapped into the process.
+bool isMapped(const char* namePart) {
+    struct Search {
+        const char* part;
+        bool found;
+    } search{namePart, false};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            if (info->dlpi_name && std::strstr(info->dlpi_name, s->part))
+                s->found = true;
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
+// The request goes through the network module, which a fresh process maps only when its first
+// check starts; the check then reads its reply as before.
+TEST_F(UpdateCheckTest, TheNetworkModuleIsMappedOnlyOnceACheckStarts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    server_.answer(UpdateTestServer::response(versionText(kBuild3001)));
+    EXPECT_EXIT(
+        {
+            const bool unmappedAtStart = !isMapped(kUpdateNetworkFileName);
+            const VersionOutcome outcome = run();
+            const bool mappedAfter = isMapped(kUpdateNetworkFileName);
+            std::_Exit(unmappedAtStart && outcome.result == kNewerBuild && mappedAfter ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(UpdateCheckTest, NoWindowMeansNoCheck) {
