@@ -416,71 +416,11 @@ TextSize measure(const Font& font, std::string_view text, const TextStyle& style
     return rotatedExtent ? turnedSize(size, style) : size;
 }
 
-// Work images larger than this are let go after the render that needed them; smaller ones are
-// kept by the thread for the next render.
-constexpr std::size_t kLargestKeptScratch = std::size_t{4} << 20;
-
-// An 8-bit work image kept by the thread between renders, and the columns of its stored rows
-// (counted over the whole stride) where the last render may have left bytes other than 255;
-// with none recorded, any byte may be other than 255.
-struct KeptPlane {
-    ScopedImage image;
-    std::optional<RowSpans> inked;
-};
-
-// A kept work image of a given size, so that renders of one size reuse its pages instead of
-// faulting fresh ones in. Its bits and palette are what the last render left.
-class Scratch {
-public:
-    Scratch(KeptPlane& slot, int width, int height) : slot_(slot) {
-        const KpxHandle kept = slot_.image.get();
-        if (!kept || KPXWidth(kept) != width || KPXHeight(kept) != height) {
-            slot_.image.reset(KPXCreateImage(width, height, 8));
-            slot_.inked.reset();
-        }
-    }
-    ~Scratch() {
-        const KpxHandle kept = slot_.image.get();
-        if (kept && static_cast<std::size_t>(KPXGetScanBytes(kept)) * KPXHeight(kept) >
-                        kLargestKeptScratch) {
-            slot_.image.reset(0);
-            slot_.inked.reset();
-        }
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    KpxHandle get() const { return slot_.image.get(); }
-
-    // Sets every byte to 255, writing only where the last render may have left other values.
-    void clear() const {
-        if (!slot_.inked) {
-            fillImage(get(), 255);
-            return;
-        }
-        std::uint8_t* bits = KPXGetBits(get());
-        const auto stride = static_cast<std::size_t>(KPXGetScanBytes(get()));
-        for (std::size_t row = 0; row < slot_.inked->size(); ++row) {
-            const auto [first, last] = (*slot_.inked)[row];
-            std::memset(bits + row * stride + first, 255, static_cast<std::size_t>(last - first));
-        }
-    }
-
-    // Records where this render leaves bytes other than 255; nothing recorded says anywhere.
-    void inkedAt(std::optional<RowSpans> spans) const { slot_.inked = std::move(spans); }
-
-private:
-    KeptPlane& slot_;
-};
-
-thread_local KeptPlane uprightSlot;
-thread_local KeptPlane coverageSlot;
-thread_local KeptPlane movedSlot;
-
 // The unrotated layout, of the given size, warped by the angle into the coverage image, whose
 // bytes are all 255 beforehand.
 TextSize layoutRotated(const Font& font, KpxHandle coverage, int x, int y, const LaidOutLine& line,
                        const TextStyle& style, int angle, TextSize unrotated) {
-    const Scratch upright(uprightSlot, unrotated.width, unrotated.height);
+    const ScopedImage upright(KPXCreateImage(unrotated.width, unrotated.height, 8));
     if (!upright.get())
         return {};
     const TextSize result =
@@ -753,13 +693,11 @@ void copyShifted(KpxHandle from, KpxHandle to, int dx, int dy) {
 
 // Writes the inked columns of an 8-bit image moved by (dx, dy), as ShiftImageContent moves
 // them, into another of its size whose bytes are all 255 (elsewhere the first image's bytes are
-// 255, so the second becomes its moved copy). Returns the columns written in each stored row,
-// counted over the whole stride.
-RowSpans copyInkShifted(KpxHandle from, const RowSpans& inked, KpxHandle to, int dx, int dy) {
+// 255, so the second becomes its moved copy).
+void copyInkShifted(KpxHandle from, const RowSpans& inked, KpxHandle to, int dx, int dy) {
     const LinearMove move(from, dx, dy);
-    RowSpans written(static_cast<std::size_t>(move.height), {0, 0});
     if (move.clearsAll())
-        return written;
+        return;
     const std::uint8_t* source = KPXGetBits(from);
     std::uint8_t* target = KPXGetBits(to);
     for (int stored = 0; stored < move.height; ++stored) {
@@ -773,12 +711,9 @@ RowSpans copyInkShifted(KpxHandle from, const RowSpans& inked, KpxHandle to, int
             const long long column = at % move.stride;
             const long long count = std::min(end - at, move.stride - column);
             move.apply(LinearMove::Piece{at, at - move.offset, count}, source, target);
-            auto& span = written[static_cast<std::size_t>(move.height - 1 - at / move.stride)];
-            span = unionOf(span, {static_cast<int>(column), static_cast<int>(column + count)});
             at += count;
         }
     }
-    return written;
 }
 
 // The shadow's offset, turned with the text.
@@ -812,10 +747,10 @@ void raiseNearlyBlank(KpxHandle image, const RowSpans& columns) {
 // The shadow plane: the text's coverage (inked over the given columns) moved by the offset
 // (turned with the text), blurred and made transparent as the style asks; its palette is the
 // grey ramp of an upright coverage and the default one of a turned coverage. A blur reads the
-// moved plane from a kept work image; without one, from the picture's bits, which the colouring
+// moved plane from a work image; without one, from the picture's bits, which the colouring
 // writes.
 ShadowPlane makeShadow(const Font& font, KpxHandle coverage, const RowSpans& coverageInked,
-                       const Scratch& moved, KpxHandle image, const TextStyle& style, int angle) {
+                       KpxHandle moved, KpxHandle image, const TextStyle& style, int angle) {
     ShadowPlane shadow{ScopedImage(KPXCreateImage(KPXWidth(coverage), KPXHeight(coverage), 8)), {}};
     const KpxHandle plane = shadow.image.get();
     if (!plane)
@@ -824,14 +759,13 @@ ShadowPlane makeShadow(const Font& font, KpxHandle coverage, const RowSpans& cov
         setGreyRamp(plane);
     const auto [dx, dy] = shadowOffset(style, angle);
     if (style.shadowBlur) {
-        if (moved.get()) {
-            moved.clear();
-            moved.inkedAt(std::nullopt);
-            moved.inkedAt(copyInkShifted(coverage, coverageInked, moved.get(), dx, dy));
+        if (moved) {
+            fillImage(moved, 255);
+            copyInkShifted(coverage, coverageInked, moved, dx, dy);
         } else {
             copyShifted(coverage, image, dx, dy);
         }
-        IPLBlurCenter(moved.get() ? moved.get() : image, plane, TextMargin(font));
+        IPLBlurCenter(moved ? moved : image, plane, TextMargin(font));
         // Outside the inked columns every byte is 255 already.
         shadow.inked = inkedSpans(plane);
         raiseNearlyBlank(plane, shadow.inked);
@@ -983,9 +917,11 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
 void composeWithShadow(const Font& font, KpxHandle image, KpxHandle coverage,
                        const RowSpans& coverageInked, const TextStyle& style, int angle,
                        bool imageBlank) {
-    const Scratch moved(movedSlot, KPXWidth(image), KPXHeight(image));
+    const ScopedImage moved(style.shadowBlur ? KPXCreateImage(KPXWidth(image), KPXHeight(image), 8)
+                                             : KpxHandle{});
     imageBlank = imageBlank && (moved.get() || !style.shadowBlur);
-    ShadowPlane shadow = makeShadow(font, coverage, coverageInked, moved, image, style, angle);
+    ShadowPlane shadow =
+        makeShadow(font, coverage, coverageInked, moved.get(), image, style, angle);
     const int average = (GetRValue(style.colour) + GetGValue(style.colour) +
                          GetBValue(style.colour) + GetRValue(style.shadowColour) +
                          GetGValue(style.shadowColour) + GetBValue(style.shadowColour)) /
@@ -1002,38 +938,25 @@ void composeWithShadow(const Font& font, KpxHandle image, KpxHandle coverage,
 }
 
 // RenderText's drawing, with the unrotated size of a turned text measured by the caller and
-// imageBlank saying that the picture's bits are all 0. The
-// coverage of a shadowed text is only read by the composition, so it is a work image kept
-// between renders; without a shadow it becomes the picture's transparency.
+// imageBlank saying that the picture's bits are all 0. The coverage of a shadowed text is only
+// read by the composition; without a shadow it becomes the picture's transparency.
 TextSize renderInto(const Font& font, KpxHandle image, int x, int y, const LaidOutLine& line,
                     const TextStyle& style, TextSize unrotated, bool imageBlank) {
     const int angle = style.mirrored ? -style.angle : style.angle;
     const int width = KPXWidth(image);
     const int height = KPXHeight(image);
-    std::optional<Scratch> kept;
-    ScopedImage coverage;
-    if (style.shadow)
-        kept.emplace(coverageSlot, width, height);
-    else
-        coverage.reset(KPXCreateImage(width, height, 8));
-    const KpxHandle plane = kept ? kept->get() : coverage.get();
+    ScopedImage coverage(KPXCreateImage(width, height, 8));
+    const KpxHandle plane = coverage.get();
     if (!plane)
         return {};
-    if (angle != 0) {
-        if (kept) {
-            kept->clear();
-            kept->inkedAt(std::nullopt);
-        } else {
-            fillImage(plane, 255);
-        }
-    }
+    if (angle != 0)
+        fillImage(plane, 255);
     const TextSize result =
         angle == 0
             ? drawLine(font, plane, x, y, line, style.underline, style.strikeOut, style.format)
             : layoutRotated(font, plane, x, y, line, style, angle, unrotated);
     if (style.shadow) {
         const RowSpans inked = inkedSpans(plane);
-        kept->inkedAt(inked);
         composeWithShadow(font, image, plane, inked, style, angle, imageBlank);
     } else
         composeWithoutShadow(image, coverage, style);
