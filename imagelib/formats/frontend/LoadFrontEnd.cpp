@@ -64,16 +64,26 @@ private:
     bool taken_ = false;
 };
 
+// The context's palette holds red, green, blue; the table blue, green, red, 0. An entry read as
+// a little-endian word (with the next entry's red) is that table entry once its bytes are
+// swapped and shifted down: one load and one store an entry, which matters when every frame of
+// an animation of tiny frames copies 256 of them. The last entry is read on its own, so that no
+// byte past the palette is read.
 void copyPalette(const KpxCodecContext& context, KpxImageRecord* record) {
+    static_assert(std::endian::native == std::endian::little);
     const std::uint32_t entries = record->colorCount();
     if (entries < 1 || entries > 256)
         return;
-    // Built apart and copied in one go: stores into the record's bytes could alias the palette,
-    // which would make the compiler reload it for every entry.
-    std::array<RGBQUAD, 256> colors;
-    for (std::uint32_t i = 0; i < entries; ++i)
-        colors[i] = RGBQUAD{context.palette[i][2], context.palette[i][1], context.palette[i][0], 0};
-    std::memcpy(record->colors(), colors.data(), entries * sizeof(RGBQUAD));
+    const auto* rgb = reinterpret_cast<const std::uint8_t*>(&context.palette);
+    RGBQUAD* const table = record->colors();
+    for (std::uint32_t i = 0; i + 1 < entries; ++i) {
+        std::uint32_t word;
+        std::memcpy(&word, rgb + 3 * i, sizeof word);
+        const std::uint32_t entry = __builtin_bswap32(word) >> 8;
+        std::memcpy(table + i, &entry, sizeof entry);
+    }
+    const std::uint8_t* last = rgb + 3 * (entries - 1);
+    table[entries - 1] = RGBQUAD{last[2], last[1], last[0], 0};
 }
 
 // The readers' texts and objects become the record's, replacing what it had.
