@@ -10,7 +10,6 @@
 #include "memory/GlobalMemory.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <new>
 
@@ -25,22 +24,33 @@ int tableSizeForDepth(int bpp) {
 // The largest BITMAPINFO block an image has: the header and 256 colours.
 constexpr std::size_t kLargestInfoBlock = sizeof(BITMAPINFOHEADER) + 4 * 256;
 
+// The header of a new image's BITMAPINFO block.
+BITMAPINFOHEADER infoHeader(int width, int height, int bpp, bool masks565) {
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(bpp);
+    h.biCompression = masks565 ? BI_BITFIELDS : BI_RGB;
+    h.biSizeImage = kfm::gdi::dibRowBytes(width, bpp) * static_cast<DWORD>(height);
+    h.biClrUsed = static_cast<DWORD>(tableSizeForDepth(bpp));
+    return h;
+}
+
+// The size of the BITMAPINFO block: the header and 4 bytes for each colour or mask.
+std::int32_t infoBlockSize(int bpp, bool masks565) {
+    const int extra = masks565 ? 3 : tableSizeForDepth(bpp);
+    return static_cast<std::int32_t>(sizeof(BITMAPINFOHEADER) + 4 * extra);
+}
+
 // Writes a BITMAPINFO block of 40 + 4 x (colours + masks) bytes, the header filled in and the
 // rest zero, and returns its size.
 std::int32_t writeInfoBlock(std::uint8_t* block, int width, int height, int bpp, bool masks565) {
-    const int colors = tableSizeForDepth(bpp);
-    const int extra = masks565 ? 3 : colors;
-    const auto size = static_cast<std::int32_t>(sizeof(BITMAPINFOHEADER) + 4 * extra);
+    const std::int32_t size = infoBlockSize(bpp, masks565);
+    const BITMAPINFOHEADER h = infoHeader(width, height, bpp, masks565);
     std::memset(block, 0, static_cast<std::size_t>(size));
-    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(block);
-    h->biSize = sizeof(BITMAPINFOHEADER);
-    h->biWidth = width;
-    h->biHeight = height;
-    h->biPlanes = 1;
-    h->biBitCount = static_cast<WORD>(bpp);
-    h->biCompression = masks565 ? BI_BITFIELDS : BI_RGB;
-    h->biSizeImage = kfm::gdi::dibRowBytes(width, bpp) * static_cast<DWORD>(height);
-    h->biClrUsed = static_cast<DWORD>(colors);
+    std::memcpy(block, &h, sizeof h);
     if (masks565)
         std::memcpy(block + sizeof(BITMAPINFOHEADER), kMask565, sizeof kMask565);
     return size;
@@ -192,24 +202,25 @@ KpxHandle KPXCreateImageFast(int width, int height, int depth, int clear) {
     const int bpp = is565 ? 16 : KpxNormalizeDepth(depth);
     // The record's BITMAPINFO block is kept in the DIB section's allocation: an image is one
     // allocation besides its record, however small it is.
-    alignas(8) std::array<std::uint8_t, kLargestInfoBlock> block;
-    const std::int32_t infoSize = writeInfoBlock(block.data(), w, h, bpp, is565);
-    if (clear && bpp <= 8)
-        kpx::writeDefaultColorTable(reinterpret_cast<BITMAPINFO*>(block.data())->bmiColors, bpp);
+    const std::int32_t infoSize = infoBlockSize(bpp, is565);
     void* bits = nullptr;
     std::uint8_t* info = nullptr;
     HBITMAP bitmap =
-        kfm::gdi::createDibSectionKeepingInfo(reinterpret_cast<const BITMAPINFO*>(block.data()),
-                                              static_cast<std::size_t>(infoSize), &bits, &info);
+        kfm::gdi::createDibSectionWithInfo(infoHeader(w, h, bpp, is565), is565 ? kMask565 : nullptr,
+                                           static_cast<std::size_t>(infoSize), &bits, &info);
     if (!bitmap) {
         KpxReleaseImage(handle, 1);
         return 0;
     }
+    // Both colour tables start zero; a cleared image gets the default table in both.
+    const bool defaultTable = clear && bpp <= 8;
+    if (defaultTable)
+        kpx::writeDefaultColorTable(reinterpret_cast<BITMAPINFO*>(info)->bmiColors, bpp);
     // The DIB section's memory is always zeroed, so an image is never handed out with
     // undefined pixels, whether or not it was asked to be cleared.
     attachToRecord(handle, bitmap, KpxInfoBlock(info, KpxInfoBlockDeleter{false}), infoSize,
                    static_cast<std::uint8_t*>(bits));
-    if (clear)
+    if (defaultTable)
         KPXFillDIBColorTable(handle);
     return handle;
 }

@@ -231,7 +231,7 @@ KpxImageRecord* KpxLockImage(std::int32_t id, std::int32_t mode) {
                     record->holders = 1;
                 }
                 if (mode == kKpxWrite)
-                    record->checksum = 0;
+                    record->checksum.store(0, std::memory_order_relaxed);
                 return record;
             }
         }

@@ -98,17 +98,10 @@ bool attachPixels(DibSection& section, std::uint8_t* inside, std::uint64_t bytes
     return true;
 }
 
-} // namespace
-
-HBITMAP createDibSectionKeepingInfo(const BITMAPINFO* info, std::size_t infoBytes, void** bits,
-                                    std::uint8_t** infoCopy) {
-    if (bits)
-        *bits = nullptr;
-    if (infoCopy)
-        *infoCopy = nullptr;
-    if (!info)
-        return nullptr;
-    const BITMAPINFOHEADER& h = info->bmiHeader;
+// A section for header h with its zeroed pixels and room for infoBytes more (*infoRoom); its
+// colour table is left to the caller. Null when the header is unusable or memory is short.
+DibSection* allocateSection(const BITMAPINFOHEADER& h, std::size_t infoBytes,
+                            std::uint8_t** infoRoom) {
     const std::uint64_t bytes = sectionPixelBytes(h);
     if (bytes == 0)
         return nullptr;
@@ -124,16 +117,47 @@ HBITMAP createDibSectionKeepingInfo(const BITMAPINFO* info, std::size_t infoByte
     section->colorCount = colorCount;
     section->colors = reinterpret_cast<RGBQUAD*>(block + layout.table);
     section->pixelsApart = apart;
-    fillColorTable(*section, *info);
     if (!attachPixels(*section, block + layout.pixels, bytes)) {
         section->~DibSection();
         std::free(block);
         return nullptr;
     }
-    if (infoCopy) {
-        std::memcpy(block + layout.info, info, infoBytes);
-        *infoCopy = block + layout.info;
+    *infoRoom = block + layout.info;
+    return section;
+}
+
+// An image's BITMAPINFO block of infoBytes: the header, then the masks or zeros.
+void writeInfoBlock(std::uint8_t* block, std::size_t infoBytes, const BITMAPINFOHEADER& header,
+                    const DWORD* masks) {
+    const std::size_t headerBytes = std::min(infoBytes, sizeof header);
+    std::memcpy(block, &header, headerBytes);
+    std::size_t done = headerBytes;
+    if (masks) {
+        const std::size_t maskBytes = std::min(infoBytes - done, 3 * sizeof(DWORD));
+        std::memcpy(block + done, masks, maskBytes);
+        done += maskBytes;
     }
+    std::memset(block + done, 0, infoBytes - done);
+}
+
+} // namespace
+
+HBITMAP createDibSectionWithInfo(const BITMAPINFOHEADER& header, const DWORD* masks,
+                                 std::size_t infoBytes, void** bits, std::uint8_t** infoBlock) {
+    if (bits)
+        *bits = nullptr;
+    if (infoBlock)
+        *infoBlock = nullptr;
+    std::uint8_t* room = nullptr;
+    DibSection* section = allocateSection(header, infoBytes, &room);
+    if (!section)
+        return nullptr;
+    if (masks)
+        std::memcpy(section->bitfields, masks, sizeof(section->bitfields));
+    std::memset(section->colors, 0, section->colorCount * sizeof(RGBQUAD));
+    writeInfoBlock(room, infoBytes, header, masks);
+    if (infoBlock)
+        *infoBlock = room;
     if (bits)
         *bits = section->pixels;
     return section;
@@ -144,7 +168,18 @@ HBITMAP createDibSectionKeepingInfo(const BITMAPINFO* info, std::size_t infoByte
 using kfm::gdi::DibSection;
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE, DWORD) {
-    return kfm::gdi::createDibSectionKeepingInfo(info, 0, bits, nullptr);
+    if (bits)
+        *bits = nullptr;
+    if (!info)
+        return nullptr;
+    std::uint8_t* unused = nullptr;
+    DibSection* section = kfm::gdi::allocateSection(info->bmiHeader, 0, &unused);
+    if (!section)
+        return nullptr;
+    kfm::gdi::fillColorTable(*section, *info);
+    if (bits)
+        *bits = section->pixels;
+    return section;
 }
 
 BOOL DeleteBitmap(HBITMAP bitmap) {

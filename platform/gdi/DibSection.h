@@ -10,8 +10,8 @@
 
 namespace kfm::gdi {
 
-// A section is one allocation: this record, its colour table, the copy of a caller's info block
-// (see createDibSectionKeepingInfo) and, for all but large sections, its pixels. Large pixel
+// A section is one allocation: this record, its colour table, an image's BITMAPINFO block
+// (see createDibSectionWithInfo) and, for all but large sections, its pixels. Large pixel
 // blocks come from calloc of their own: they arrive as zeroed pages from the system, so a new
 // section is not written over once before its first use. Made by CreateDIBSection, freed by
 // DeleteBitmap.
@@ -29,11 +29,14 @@ struct DibSection {
 // images never wrap; 0 for a negative width or depth.
 KFM_PLATFORM_API std::uint32_t dibRowBytes(std::int32_t width, std::int32_t bitsPerPixel);
 
-// CreateDIBSection that also keeps a copy of the first infoBytes bytes of info in the section's
-// own allocation (*infoCopy, 8-byte aligned), valid until the section is deleted: an image's
-// BITMAPINFO block then costs no allocation of its own.
-KFM_PLATFORM_API HBITMAP createDibSectionKeepingInfo(const BITMAPINFO* info, std::size_t infoBytes,
-                                                     void** bits, std::uint8_t** infoCopy);
+// CreateDIBSection for a new image, whose colour table starts all zero, that also writes the
+// image's BITMAPINFO block into the section's own allocation (*infoBlock, 8-byte aligned, valid
+// until the section is deleted): the header, then the bit-field masks of a BI_BITFIELDS header
+// (masks, three of them) or the zeroed colour table, infoBytes in all. An image then costs no
+// allocation for its block, and each of its two tables is written once.
+KFM_PLATFORM_API HBITMAP createDibSectionWithInfo(const BITMAPINFOHEADER& header,
+                                                  const DWORD* masks, std::size_t infoBytes,
+                                                  void** bits, std::uint8_t** infoBlock);
 
 } // namespace kfm::gdi
 

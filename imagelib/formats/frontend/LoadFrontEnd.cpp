@@ -22,6 +22,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr auto kBusyWaitStep = std::chrono::milliseconds(25);
@@ -64,16 +68,57 @@ private:
     bool taken_ = false;
 };
 
+// The context's palette holds red, green, blue; the table blue, green, red, 0. An entry read as
+// a little-endian word (with the next entry's red) is that table entry once its bytes are
+// swapped and shifted down. Entries from `from` on; the last is read on its own, so that no byte
+// past the palette is read.
+void widenPalettePlain(const std::uint8_t* rgb, RGBQUAD* table, std::uint32_t from,
+                       std::uint32_t entries) {
+    static_assert(std::endian::native == std::endian::little);
+    for (std::uint32_t i = from; i + 1 < entries; ++i) {
+        std::uint32_t word;
+        std::memcpy(&word, rgb + 3 * i, sizeof word);
+        const std::uint32_t entry = __builtin_bswap32(word) >> 8;
+        std::memcpy(table + i, &entry, sizeof entry);
+    }
+    const std::uint8_t* last = rgb + 3 * (entries - 1);
+    table[entries - 1] = RGBQUAD{last[2], last[1], last[0], 0};
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Every frame of an animation of tiny frames copies a palette of 256 entries, which entry by
+// entry costs as much as decoding the frame: four entries a step, 16 bytes read (the first 12
+// used) turned into four table entries by one shuffle. Built for AVX2 machines, as the Qt
+// bridge's row widening is, so that they run at full speed after the C library's AVX code.
+// A read of 16 bytes ends 4 bytes past its entries: the steps stop while the palette goes on.
+__attribute__((target("avx2"))) std::uint32_t
+widenPaletteShuffled(const std::uint8_t* rgb, RGBQUAD* table, std::uint32_t entries) {
+    const __m128i toTable = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    std::uint32_t i = 0;
+    for (; 3 * i + 16 <= 3 * entries; i += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 3 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(table + i), _mm_shuffle_epi8(bytes, toTable));
+    }
+    return i;
+}
+
+bool paletteShuffleAvailable() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#endif
+
 void copyPalette(const KpxCodecContext& context, KpxImageRecord* record) {
     const std::uint32_t entries = record->colorCount();
     if (entries < 1 || entries > 256)
         return;
-    // Built apart and copied in one go: stores into the record's bytes could alias the palette,
-    // which would make the compiler reload it for every entry.
-    std::array<RGBQUAD, 256> colors;
-    for (std::uint32_t i = 0; i < entries; ++i)
-        colors[i] = RGBQUAD{context.palette[i][2], context.palette[i][1], context.palette[i][0], 0};
-    std::memcpy(record->colors(), colors.data(), entries * sizeof(RGBQUAD));
+    const auto* rgb = reinterpret_cast<const std::uint8_t*>(&context.palette);
+    std::uint32_t done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (paletteShuffleAvailable())
+        done = widenPaletteShuffled(rgb, record->colors(), entries);
+#endif
+    widenPalettePlain(rgb, record->colors(), done, entries);
 }
 
 // The readers' texts and objects become the record's, replacing what it had.

@@ -20,53 +20,48 @@ constexpr int kMaxCodeWidth = 12;
 constexpr std::array<int, 4> kPassStart = {0, 4, 2, 1};
 constexpr std::array<int, 4> kPassStep = {8, 8, 4, 2};
 
+// The bits read ahead of the codes, least-significant bit first.
+struct BitBuffer {
+    std::uint64_t bits = 0;
+    int count = 0;
+};
+
 // Reads codes least-significant bit first from a chain of data sub-blocks, which arrives in
 // pieces (one piece when it is in memory; a sub-block may span two pieces). The chain ends at a
 // zero length byte or at the end of the last piece; a sub-block announcing more bytes than
 // remain yields the bytes that are there.
 // The one reader of the library that does not go through ByteReader: decoding speed rests on its
 // fast path, which loads eight bytes at a time from inside a sub-block; every load is bounded by
-// the sub-block's own remaining length and by the piece's end.
+// the sub-block's own remaining length and by the piece's end. The decoder keeps the bit buffer
+// in its own variables and calls topUp only when it runs short, so the loop over the codes
+// works in registers.
 class SubBlockBitReader {
 public:
     explicit SubBlockBitReader(ByteChunks& pieces) : pieces_(pieces) {}
 
-    // Makes at least `bits` bits available; false when the chain ends first.
-    bool ensure(int bits) {
-        if (nbits_ >= bits)
-            return true;
-        refill();
-        return nbits_ >= bits;
-    }
-
-    std::uint32_t take(int width) {
-        const auto code = static_cast<std::uint32_t>(acc_ & ((1u << width) - 1));
-        acc_ >>= width;
-        nbits_ -= width;
-        return code;
-    }
-
-private:
-    void refill() {
-        while (nbits_ <= 56) {
+    // Fills the buffer to more than 56 bits, or with what is left of the chain.
+    [[gnu::noinline]] BitBuffer topUp(BitBuffer b) {
+        while (b.count <= 56) {
             if (blockLeft_ == 0 && !openBlock())
-                return;
-            if (blockLeft_ >= 8 && nbits_ < 56) {
+                return b;
+            if (blockLeft_ >= 8 && b.count < 56) {
                 std::uint64_t word;
                 std::memcpy(&word, p_, sizeof word); // all 8 bytes lie inside this sub-block
-                const int n = (63 - nbits_) >> 3;
-                acc_ |= (word & ((std::uint64_t{1} << (8 * n)) - 1)) << nbits_;
+                const int n = (63 - b.count) >> 3;
+                b.bits |= (word & ((std::uint64_t{1} << (8 * n)) - 1)) << b.count;
                 p_ += n;
                 blockLeft_ -= static_cast<std::size_t>(n);
-                nbits_ += 8 * n;
+                b.count += 8 * n;
             } else {
-                acc_ |= std::uint64_t{*p_++} << nbits_;
-                nbits_ += 8;
+                b.bits |= std::uint64_t{*p_++} << b.count;
+                b.count += 8;
                 --blockLeft_;
             }
         }
+        return b;
     }
 
+private:
     // Starts the next run of bytes to read: the rest of a sub-block that went on past the end of
     // the last piece, or the next sub-block. blockLeft_ counts the bytes of the run that lie in
     // the current piece; the rest of the sub-block waits in blockRest_.
@@ -104,8 +99,6 @@ private:
     const std::uint8_t* end_ = nullptr;
     std::size_t blockLeft_ = 0;
     std::size_t blockRest_ = 0;
-    std::uint64_t acc_ = 0;
-    int nbits_ = 0;
     bool ended_ = false;
 };
 
@@ -182,6 +175,11 @@ public:
     std::size_t left() const { return rowLeft_; }
     std::uint8_t* cursor() const { return cursor_; }
     int rowsDone() const { return rowsDone_; }
+    // Takes over the place in the open row that the caller reached writing on its own.
+    void moveTo(std::uint8_t* cursor, std::size_t left) {
+        cursor_ = cursor;
+        rowLeft_ = left;
+    }
 
     // Accounts for n bytes written at the cursor; false when the sink asked to stop.
     bool advance(std::size_t n) {
@@ -441,12 +439,22 @@ LzwDecodeResult decodeLzw(ByteChunks& subBlocks, int minimumCodeSize, int width,
     auto result = [&rows](CodecStatus status) { return LzwDecodeResult{status, rows.rowsDone()}; };
     if (!rows.start())
         return result(CodecStatus::Stopped);
+    // The free part of the open row, kept here while strings end inside it and handed back to
+    // the writer when one reaches the row's end (or rows are done: then nothing is left).
+    std::uint8_t* cursor = rows.cursor();
+    std::size_t left = rows.left();
 
-    SubBlockBitReader bits(subBlocks);
+    SubBlockBitReader reader(subBlocks);
+    BitBuffer bits;
     for (;;) {
-        if (!bits.ensure(codeWidth))
-            return result(CodecStatus::Damaged);
-        const int code = static_cast<int>(bits.take(codeWidth));
+        if (bits.count < codeWidth) {
+            bits = reader.topUp(bits);
+            if (bits.count < codeWidth)
+                return result(CodecStatus::Damaged);
+        }
+        const auto code = static_cast<int>(bits.bits & ((1u << codeWidth) - 1));
+        bits.bits >>= codeWidth;
+        bits.count -= codeWidth;
         if (code == clear) {
             next = clear + 2;
             codeWidth = minimumCodeSize + 1;
@@ -479,19 +487,29 @@ LzwDecodeResult decodeLzw(ByteChunks& subBlocks, int minimumCodeSize, int width,
         }
         old = code;
 
-        if (rows.discarding())
-            continue;
         // Every chain of a code reaches a root after length - 1 steps (lengths grow by one
         // along each prefix link), so walking exactly `len` entries stays inside the table.
         const std::size_t len = length[static_cast<std::size_t>(code)];
         std::size_t c = static_cast<std::size_t>(code);
-        if (len <= rows.left()) {
-            std::uint8_t* const begin = rows.cursor();
-            std::uint8_t* p = begin + len;
+        if (len < left) {
+            std::uint8_t* p = cursor + len;
             do {
                 *--p = suffix[c];
                 c = prefix[c];
-            } while (p != begin);
+            } while (p != cursor);
+            cursor += len;
+            left -= len;
+            continue;
+        }
+        rows.moveTo(cursor, left);
+        if (rows.discarding())
+            continue;
+        if (len == left) {
+            std::uint8_t* p = cursor + len;
+            do {
+                *--p = suffix[c];
+                c = prefix[c];
+            } while (p != cursor);
             if (!rows.advance(len))
                 return result(CodecStatus::Stopped);
         } else {
@@ -504,6 +522,8 @@ LzwDecodeResult decodeLzw(ByteChunks& subBlocks, int minimumCodeSize, int width,
             if (!rows.write(begin, len))
                 return result(CodecStatus::Stopped);
         }
+        cursor = rows.cursor();
+        left = rows.left();
     }
 }
 

@@ -181,6 +181,31 @@ TEST_F(ImageCreationTest, ClearedImagesHaveTheDefaultTables) {
     }
 }
 
+// An image that is not cleared still has defined tables: the record's and the DIB section's
+// start all zero, over the whole of the header's colour count, and the pixels are zero too.
+TEST_F(ImageCreationTest, UnclearedImagesStartWithZeroTablesInTheRecordAndTheSection) {
+    const RGBQUAD zero{};
+    for (const int depth : {1, 4, 8}) {
+        SCOPED_TRACE(depth);
+        const KpxHandle h = keep(KPXCreateImageFast(9, 8, depth, 0));
+        ASSERT_NE(h, 0);
+        const BITMAPINFO* info = KPXGetBitmapInfoHeader(h);
+        const DWORD count = info->bmiHeader.biClrUsed;
+        ASSERT_EQ(count, 1u << depth);
+        RGBQUAD section[256];
+        std::memset(section, 0xAB, sizeof section);
+        ASSERT_EQ(GetDIBColorTable(KPXGetBitmap(h), 0, 256, section), count);
+        for (DWORD i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(std::memcmp(&info->bmiColors[i], &zero, sizeof zero), 0);
+            EXPECT_EQ(std::memcmp(&section[i], &zero, sizeof zero), 0);
+        }
+        const std::uint8_t* bits = KPXGetBits(h);
+        for (DWORD i = 0; i < KPXSizeImage(h); ++i)
+            ASSERT_EQ(bits[i], 0);
+    }
+}
+
 TEST_F(ImageCreationTest, PackedDibWithoutImageSizeIsAccepted) {
     std::vector<DWORD> colors(256);
     for (int i = 0; i < 256; ++i)

@@ -147,6 +147,40 @@ TEST_F(GifCodec, GiflibFilesLoadWithTheirIndicesAndPalette) {
     }
 }
 
+// Every entry of a loaded palette reaches the image's table and its DIB section's, in blue,
+// green, red order: palettes of every size, so that the entries converted four at a time and
+// those converted one by one at the end are all checked.
+TEST_F(GifCodec, EveryPaletteEntryLoadsIntoTheImageAndItsSection) {
+    for (const int depth : {1, 4, 8}) {
+        SCOPED_TRACE(depth);
+        const Bytes indices = indexImage(7, 5, depth, Content::Noise, 3);
+        const KpxHandle image = makeImage(7, 5, depth, indices, 11);
+        ASSERT_EQ(KPXSaveImage(image, path.c_str(), formatNumber(FormatId::Gif), 0, 0, nullptr), 1);
+        const KpxHandle back = KPXLoadImage(nullptr, path.c_str(), nullptr);
+        ASSERT_NE(back, 0);
+        RGBQUAD section[256] = {};
+        const UINT sectionCount = GetDIBColorTable(KPXGetBitmap(back), 0, 256, section);
+        {
+            kpx::ImageLock saved(image, kKpxRead);
+            kpx::ImageLock loaded(back, kKpxRead);
+            ASSERT_EQ(loaded->colorCount(), saved->colorCount());
+            ASSERT_EQ(sectionCount, saved->colorCount());
+            for (std::uint32_t i = 0; i < saved->colorCount(); ++i) {
+                SCOPED_TRACE(i);
+                const RGBQUAD want = saved->colors()[i];
+                for (const RGBQUAD& got : {loaded->colors()[i], section[i]}) {
+                    EXPECT_EQ(got.rgbBlue, want.rgbBlue);
+                    EXPECT_EQ(got.rgbGreen, want.rgbGreen);
+                    EXPECT_EQ(got.rgbRed, want.rgbRed);
+                    EXPECT_EQ(got.rgbReserved, 0);
+                }
+            }
+        }
+        KPXDeleteImage(back);
+        KPXDeleteImage(image);
+    }
+}
+
 TEST_F(GifCodec, GraphicControlOnlyWithTransparencyForSingleImages) {
     const KpxHandle image = makeImage(4, 4, 8, Bytes(16, 3));
     ASSERT_EQ(KPXSaveImage(image, path.c_str(), formatNumber(FormatId::Gif), 0, 0, nullptr), 1);
