@@ -6,13 +6,12 @@
 #include "ImageTable.h"
 #include "LibraryPalettes.h"
 
+#include "MappedObjects.h"
 #include "TestSupport.h"
 #include "debug/DebugOutput.h"
 #include "resources/ResourceLibrary.h"
 
 #include <gtest/gtest.h>
-
-#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+using kfm::test::isMapped;
 
 // Runs a statement in a freshly started copy of this test program, so the library's start-up
 // and shutdown are those of a new process.
@@ -57,23 +58,6 @@ TEST_F(FreshProcessTest, UnloadFreesLiveImagesAndReportsThem) {
             std::exit(0); // unloading the library runs its shutdown
         },
         ::testing::ExitedWithCode(0), "KPX32: Free 3 images ! \\[1\\]");
-}
-
-// True when a shared object whose path holds namePart is mapped into the process.
-bool isMapped(const char* namePart) {
-    struct Search {
-        const char* part;
-        bool found;
-    } search{namePart, false};
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* data) {
-            auto* s = static_cast<Search*>(data);
-            if (info->dlpi_name && std::strstr(info->dlpi_name, s->part))
-                s->found = true;
-            return 0;
-        },
-        &search);
-    return search.found;
 }
 
 // OpenCV comes with the image processing module, which the library opens on the first call of

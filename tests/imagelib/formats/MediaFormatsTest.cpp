@@ -1,15 +1,16 @@
 #include "MediaFormats.h"
 
+#include "MappedObjects.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <link.h>
 
 #include <string>
 #include <vector>
 
 namespace {
+
+using kfm::test::isMapped;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -29,22 +30,6 @@ const Bytes kOther = bytesOf("just some bytes");
 const Bytes kOnePixelBmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0,  0, 54, 0, 0, 0, 40,  0,   0,   0, 1, 0,
                             0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0,  0, 0, 0, 4,   0,   0,   0, 0, 0,
                             0,   0,   0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 0, 0, 128, 128, 128, 0};
-
-bool isMapped(const std::string& namePart) {
-    struct Search {
-        const std::string* part;
-        bool found;
-    } search{&namePart, false};
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* data) {
-            auto* s = static_cast<Search*>(data);
-            if (info->dlpi_name && std::string(info->dlpi_name).find(*s->part) != std::string::npos)
-                s->found = true;
-            return 0;
-        },
-        &search);
-    return search.found;
-}
 
 // Streamed media on or off for the scope.
 class StreamedMedia {

@@ -8,31 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include <link.h>
-
 #include <string>
 
+#include "MappedObjects.h"
 #include "TestSupport.h"
 
 namespace {
 
-using namespace kfm::video;
+using kfm::test::isMapped;
 
-bool isMapped(const std::string& namePart) {
-    struct Search {
-        const std::string* part;
-        bool found;
-    } search{&namePart, false};
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* data) {
-            auto* s = static_cast<Search*>(data);
-            if (info->dlpi_name && std::string(info->dlpi_name).find(*s->part) != std::string::npos)
-                s->found = true;
-            return 0;
-        },
-        &search);
-    return search.found;
-}
+using namespace kfm::video;
 
 // Makes videoModule() open the module at path for the scope, then the default one again.
 class ModuleInUse {

@@ -4,6 +4,7 @@
 #include "UpdateCheck.h"
 #include "UpdateTestServer.h"
 
+#include "MappedObjects.h"
 #include "TestSupport.h"
 #include "registry/RegistryHelpers.h"
 
@@ -14,12 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include <link.h>
-
 #include <cstring>
 
 namespace kfm::update {
 namespace {
+
+using kfm::test::isMapped;
 
 using kfm::test::CommandRecorder;
 using kfm::test::UpdateTestServer;
@@ -165,23 +166,6 @@ TEST_F(UpdateCheckTest, CancelBeepsPostsNothingAndRemovesTheTemporaryFile) {
     // Whatever the loop still holds reaches no window.
     QTest::qWait(50);
     EXPECT_TRUE(window.commands.empty());
-}
-
-// True when a shared object whose path holds namePart is mapped into the process.
-bool isMapped(const char* namePart) {
-    struct Search {
-        const char* part;
-        bool found;
-    } search{namePart, false};
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* data) {
-            auto* s = static_cast<Search*>(data);
-            if (info->dlpi_name && std::strstr(info->dlpi_name, s->part))
-                s->found = true;
-            return 0;
-        },
-        &search);
-    return search.found;
 }
 
 // The request goes through the network module, which a fresh process maps only when its first
