@@ -118,10 +118,12 @@ endfunction()
 # start-up path spread over the whole library makes the process resident in all of it; kept
 # together, it makes it resident in a few blocks. Every function gets a section of its own (also in
 # the listed object libraries the target links) and lld lays them out; without lld the order is
-# the usual one. Names the file lists that the library lacks are passed over.
+# the usual one, as it is in the sanitizer and fuzz builds, which measure nothing of the start.
+# Names the file lists that the library lacks are passed over.
 find_program(KFM_LLD ld.lld)
 function(kfm_startup_code_first target order_file)
-    if(NOT KFM_LLD OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    if(NOT KFM_LLD OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" OR KFM_SANITIZE OR KFM_TSAN
+       OR KFM_FUZZ)
         return()
     endif()
     foreach(compiled ${target} ${ARGN})
