@@ -110,3 +110,26 @@ function(kfm_glob_sources out dir)
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     set(${out} ${sources} PARENT_SCOPE)
 endfunction()
+
+# kfm_startup_code_first(target order_file [objects...])
+# Places the functions a program runs while the library starts up and loads its first picture
+# side by side at the front of the library's code, in the order the file lists them. The kernel
+# maps a shared library's code in blocks of sixteen pages around each page first touched, so a
+# start-up path spread over the whole library makes the process resident in all of it; kept
+# together, it makes it resident in a few blocks. Every function gets a section of its own (also in
+# the listed object libraries the target links) and lld lays them out; without lld the order is
+# the usual one, as it is in the sanitizer and fuzz builds, which measure nothing of the start.
+# Names the file lists that the library lacks are passed over.
+find_program(KFM_LLD ld.lld)
+function(kfm_startup_code_first target order_file)
+    if(NOT KFM_LLD OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" OR KFM_SANITIZE OR KFM_TSAN
+       OR KFM_FUZZ)
+        return()
+    endif()
+    foreach(compiled ${target} ${ARGN})
+        target_compile_options(${compiled} PRIVATE -ffunction-sections)
+    endforeach()
+    target_link_options(${target} PRIVATE -fuse-ld=lld -Wl,--symbol-ordering-file=${order_file}
+                        -Wl,--no-warn-symbol-ordering)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order_file})
+endfunction()

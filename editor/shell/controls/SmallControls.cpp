@@ -29,6 +29,20 @@ void drawOutline(QPainter& painter, const QRect& rect, const QColor& colour) {
     Draw3dRect(painter, rect, colour, colour);
 }
 
+// The pick cursor of clickable colour buttons, decoded once from the resource library it came
+// from: a window builds many colour buttons, and each decode reads and converts the picture again.
+const QCursor& pickCursor() {
+    static HMODULE decodedFrom = nullptr;
+    static QCursor cursor(Qt::PointingHandCursor);
+    static bool decoded = false;
+    if (!decoded || decodedFrom != GetResourceHandle()) {
+        decodedFrom = GetResourceHandle();
+        cursor = ResourceCursor(kfm5res::kCursorPick, QPoint(1, 20), Qt::PointingHandCursor);
+        decoded = true;
+    }
+    return cursor;
+}
+
 QPixmap greyed(const QPixmap& picture, const QWidget& widget) {
     QStyleOption option;
     option.initFrom(&widget);
@@ -91,7 +105,7 @@ void CColorButton::EnableToolTip(bool on) {
 void CColorButton::SetHandCursor(bool on) {
     clickable_ = on;
     if (clickable_)
-        setCursor(ResourceCursor(kfm5res::kCursorPick, QPoint(1, 20), Qt::PointingHandCursor));
+        setCursor(pickCursor());
     else
         unsetCursor();
 }

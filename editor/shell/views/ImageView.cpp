@@ -94,23 +94,34 @@ void CImageView::RecalcCanvas(int, int) {
     const int width = g_pAnimationData ? std::max(g_pAnimationData->AnimationWidth, 1) : 1;
     const int height = g_pAnimationData ? std::max(g_pAnimationData->AnimationHeight, 1) : 1;
     zoomed_ = rules::ZoomedSize(width, height, zoom_);
-    background_ = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    BackgroundLook look{width, height};
     const TransparencyGrid grid = GetTransparencyGrid();
-    if (grid.cell < 1 || background_.isNull()) {
-        background_.fill(Qt::white);
-    } else {
+    if (grid.cell >= 1) {
         // The cells keep their size on the screen at any zoom.
-        const int cell = rules::CheckerCellAtZoom(grid.cell, zoom_);
-        const QRgb first = toColor(grid.color1).rgb();
-        const QRgb second = toColor(grid.color2).rgb();
-        for (int y = 0; y < height; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(background_.scanLine(y));
-            for (int x = 0; x < width; ++x)
-                line[x] = ((x / cell + y / cell) & 1) ? second : first;
-        }
+        look.cell = rules::CheckerCellAtZoom(grid.cell, zoom_);
+        look.first = toColor(grid.color1).rgb();
+        look.second = toColor(grid.color2).rgb();
     }
+    // The views ask again at start-up and after every change of the sheet; a background already
+    // built for the same look is kept.
+    if (background_.isNull() || !(look == backgroundLook_))
+        buildBackground(look);
     if (!previewRunning())
         updateScrollRange();
+}
+
+void CImageView::buildBackground(const BackgroundLook& look) {
+    backgroundLook_ = look;
+    background_ = QImage(look.width, look.height, QImage::Format_ARGB32_Premultiplied);
+    if (look.cell < 1 || background_.isNull()) {
+        background_.fill(Qt::white);
+        return;
+    }
+    for (int y = 0; y < look.height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(background_.scanLine(y));
+        for (int x = 0; x < look.width; ++x)
+            line[x] = ((x / look.cell + y / look.cell) & 1) ? look.second : look.first;
+    }
 }
 
 void CImageView::updateScrollRange() {

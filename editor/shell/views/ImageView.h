@@ -87,8 +87,21 @@ private:
     void stopPreview(bool toggled);
     void placePreview();
 
+    // What the checked background was last built for: its size, cell and two colours (a cell of
+    // 0 for a white one).
+    struct BackgroundLook {
+        int width = 0;
+        int height = 0;
+        int cell = 0;
+        QRgb first = 0;
+        QRgb second = 0;
+        bool operator==(const BackgroundLook&) const = default;
+    };
+    void buildBackground(const BackgroundLook& look);
+
     ViewHost& host_;
     QImage background_;
+    BackgroundLook backgroundLook_;
     SIZE zoomed_{0, 0};
     RECT selection_{0, 0, 0, 0};
     float zoom_ = 1.0f;

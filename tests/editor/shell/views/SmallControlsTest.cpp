@@ -77,6 +77,20 @@ TEST(ColorButton, OnlyAClickableButtonTakesLeftClicks) {
     EXPECT_NE(button.cursor().shape(), Qt::ArrowCursor);
 }
 
+// Every clickable button shows the pick cursor of the resource library, its hot spot at the
+// tip, also when many buttons share one decoded picture.
+TEST(ColorButton, ClickableButtonsShowThePickCursorOfTheResources) {
+    const QCursor expected = ResourceCursor(kfm5res::kCursorPick, QPoint(1, 20), Qt::ArrowCursor);
+    ASSERT_EQ(expected.shape(), Qt::BitmapCursor);
+    for (int i = 0; i < 3; ++i) {
+        CColorButton button;
+        const QCursor shown = button.cursor();
+        EXPECT_EQ(shown.shape(), Qt::BitmapCursor) << "button " << i;
+        EXPECT_EQ(shown.hotSpot(), QPoint(1, 20)) << "button " << i;
+        EXPECT_EQ(shown.pixmap().toImage(), expected.pixmap().toImage()) << "button " << i;
+    }
+}
+
 TEST(ColorButton, FacesShowTheColour) {
     CColorButton raised;
     raised.resize(30, 16);

@@ -7,6 +7,7 @@
 #include "AnimationData.h"
 #include "AnimationView.h"
 #include "AppSettings.h"
+#include "DisplayHelpers.h"
 #include "ImageView.h"
 #include "Kfm5ResourceIds.h"
 #include "MainPanes.h"
@@ -201,6 +202,34 @@ TEST_F(CanvasTest, ThumbnailSizeCommandsResizeTheStrip) {
     kfm::test::ForgetChanges(editor);
     editor.Stop();
     EXPECT_EQ(ReadRegInt("Settings", "ThumbnailID", 0, 0, 0), 183);
+}
+
+// The checkerboard behind the frames follows the grid settings each time the canvas is worked out
+// again, also when it was worked out before for the same animation.
+TEST_F(CanvasTest, TheCheckerboardFollowsTheGridSettings) {
+    oneFrameAt(0);
+    const ProgramSettings kept = g_Settings;
+    const auto shownAt = [this](int x, int y) {
+        canvas().RecalcCanvas();
+        canvas().viewport()->repaint();
+        const POINT origin = canvas().AreaOrigin();
+        return canvas().viewport()->grab().toImage().pixel(origin.x + 1 + x, origin.y + 1 + y);
+    };
+    const auto rgbOf = [](COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); };
+    struct Case {
+        int size;
+        int colour;
+    };
+    for (const Case c : {Case{2, 0}, Case{2, 3}, Case{1, 3}, Case{2, 0}}) {
+        g_Settings.transparentGridSize = c.size;
+        g_Settings.transparentGridColor = c.colour;
+        const TransparencyGrid grid = GetTransparencyGrid();
+        // (60, 30) lies in an even cell, one cell to the right in an odd one.
+        EXPECT_EQ(shownAt(60, 30), rgbOf(grid.color1)) << c.size << " " << c.colour;
+        EXPECT_EQ(shownAt(60 + grid.cell, 30), rgbOf(grid.color2)) << c.size << " " << c.colour;
+    }
+    g_Settings = kept;
+    canvas().RecalcCanvas();
 }
 
 TEST_F(CanvasTest, PicturesOfTheStripAndTheCanvas) {
