@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   zlib1g-dev libpng-dev libjpeg-dev libtiff-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   libgif-dev gifsicle imagemagick libimagequant-dev
   fonts-liberation fonts-dejavu-core
   libopencv-imgproc-dev
