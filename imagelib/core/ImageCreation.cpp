@@ -638,15 +638,13 @@ int KPXCompareImages(KpxHandle a, KpxHandle b) {
         kpx::ImageLock rb(b, kKpxRead);
         if (!rb)
             return 0;
-        if (ra->checksum == 0)
-            KpxImageChecksum(ra.get());
-        if (rb->checksum == 0)
-            KpxImageChecksum(rb.get());
+        const std::uint32_t sumA = kpx::currentChecksum(ra.get());
+        const std::uint32_t sumB = kpx::currentChecksum(rb.get());
         const BITMAPINFOHEADER& ha = ra->header();
         const BITMAPINFOHEADER& hb = rb->header();
         if (ha.biWidth != hb.biWidth || ha.biHeight != hb.biHeight ||
             ha.biBitCount != hb.biBitCount || ha.biSizeImage != hb.biSizeImage ||
-            ra->rotateAngle != rb->rotateAngle || ra->checksum != rb->checksum ||
+            ra->rotateAngle != rb->rotateAngle || sumA != sumB ||
             !sameTransparency(*ra.get(), *rb.get()) || !sameContents(*ra.get(), *rb.get()))
             return 0;
         explicitA = ra->explicitTransparency;

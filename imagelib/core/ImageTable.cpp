@@ -373,9 +373,14 @@ void KpxFreeAllImages() {
     kfm::debug::printf("KPX32: Free %d images ! [%d]\n", freed, lastId);
 }
 
-void KpxImageChecksum(KpxImageRecord* record) {
-    if (!record || !record->info || !record->bits || !record->bitmap)
-        return;
+namespace {
+
+bool hasChecksummedContents(const KpxImageRecord* record) {
+    return record && record->info && record->bits && record->bitmap;
+}
+
+// The checksum of the record's pixels and colour table.
+std::uint32_t computeChecksum(const KpxImageRecord* record) {
     const std::uint32_t rowBytes = record->rowBytes();
     const std::uint32_t words = rowBytes / 4;
     // Only whole rows that lie inside the pixel memory.
@@ -402,7 +407,24 @@ void KpxImageChecksum(KpxImageRecord* record) {
         for (std::uint32_t i = 0; i < entries && i < record->header().biClrUsed; ++i)
             sum += i * (3u * colors[i].rgbBlue + 2u * colors[i].rgbGreen + colors[i].rgbRed);
     }
+    return sum;
+}
+
+} // namespace
+
+std::uint32_t kpx::currentChecksum(KpxImageRecord* record) {
+    if (!hasChecksummedContents(record))
+        return record ? record->checksum.load() : 0;
+    if (const std::uint32_t stored = record->checksum.load(); stored != 0)
+        return stored;
+    const std::uint32_t sum = computeChecksum(record);
     record->checksum = sum;
+    return sum;
+}
+
+void KpxImageChecksum(KpxImageRecord* record) {
+    if (hasChecksummedContents(record))
+        record->checksum = computeChecksum(record);
 }
 
 void KpxInvalidateChecksum(KpxImageRecord* record) {

@@ -24,6 +24,12 @@ bool hasWholePixels(const KpxImageRecord* record);
 std::uint64_t chainLinksVersion();
 void noteChainLinksChanged();
 
+// The record's checksum: the stored one, or one computed now and stored. Another thread may
+// clear the stored value at any time (KpxInvalidateChecksum), so callers compare the value
+// returned here rather than reading the record again. A record without pixels keeps its stored
+// value.
+std::uint32_t currentChecksum(KpxImageRecord* record);
+
 // Holds a permission word for its lifetime: the usual lock, work, unlock of image functions.
 class ImageLock {
 public:

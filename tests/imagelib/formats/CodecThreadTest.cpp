@@ -179,4 +179,25 @@ TEST_F(CodecThreadTest, EightThreadsLoadComposeCompareAndDelete) {
         KPXDeleteImage(h);
 }
 
+// A compare computes a checksum that another thread may clear at the same moment: the compare
+// must still judge by the pixels it read, not by the cleared value.
+TEST_F(CodecThreadTest, ComparesHoldWhileAnotherThreadClearsTheChecksum) {
+    const KpxHandle shared = patternImage(40, 30, 1);
+    const KpxHandle twin = patternImage(40, 30, 1);
+    std::atomic<bool> stop{false};
+    std::thread clearer([&] {
+        while (!stop)
+            KpxInvalidateChecksum(KpxFindImage(shared));
+    });
+    int wrong = 0;
+    for (int round = 0; round < 20000; ++round)
+        if (KPXCompareImages(shared, twin) != 1)
+            ++wrong;
+    stop = true;
+    clearer.join();
+    EXPECT_EQ(wrong, 0);
+    for (const KpxHandle h : {shared, twin})
+        KPXDeleteImage(h);
+}
+
 } // namespace
