@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -45,10 +46,27 @@ unsigned differingBits(const std::uint8_t* at, std::uint8_t value) {
 #endif
 }
 
+// True when the 64 bytes at `at` all hold the value.
+bool sameLine(const std::uint8_t* at, std::uint8_t value) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+    const auto same = [at, v](int i) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i)), v);
+    };
+    const __m128i all =
+        _mm_and_si128(_mm_and_si128(same(0), same(16)), _mm_and_si128(same(32), same(48)));
+    return _mm_movemask_epi8(all) == 0xffff;
+#else
+    return std::all_of(at, at + 64, [value](std::uint8_t b) { return b == value; });
+#endif
+}
+
 // The columns [first, last) of a row whose bytes differ from a value; first == last when none.
-// Sixteen bytes are compared at a time from either end.
+// Stretches of the value are passed over 64 and then 16 bytes at a time from either end.
 std::pair<int, int> differingColumns(const std::uint8_t* row, int width, std::uint8_t value) {
     int first = 0;
+    while (first + 64 <= width && sameLine(row + first, value))
+        first += 64;
     for (; first + 16 <= width; first += 16)
         if (const unsigned bits = differingBits(row + first, value)) {
             first += std::countr_zero(bits);
@@ -57,6 +75,8 @@ std::pair<int, int> differingColumns(const std::uint8_t* row, int width, std::ui
     while (first < width && row[first] == value)
         ++first;
     int last = width;
+    while (last - 64 >= first && sameLine(row + last - 64, value))
+        last -= 64;
     for (; last - 16 >= first; last -= 16)
         if (const unsigned bits = differingBits(row + last - 16, value)) {
             last = last - 16 + (31 - std::countl_zero(bits)) + 1;
@@ -65,6 +85,27 @@ std::pair<int, int> differingColumns(const std::uint8_t* row, int width, std::ui
     while (last > first && row[last - 1] == value)
         --last;
     return {first, last};
+}
+
+// Rows [top, bottom) of a picture blurred over the columns [left, right); empty when
+// left == right.
+struct BlurPart {
+    int top;
+    int bottom;
+    int left;
+    int right;
+
+    long long area() const { return static_cast<long long>(bottom - top) * (right - left); }
+};
+
+// The part that covers two parts of adjacent rows.
+BlurPart joined(const BlurPart& upper, const BlurPart& lower) {
+    if (upper.left >= upper.right)
+        return {upper.top, lower.bottom, lower.left, lower.right};
+    if (lower.left >= lower.right)
+        return {upper.top, lower.bottom, upper.left, upper.right};
+    return {upper.top, lower.bottom, std::min(upper.left, lower.left),
+            std::max(upper.right, lower.right)};
 }
 
 // The box mean of a neighbourhood of one value is that value, so a one-channel picture that
@@ -82,12 +123,29 @@ void blurVaryingParts(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
         cv::blur(in, out, size, anchor, cv::BORDER_REPLICATE);
         return;
     }
-    constexpr int kStripRows = 32;
+    constexpr int kStripRows = 16;
     const std::uint8_t background = in.at<std::uint8_t>(0, 0);
     std::vector<std::pair<int, int>> differing(static_cast<std::size_t>(in.rows));
     for (int r = 0; r < in.rows; ++r)
         differing[static_cast<std::size_t>(r)] =
             differingColumns(in.ptr<std::uint8_t>(r), in.cols, background);
+    // Each OpenCV call costs about as much as blurring this many more pixels, so neighbouring
+    // strips are blurred in one call when the pixels that adds cost less.
+    constexpr long long kCallPixels = 1024;
+    const auto blurPart = [&](const BlurPart& part) {
+        for (int r = part.top; r < part.bottom; ++r) {
+            std::uint8_t* row = out.ptr<std::uint8_t>(r);
+            std::fill(row, row + part.left, background);
+            std::fill(row + part.right, row + out.cols, background);
+        }
+        if (part.left < part.right) {
+            const cv::Rect rect(part.left, part.top, part.right - part.left,
+                                part.bottom - part.top);
+            cv::Mat target = out(rect);
+            cv::blur(in(rect), target, size, anchor, cv::BORDER_REPLICATE);
+        }
+    };
+    std::optional<BlurPart> pending;
     for (int top = 0; top < in.rows; top += kStripRows) {
         const int bottom = std::min(top + kStripRows, in.rows);
         int first = in.cols;
@@ -103,17 +161,21 @@ void blurVaryingParts(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
         }
         const int left = first < last ? std::max(first - (size.width - 1 - anchor.x), 0) : 0;
         const int right = first < last ? std::min(last + anchor.x, in.cols) : 0;
-        for (int r = top; r < bottom; ++r) {
-            std::uint8_t* row = out.ptr<std::uint8_t>(r);
-            std::fill(row, row + left, background);
-            std::fill(row + right, row + out.cols, background);
+        const BlurPart strip{top, bottom, left, right};
+        if (!pending) {
+            pending = strip;
+            continue;
         }
-        if (left < right) {
-            const cv::Rect part(left, top, right - left, bottom - top);
-            cv::Mat target = out(part);
-            cv::blur(in(part), target, size, anchor, cv::BORDER_REPLICATE);
+        const BlurPart both = joined(*pending, strip);
+        if (both.area() <= pending->area() + strip.area() + kCallPixels) {
+            pending = both;
+            continue;
         }
+        blurPart(*pending);
+        pending = strip;
     }
+    if (pending)
+        blurPart(*pending);
 }
 
 // The anchor in the order of the source's stored rows.
