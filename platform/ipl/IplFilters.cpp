@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -108,6 +109,128 @@ BlurPart joined(const BlurPart& upper, const BlurPart& lower) {
             std::max(upper.right, lower.right)};
 }
 
+// OpenCV divides the 16-bit sum s of a box of n cells (3 <= n <= 256) into an 8-bit mean as
+// ((s + delta) * scale) >> 23, with these two numbers rounded from 2^23 / n.
+struct BoxDivision {
+    static constexpr int kShift = 23;
+
+    explicit BoxDivision(int cells) {
+        double scaled = static_cast<double>(1 << kShift) / cells;
+        scale = static_cast<std::uint64_t>(std::floor(scaled));
+        scaled -= static_cast<double>(scale);
+        delta = static_cast<std::uint32_t>(cells / 2);
+        if (scaled < 0.5)
+            ++delta;
+        else
+            ++scale;
+    }
+
+    std::uint8_t mean(std::uint32_t sum) const {
+        return static_cast<std::uint8_t>(((sum + delta) * scale) >> kShift);
+    }
+
+    std::uint32_t delta;
+    std::uint64_t scale;
+};
+
+// Kernels this narrow and of this many cells are summed here; the others go to OpenCV.
+constexpr int kOwnBoxWidth = 16;
+constexpr int kOwnBoxCells = 256;
+
+bool ownBox(const cv::Size& size) {
+    return size.width <= kOwnBoxWidth && size.area() >= 3 && size.area() <= kOwnBoxCells;
+}
+
+// Adds (or, with subtract, takes away) a source row to the column sums of columns [first,
+// first + n), the picture's edge columns standing for those beyond it. The sums wrap in 16 bits,
+// which leaves every whole box's sum exact.
+void addRow(std::uint16_t* sums, const std::uint8_t* row, int first, int n, int cols,
+            bool subtract) {
+    const int inside = std::clamp(-first, 0, n);
+    const int beyond = std::clamp(cols - first, inside, n);
+    const auto add = [sums, subtract](int i, std::uint8_t v) {
+        sums[i] = static_cast<std::uint16_t>(subtract ? sums[i] - v : sums[i] + v);
+    };
+    for (int i = 0; i < inside; ++i)
+        add(i, row[0]);
+    int i = inside;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= beyond; i += 8) {
+        auto* at = reinterpret_cast<__m128i*>(sums + i);
+        const __m128i values = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + first + i)), zero);
+        const __m128i old = _mm_loadu_si128(at);
+        _mm_storeu_si128(at, subtract ? _mm_sub_epi16(old, values) : _mm_add_epi16(old, values));
+    }
+#endif
+    for (; i < beyond; ++i)
+        add(i, row[first + i]);
+    for (i = beyond; i < n; ++i)
+        add(i, row[cols - 1]);
+}
+
+#if defined(__SSE2__)
+// The means of four 32-bit sums, each in its own 32-bit lane.
+__m128i meansOf4(__m128i sums, __m128i scale) {
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(sums, scale), BoxDivision::kShift);
+    const __m128i odd =
+        _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sums, 32), scale), BoxDivision::kShift);
+    return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+}
+
+// The means of the eight boxes whose column sums start at `columns`, written to `target`.
+void meansOf8(const std::uint16_t* columns, int width, const BoxDivision& division,
+              std::uint8_t* target) {
+    __m128i boxes = _mm_setzero_si128();
+    for (int k = 0; k < width; ++k)
+        boxes =
+            _mm_add_epi16(boxes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + k)));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i delta = _mm_set1_epi32(static_cast<int>(division.delta));
+    const __m128i scale = _mm_set1_epi32(static_cast<int>(division.scale));
+    const __m128i low = meansOf4(_mm_add_epi32(_mm_unpacklo_epi16(boxes, zero), delta), scale);
+    const __m128i high = meansOf4(_mm_add_epi32(_mm_unpackhi_epi16(boxes, zero), delta), scale);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(low, high), zero);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(target), bytes);
+}
+#endif
+
+// cv::blur with replicated edges of a part of a one-channel 8-bit picture, for kernels that
+// ownBox takes, with the same bytes: running column sums down the part's rows, the kernel's
+// columns added across, and OpenCV's division.
+void boxMean(const cv::Mat& in, cv::Mat& out, const cv::Rect& part, const cv::Size& size,
+             const cv::Point& anchor) {
+    const int first = part.x - anchor.x;
+    const int n = part.width + size.width - 1;
+    const auto clampedRow = [&in](int r) {
+        return in.ptr<std::uint8_t>(std::clamp(r, 0, in.rows - 1));
+    };
+    std::vector<std::uint16_t> columns(static_cast<std::size_t>(n), 0);
+    for (int k = 0; k < size.height; ++k)
+        addRow(columns.data(), clampedRow(part.y - anchor.y + k), first, n, in.cols, false);
+    const BoxDivision division(size.area());
+    for (int r = part.y; r < part.y + part.height; ++r) {
+        if (r > part.y) {
+            addRow(columns.data(), clampedRow(r + size.height - 1 - anchor.y), first, n, in.cols,
+                   false);
+            addRow(columns.data(), clampedRow(r - 1 - anchor.y), first, n, in.cols, true);
+        }
+        std::uint8_t* target = out.ptr<std::uint8_t>(r) + part.x;
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 8 <= part.width; x += 8)
+            meansOf8(columns.data() + x, size.width, division, target + x);
+#endif
+        for (; x < part.width; ++x) {
+            std::uint32_t box = 0;
+            for (int k = 0; k < size.width; ++k)
+                box += columns[static_cast<std::size_t>(x + k)];
+            target[x] = division.mean(box);
+        }
+    }
+}
+
 // The box mean of a neighbourhood of one value is that value, so a one-channel picture that
 // is mostly one background value (a text's shadow plane) is blurred only where other values
 // reach: in strips of rows, over the columns that the strip's neighbourhoods of such values
@@ -141,6 +264,10 @@ void blurVaryingParts(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
         if (part.left < part.right) {
             const cv::Rect rect(part.left, part.top, part.right - part.left,
                                 part.bottom - part.top);
+            if (ownBox(size)) {
+                boxMean(in, out, rect, size, anchor);
+                return;
+            }
             cv::Mat target = out(rect);
             cv::blur(in(rect), target, size, anchor, cv::BORDER_REPLICATE);
         }
