@@ -536,6 +536,13 @@ unsigned inkedLanes(const std::uint8_t* text) {
 #endif
 }
 
+// True when the text inks enough of a block that its pixels are best taken one after the other,
+// the blank ones (whose keys say they are) with them, rather than by their lanes.
+bool denseBlock(unsigned inkedLanes) {
+    constexpr int kDenseLanes = 6;
+    return std::popcount(inkedLanes) >= kDenseLanes;
+}
+
 // The pixels of a block that the shadow covers, one bit each from the first.
 int shadowCovered(const std::uint8_t* shadow) {
 #if defined(__SSE2__)
@@ -830,6 +837,11 @@ void markPresentKeys(std::array<std::uint8_t, kCoverKeys>& present, const std::u
     for (; x + kBlockBytes <= last; x += kBlockBytes) {
         const unsigned inked = inkedLanes(ink + x);
         const unsigned blank = ~inked & 0xffffu;
+        if (denseBlock(inked)) {
+            for (int i = x; i < x + kBlockBytes; ++i)
+                present[static_cast<std::size_t>(coverKey(ink[i], shade[i]))] = 1;
+            continue;
+        }
         const auto covered = static_cast<unsigned>(shadowCovered(shade + x));
         present[kUncoveredKey] |= (blank & ~covered) != 0 ? 1 : 0;
         present[kShadowOnlyKey] |= (blank & covered) != 0 ? 1 : 0;
@@ -928,9 +940,15 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
         }
         int x = first;
         for (; x + kBlockBytes <= end; x += kBlockBytes) {
+            const unsigned inked = inkedLanes(ink + x);
+            if (denseBlock(inked)) {
+                for (int i = x; i < x + kBlockBytes; ++i)
+                    pixels[i] = indexOf[static_cast<std::size_t>(coverKey(ink[i], shade[i]))];
+                continue;
+            }
             // The block by the shadow alone, then its inked pixels by both planes.
             colourByShadow(pixels + x, shade + x, uncovered, shaded);
-            for (unsigned lanes = inkedLanes(ink + x); lanes != 0; lanes &= lanes - 1) {
+            for (unsigned lanes = inked; lanes != 0; lanes &= lanes - 1) {
                 const int i = x + std::countr_zero(lanes);
                 pixels[i] = indexOf[static_cast<std::size_t>(coverKey(ink[i], shade[i]))];
             }
