@@ -538,9 +538,14 @@ unsigned inkedLanes(const std::uint8_t* text) {
 
 // True when the text inks enough of a block that its pixels are best taken one after the other,
 // the blank ones (whose keys say they are) with them, rather than by their lanes.
+// The lanes are counted in pairs, fours and eights of bits, as the processor may have no
+// instruction for it.
 bool denseBlock(unsigned inkedLanes) {
-    constexpr int kDenseLanes = 6;
-    return std::popcount(inkedLanes) >= kDenseLanes;
+    constexpr unsigned kDenseLanes = 6;
+    unsigned count = inkedLanes - ((inkedLanes >> 1) & 0x5555u);
+    count = (count & 0x3333u) + ((count >> 2) & 0x3333u);
+    count = (count + (count >> 4)) & 0x0f0fu;
+    return (count & 0xffu) + (count >> 8) >= kDenseLanes;
 }
 
 // The pixels of a block that the shadow covers, one bit each from the first.
