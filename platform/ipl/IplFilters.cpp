@@ -141,18 +141,14 @@ bool ownBox(const cv::Size& size) {
     return size.width <= kOwnBoxWidth && size.area() >= 3 && size.area() <= kOwnBoxCells;
 }
 
-// Adds (or, with subtract, takes away) a source row to the column sums of columns [first,
-// first + n), the picture's edge columns standing for those beyond it. The sums wrap in 16 bits,
-// which leaves every whole box's sum exact.
-void addRow(std::uint16_t* sums, const std::uint8_t* row, int first, int n, int cols,
-            bool subtract) {
+// Adds a source row to the column sums of columns [first, first + n), the picture's edge
+// columns standing for those beyond it. The sums wrap in 16 bits, which leaves every whole box's
+// sum exact.
+void addRow(std::uint16_t* sums, const std::uint8_t* row, int first, int n, int cols) {
     const int inside = std::clamp(-first, 0, n);
     const int beyond = std::clamp(cols - first, inside, n);
-    const auto add = [sums, subtract](int i, std::uint8_t v) {
-        sums[i] = static_cast<std::uint16_t>(subtract ? sums[i] - v : sums[i] + v);
-    };
     for (int i = 0; i < inside; ++i)
-        add(i, row[0]);
+        sums[i] = static_cast<std::uint16_t>(sums[i] + row[0]);
     int i = inside;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -160,14 +156,44 @@ void addRow(std::uint16_t* sums, const std::uint8_t* row, int first, int n, int 
         auto* at = reinterpret_cast<__m128i*>(sums + i);
         const __m128i values = _mm_unpacklo_epi8(
             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + first + i)), zero);
-        const __m128i old = _mm_loadu_si128(at);
-        _mm_storeu_si128(at, subtract ? _mm_sub_epi16(old, values) : _mm_add_epi16(old, values));
+        _mm_storeu_si128(at, _mm_add_epi16(_mm_loadu_si128(at), values));
     }
 #endif
     for (; i < beyond; ++i)
-        add(i, row[first + i]);
+        sums[i] = static_cast<std::uint16_t>(sums[i] + row[first + i]);
     for (i = beyond; i < n; ++i)
-        add(i, row[cols - 1]);
+        sums[i] = static_cast<std::uint16_t>(sums[i] + row[cols - 1]);
+}
+
+// Moves the column sums of columns [first, first + n) down a row: adds the row that enters the
+// boxes and takes away the one that leaves them, edge columns standing for those beyond.
+void moveRows(std::uint16_t* sums, const std::uint8_t* entering, const std::uint8_t* leaving,
+              int first, int n, int cols) {
+    const int inside = std::clamp(-first, 0, n);
+    const int beyond = std::clamp(cols - first, inside, n);
+    const auto move = [sums](int i, std::uint8_t in, std::uint8_t out) {
+        sums[i] = static_cast<std::uint16_t>(sums[i] + in - out);
+    };
+    for (int i = 0; i < inside; ++i)
+        move(i, entering[0], leaving[0]);
+    int i = inside;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const auto load8 = [zero](const std::uint8_t* at) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), zero);
+    };
+    for (; i + 8 <= beyond; i += 8) {
+        auto* at = reinterpret_cast<__m128i*>(sums + i);
+        const __m128i moved =
+            _mm_sub_epi16(_mm_add_epi16(_mm_loadu_si128(at), load8(entering + first + i)),
+                          load8(leaving + first + i));
+        _mm_storeu_si128(at, moved);
+    }
+#endif
+    for (; i < beyond; ++i)
+        move(i, entering[first + i], leaving[first + i]);
+    for (i = beyond; i < n; ++i)
+        move(i, entering[cols - 1], leaving[cols - 1]);
 }
 
 #if defined(__SSE2__)
@@ -208,14 +234,12 @@ void boxMean(const cv::Mat& in, cv::Mat& out, const cv::Rect& part, const cv::Si
     };
     std::vector<std::uint16_t> columns(static_cast<std::size_t>(n), 0);
     for (int k = 0; k < size.height; ++k)
-        addRow(columns.data(), clampedRow(part.y - anchor.y + k), first, n, in.cols, false);
+        addRow(columns.data(), clampedRow(part.y - anchor.y + k), first, n, in.cols);
     const BoxDivision division(size.area());
     for (int r = part.y; r < part.y + part.height; ++r) {
-        if (r > part.y) {
-            addRow(columns.data(), clampedRow(r + size.height - 1 - anchor.y), first, n, in.cols,
-                   false);
-            addRow(columns.data(), clampedRow(r - 1 - anchor.y), first, n, in.cols, true);
-        }
+        if (r > part.y)
+            moveRows(columns.data(), clampedRow(r + size.height - 1 - anchor.y),
+                     clampedRow(r - 1 - anchor.y), first, n, in.cols);
         std::uint8_t* target = out.ptr<std::uint8_t>(r) + part.x;
         int x = 0;
 #if defined(__SSE2__)
