@@ -537,9 +537,8 @@ unsigned inkedLanes(const std::uint8_t* text) {
 }
 
 // True when the text inks enough of a block that its pixels are best taken one after the other,
-// the blank ones (whose keys say they are) with them, rather than by their lanes.
-// The lanes are counted in pairs, fours and eights of bits, as the processor may have no
-// instruction for it.
+// the blank ones (whose keys say they are) with them, rather than by their lanes. The lanes are
+// counted in pairs, fours and eights of bits, as the processor may have no instruction for it.
 bool denseBlock(unsigned inkedLanes) {
     constexpr unsigned kDenseLanes = 6;
     unsigned count = inkedLanes - ((inkedLanes >> 1) & 0x5555u);
