@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -45,10 +47,27 @@ unsigned differingBits(const std::uint8_t* at, std::uint8_t value) {
 #endif
 }
 
+// True when the 64 bytes at `at` all hold the value.
+bool sameLine(const std::uint8_t* at, std::uint8_t value) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+    const auto same = [at, v](int i) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i)), v);
+    };
+    const __m128i all =
+        _mm_and_si128(_mm_and_si128(same(0), same(16)), _mm_and_si128(same(32), same(48)));
+    return _mm_movemask_epi8(all) == 0xffff;
+#else
+    return std::all_of(at, at + 64, [value](std::uint8_t b) { return b == value; });
+#endif
+}
+
 // The columns [first, last) of a row whose bytes differ from a value; first == last when none.
-// Sixteen bytes are compared at a time from either end.
+// Stretches of the value are passed over 64 and then 16 bytes at a time from either end.
 std::pair<int, int> differingColumns(const std::uint8_t* row, int width, std::uint8_t value) {
     int first = 0;
+    while (first + 64 <= width && sameLine(row + first, value))
+        first += 64;
     for (; first + 16 <= width; first += 16)
         if (const unsigned bits = differingBits(row + first, value)) {
             first += std::countr_zero(bits);
@@ -57,6 +76,8 @@ std::pair<int, int> differingColumns(const std::uint8_t* row, int width, std::ui
     while (first < width && row[first] == value)
         ++first;
     int last = width;
+    while (last - 64 >= first && sameLine(row + last - 64, value))
+        last -= 64;
     for (; last - 16 >= first; last -= 16)
         if (const unsigned bits = differingBits(row + last - 16, value)) {
             last = last - 16 + (31 - std::countl_zero(bits)) + 1;
@@ -65,6 +86,173 @@ std::pair<int, int> differingColumns(const std::uint8_t* row, int width, std::ui
     while (last > first && row[last - 1] == value)
         --last;
     return {first, last};
+}
+
+// Rows [top, bottom) of a picture blurred over the columns [left, right); empty when
+// left == right.
+struct BlurPart {
+    int top;
+    int bottom;
+    int left;
+    int right;
+
+    long long area() const { return static_cast<long long>(bottom - top) * (right - left); }
+};
+
+// The part that covers two parts of adjacent rows.
+BlurPart joined(const BlurPart& upper, const BlurPart& lower) {
+    if (upper.left >= upper.right)
+        return {upper.top, lower.bottom, lower.left, lower.right};
+    if (lower.left >= lower.right)
+        return {upper.top, lower.bottom, upper.left, upper.right};
+    return {upper.top, lower.bottom, std::min(upper.left, lower.left),
+            std::max(upper.right, lower.right)};
+}
+
+// OpenCV divides the 16-bit sum s of a box of n cells (3 <= n <= 256) into an 8-bit mean as
+// ((s + delta) * scale) >> 23, with these two numbers rounded from 2^23 / n.
+struct BoxDivision {
+    static constexpr int kShift = 23;
+
+    explicit BoxDivision(int cells) {
+        double scaled = static_cast<double>(1 << kShift) / cells;
+        scale = static_cast<std::uint64_t>(std::floor(scaled));
+        scaled -= static_cast<double>(scale);
+        delta = static_cast<std::uint32_t>(cells / 2);
+        if (scaled < 0.5)
+            ++delta;
+        else
+            ++scale;
+    }
+
+    std::uint8_t mean(std::uint32_t sum) const {
+        return static_cast<std::uint8_t>(((sum + delta) * scale) >> kShift);
+    }
+
+    std::uint32_t delta;
+    std::uint64_t scale;
+};
+
+// Kernels this narrow and of this many cells are summed here; the others go to OpenCV.
+constexpr int kOwnBoxWidth = 16;
+constexpr int kOwnBoxCells = 256;
+
+bool ownBox(const cv::Size& size) {
+    return size.width <= kOwnBoxWidth && size.area() >= 3 && size.area() <= kOwnBoxCells;
+}
+
+// Adds a source row to the column sums of columns [first, first + n), the picture's edge
+// columns standing for those beyond it. The sums wrap in 16 bits, which leaves every whole box's
+// sum exact.
+void addRow(std::uint16_t* sums, const std::uint8_t* row, int first, int n, int cols) {
+    const int inside = std::clamp(-first, 0, n);
+    const int beyond = std::clamp(cols - first, inside, n);
+    for (int i = 0; i < inside; ++i)
+        sums[i] = static_cast<std::uint16_t>(sums[i] + row[0]);
+    int i = inside;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= beyond; i += 8) {
+        auto* at = reinterpret_cast<__m128i*>(sums + i);
+        const __m128i values = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + first + i)), zero);
+        _mm_storeu_si128(at, _mm_add_epi16(_mm_loadu_si128(at), values));
+    }
+#endif
+    for (; i < beyond; ++i)
+        sums[i] = static_cast<std::uint16_t>(sums[i] + row[first + i]);
+    for (i = beyond; i < n; ++i)
+        sums[i] = static_cast<std::uint16_t>(sums[i] + row[cols - 1]);
+}
+
+// Moves the column sums of columns [first, first + n) down a row: adds the row that enters the
+// boxes and takes away the one that leaves them, edge columns standing for those beyond.
+void moveRows(std::uint16_t* sums, const std::uint8_t* entering, const std::uint8_t* leaving,
+              int first, int n, int cols) {
+    const int inside = std::clamp(-first, 0, n);
+    const int beyond = std::clamp(cols - first, inside, n);
+    const auto move = [sums](int i, std::uint8_t in, std::uint8_t out) {
+        sums[i] = static_cast<std::uint16_t>(sums[i] + in - out);
+    };
+    for (int i = 0; i < inside; ++i)
+        move(i, entering[0], leaving[0]);
+    int i = inside;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const auto load8 = [zero](const std::uint8_t* at) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), zero);
+    };
+    for (; i + 8 <= beyond; i += 8) {
+        auto* at = reinterpret_cast<__m128i*>(sums + i);
+        const __m128i moved =
+            _mm_sub_epi16(_mm_add_epi16(_mm_loadu_si128(at), load8(entering + first + i)),
+                          load8(leaving + first + i));
+        _mm_storeu_si128(at, moved);
+    }
+#endif
+    for (; i < beyond; ++i)
+        move(i, entering[first + i], leaving[first + i]);
+    for (i = beyond; i < n; ++i)
+        move(i, entering[cols - 1], leaving[cols - 1]);
+}
+
+#if defined(__SSE2__)
+// The means of four 32-bit sums, each in its own 32-bit lane.
+__m128i meansOf4(__m128i sums, __m128i scale) {
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(sums, scale), BoxDivision::kShift);
+    const __m128i odd =
+        _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sums, 32), scale), BoxDivision::kShift);
+    return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+}
+
+// The means of the eight boxes whose column sums start at `columns`, written to `target`.
+void meansOf8(const std::uint16_t* columns, int width, const BoxDivision& division,
+              std::uint8_t* target) {
+    __m128i boxes = _mm_setzero_si128();
+    for (int k = 0; k < width; ++k)
+        boxes =
+            _mm_add_epi16(boxes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + k)));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i delta = _mm_set1_epi32(static_cast<int>(division.delta));
+    const __m128i scale = _mm_set1_epi32(static_cast<int>(division.scale));
+    const __m128i low = meansOf4(_mm_add_epi32(_mm_unpacklo_epi16(boxes, zero), delta), scale);
+    const __m128i high = meansOf4(_mm_add_epi32(_mm_unpackhi_epi16(boxes, zero), delta), scale);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(low, high), zero);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(target), bytes);
+}
+#endif
+
+// cv::blur with replicated edges of a part of a one-channel 8-bit picture, for kernels that
+// ownBox takes, with the same bytes: running column sums down the part's rows, the kernel's
+// columns added across, and OpenCV's division.
+void boxMean(const cv::Mat& in, cv::Mat& out, const cv::Rect& part, const cv::Size& size,
+             const cv::Point& anchor) {
+    const int first = part.x - anchor.x;
+    const int n = part.width + size.width - 1;
+    const auto clampedRow = [&in](int r) {
+        return in.ptr<std::uint8_t>(std::clamp(r, 0, in.rows - 1));
+    };
+    std::vector<std::uint16_t> columns(static_cast<std::size_t>(n), 0);
+    for (int k = 0; k < size.height; ++k)
+        addRow(columns.data(), clampedRow(part.y - anchor.y + k), first, n, in.cols);
+    const BoxDivision division(size.area());
+    for (int r = part.y; r < part.y + part.height; ++r) {
+        if (r > part.y)
+            moveRows(columns.data(), clampedRow(r + size.height - 1 - anchor.y),
+                     clampedRow(r - 1 - anchor.y), first, n, in.cols);
+        std::uint8_t* target = out.ptr<std::uint8_t>(r) + part.x;
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 8 <= part.width; x += 8)
+            meansOf8(columns.data() + x, size.width, division, target + x);
+#endif
+        for (; x < part.width; ++x) {
+            std::uint32_t box = 0;
+            for (int k = 0; k < size.width; ++k)
+                box += columns[static_cast<std::size_t>(x + k)];
+            target[x] = division.mean(box);
+        }
+    }
 }
 
 // The box mean of a neighbourhood of one value is that value, so a one-channel picture that
@@ -82,12 +270,33 @@ void blurVaryingParts(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
         cv::blur(in, out, size, anchor, cv::BORDER_REPLICATE);
         return;
     }
-    constexpr int kStripRows = 32;
+    constexpr int kStripRows = 16;
     const std::uint8_t background = in.at<std::uint8_t>(0, 0);
     std::vector<std::pair<int, int>> differing(static_cast<std::size_t>(in.rows));
     for (int r = 0; r < in.rows; ++r)
         differing[static_cast<std::size_t>(r)] =
             differingColumns(in.ptr<std::uint8_t>(r), in.cols, background);
+    // Each OpenCV call costs about as much as blurring this many more pixels, so neighbouring
+    // strips are blurred in one call when the pixels that adds cost less.
+    constexpr long long kCallPixels = 1024;
+    const auto blurPart = [&](const BlurPart& part) {
+        for (int r = part.top; r < part.bottom; ++r) {
+            std::uint8_t* row = out.ptr<std::uint8_t>(r);
+            std::fill(row, row + part.left, background);
+            std::fill(row + part.right, row + out.cols, background);
+        }
+        if (part.left < part.right) {
+            const cv::Rect rect(part.left, part.top, part.right - part.left,
+                                part.bottom - part.top);
+            if (ownBox(size)) {
+                boxMean(in, out, rect, size, anchor);
+                return;
+            }
+            cv::Mat target = out(rect);
+            cv::blur(in(rect), target, size, anchor, cv::BORDER_REPLICATE);
+        }
+    };
+    std::optional<BlurPart> pending;
     for (int top = 0; top < in.rows; top += kStripRows) {
         const int bottom = std::min(top + kStripRows, in.rows);
         int first = in.cols;
@@ -103,17 +312,21 @@ void blurVaryingParts(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
         }
         const int left = first < last ? std::max(first - (size.width - 1 - anchor.x), 0) : 0;
         const int right = first < last ? std::min(last + anchor.x, in.cols) : 0;
-        for (int r = top; r < bottom; ++r) {
-            std::uint8_t* row = out.ptr<std::uint8_t>(r);
-            std::fill(row, row + left, background);
-            std::fill(row + right, row + out.cols, background);
+        const BlurPart strip{top, bottom, left, right};
+        if (!pending) {
+            pending = strip;
+            continue;
         }
-        if (left < right) {
-            const cv::Rect part(left, top, right - left, bottom - top);
-            cv::Mat target = out(part);
-            cv::blur(in(part), target, size, anchor, cv::BORDER_REPLICATE);
+        const BlurPart both = joined(*pending, strip);
+        if (both.area() <= pending->area() + strip.area() + kCallPixels) {
+            pending = both;
+            continue;
         }
+        blurPart(*pending);
+        pending = strip;
     }
+    if (pending)
+        blurPart(*pending);
 }
 
 // The anchor in the order of the source's stored rows.

@@ -536,6 +536,17 @@ unsigned inkedLanes(const std::uint8_t* text) {
 #endif
 }
 
+// True when the text inks enough of a block that its pixels are best taken one after the other,
+// the blank ones (whose keys say they are) with them, rather than by their lanes. The lanes are
+// counted in pairs, fours and eights of bits, as the processor may have no instruction for it.
+bool denseBlock(unsigned inkedLanes) {
+    constexpr unsigned kDenseLanes = 6;
+    unsigned count = inkedLanes - ((inkedLanes >> 1) & 0x5555u);
+    count = (count & 0x3333u) + ((count >> 2) & 0x3333u);
+    count = (count + (count >> 4)) & 0x0f0fu;
+    return (count & 0xffu) + (count >> 8) >= kDenseLanes;
+}
+
 // The pixels of a block that the shadow covers, one bit each from the first.
 int shadowCovered(const std::uint8_t* shadow) {
 #if defined(__SSE2__)
@@ -693,11 +704,13 @@ void copyShifted(KpxHandle from, KpxHandle to, int dx, int dy) {
 
 // Writes the inked columns of an 8-bit image moved by (dx, dy), as ShiftImageContent moves
 // them, into another of its size whose bytes are all 255 (elsewhere the first image's bytes are
-// 255, so the second becomes its moved copy).
-void copyInkShifted(KpxHandle from, const RowSpans& inked, KpxHandle to, int dx, int dy) {
+// 255, so the second becomes its moved copy). Gives the columns of each stored row of the second
+// that were written; its other bytes are 255.
+RowSpans copyInkShifted(KpxHandle from, const RowSpans& inked, KpxHandle to, int dx, int dy) {
     const LinearMove move(from, dx, dy);
+    RowSpans written(static_cast<std::size_t>(move.height), {0, 0});
     if (move.clearsAll())
-        return;
+        return written;
     const std::uint8_t* source = KPXGetBits(from);
     std::uint8_t* target = KPXGetBits(to);
     for (int stored = 0; stored < move.height; ++stored) {
@@ -711,9 +724,34 @@ void copyInkShifted(KpxHandle from, const RowSpans& inked, KpxHandle to, int dx,
             const long long column = at % move.stride;
             const long long count = std::min(end - at, move.stride - column);
             move.apply(LinearMove::Piece{at, at - move.offset, count}, source, target);
+            const auto firstColumn = static_cast<int>(column);
+            const auto endColumn = static_cast<int>(std::min(column + count, 0LL + move.width));
+            if (firstColumn < endColumn) {
+                auto& span = written[static_cast<std::size_t>(move.height - 1 - at / move.stride)];
+                span = unionOf(span, {firstColumn, endColumn});
+            }
             at += count;
         }
     }
+    return written;
+}
+
+// The columns of each row of a box blur of `size` pixels that may hold bytes other than the
+// background, from those of its source: the source's within the blur's reach of the row, widened
+// by that reach.
+RowSpans blurredSpans(const RowSpans& source, int size, int width) {
+    const int reach = std::max(size - 1, 0);
+    const int rows = static_cast<int>(source.size());
+    RowSpans spans(source.size(), {0, 0});
+    for (int row = 0; row < rows; ++row) {
+        std::pair<int, int> span{0, 0};
+        for (int r = std::max(row - reach, 0); r <= std::min(row + reach, rows - 1); ++r)
+            span = unionOf(span, source[static_cast<std::size_t>(r)]);
+        if (span.first < span.second)
+            spans[static_cast<std::size_t>(row)] = {std::max(span.first - reach, 0),
+                                                    std::min(span.second + reach, width)};
+    }
+    return spans;
 }
 
 // The shadow's offset, turned with the text.
@@ -759,15 +797,21 @@ ShadowPlane makeShadow(const Font& font, KpxHandle coverage, const RowSpans& cov
         setGreyRamp(plane);
     const auto [dx, dy] = shadowOffset(style, angle);
     if (style.shadowBlur) {
+        const int size = TextMargin(font);
+        RowSpans movedInk;
         if (moved) {
             fillImage(moved, 255);
-            copyInkShifted(coverage, coverageInked, moved, dx, dy);
+            movedInk = copyInkShifted(coverage, coverageInked, moved, dx, dy);
         } else {
             copyShifted(coverage, image, dx, dy);
         }
-        IPLBlurCenter(moved ? moved : image, plane, TextMargin(font));
-        // Outside the inked columns every byte is 255 already.
-        shadow.inked = inkedSpans(plane);
+        const KpxHandle blurred = moved ? moved : image;
+        IPLBlurCenter(blurred, plane, size);
+        // The blur keeps a background of 255 where no ink reaches; outside the inked columns
+        // every byte is 255 already.
+        shadow.inked = moved && KPXGetBits(blurred)[0] == 255
+                           ? blurredSpans(movedInk, size, KPXWidth(plane))
+                           : inkedSpans(plane);
         raiseNearlyBlank(plane, shadow.inked);
     } else {
         copyShifted(coverage, plane, dx, dy);
@@ -797,6 +841,11 @@ void markPresentKeys(std::array<std::uint8_t, kCoverKeys>& present, const std::u
     for (; x + kBlockBytes <= last; x += kBlockBytes) {
         const unsigned inked = inkedLanes(ink + x);
         const unsigned blank = ~inked & 0xffffu;
+        if (denseBlock(inked)) {
+            for (int i = x; i < x + kBlockBytes; ++i)
+                present[static_cast<std::size_t>(coverKey(ink[i], shade[i]))] = 1;
+            continue;
+        }
         const auto covered = static_cast<unsigned>(shadowCovered(shade + x));
         present[kUncoveredKey] |= (blank & ~covered) != 0 ? 1 : 0;
         present[kShadowOnlyKey] |= (blank & covered) != 0 ? 1 : 0;
@@ -895,9 +944,15 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
         }
         int x = first;
         for (; x + kBlockBytes <= end; x += kBlockBytes) {
+            const unsigned inked = inkedLanes(ink + x);
+            if (denseBlock(inked)) {
+                for (int i = x; i < x + kBlockBytes; ++i)
+                    pixels[i] = indexOf[static_cast<std::size_t>(coverKey(ink[i], shade[i]))];
+                continue;
+            }
             // The block by the shadow alone, then its inked pixels by both planes.
             colourByShadow(pixels + x, shade + x, uncovered, shaded);
-            for (unsigned lanes = inkedLanes(ink + x); lanes != 0; lanes &= lanes - 1) {
+            for (unsigned lanes = inked; lanes != 0; lanes &= lanes - 1) {
                 const int i = x + std::countr_zero(lanes);
                 pixels[i] = indexOf[static_cast<std::size_t>(coverKey(ink[i], shade[i]))];
             }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -103,6 +104,35 @@ TEST(IplBlur, EveryKernelShapeMatchesOneWholeBlur) {
                 << "kernel " << cols << "x" << rows << " anchor " << kernel.anchorX << ","
                 << kernel.anchorY << " background " << int(background);
         }
+}
+
+// Blocks of the kernel's size stacked down one column of blocks, block s holding cells that add
+// up to s, for every sum the kernel's cells can make: 255s as far as they go, then the rest.
+cv::Mat everySumPicture(const Kernel& kernel) {
+    const int cells = kernel.cols * kernel.rows;
+    const int sums = 255 * cells + 1;
+    cv::Mat picture(sums * kernel.rows, kernel.cols, CV_8UC1, cv::Scalar(0));
+    for (int sum = 0; sum < sums; ++sum)
+        for (int cell = 0; cell < cells; ++cell)
+            picture.at<std::uint8_t>(sum * kernel.rows + cell / kernel.cols, cell % kernel.cols) =
+                static_cast<std::uint8_t>(std::clamp(sum - 255 * cell, 0, 255));
+    return picture;
+}
+
+TEST(IplBlur, EverySumOfABoxDividesAsOpenCVDivides) {
+    // The mean of each cell count is a fixed-point division of its own: every sum is tried,
+    // over the boxes that the block at each kernel's anchor covers exactly.
+    for (const Kernel kernel : {Kernel{3, 1, 1, 0}, Kernel{1, 5, 0, 2}, Kernel{7, 7, 3, 3},
+                                Kernel{5, 9, 0, 8}, Kernel{16, 2, 8, 1}, Kernel{11, 13, 10, 0}}) {
+        cv::Mat picture = everySumPicture(kernel);
+        cv::Mat expected;
+        cv::blur(picture, expected, {kernel.cols, kernel.rows}, {kernel.anchorX, kernel.anchorY},
+                 cv::BORDER_REPLICATE);
+        cv::Mat blurred(picture.size(), CV_8UC1, cv::Scalar(1));
+        ASSERT_EQ(kfm::ipl::blur(describe(picture), describe(blurred), kernel), Status::Ok);
+        EXPECT_EQ(cv::countNonZero(blurred != expected), 0)
+            << "kernel " << kernel.cols << "x" << kernel.rows;
+    }
 }
 
 } // namespace
