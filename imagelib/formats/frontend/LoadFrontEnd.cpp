@@ -374,7 +374,9 @@ KpxHandle loadWithSlot(HWND window, const char* path, std::int32_t offset, std::
     context->storeRow = KpxStoreRow;
     if (id == formatNumber(FormatId::PhotoCd))
         context->disposal = static_cast<std::int16_t>(photoCdResolution);
-    if (KpxGetInfoByFormat(context, path, offset, id, nullptr, nullptr) != kKpxOk)
+    // The info step and the load use the codec found once.
+    const KpxCodecEntry codec = KpxFindCodec(id);
+    if (kpx::getInfoWithCodec(codec, context, path, offset, nullptr, nullptr) != kKpxOk)
         return 0;
     if (id == formatNumber(FormatId::PhotoCd))
         choosePhotoCdResolution(window, *context);
@@ -384,7 +386,7 @@ KpxHandle loadWithSlot(HWND window, const char* path, std::int32_t offset, std::
     const int depth = KpxNormalizeBitCount(context->bitsPerPixel);
     const KpxHandle image =
         loadIntoNewImage(*context, [&](KpxTransparentEntry* list, std::int32_t* count) {
-            return KpxLoadByFormat(context, path, offset, id, progress, list, count);
+            return kpx::loadWithCodec(codec, context, path, offset, progress, list, count);
         });
     return image ? withoutAlphaChannel(image, depth) : 0;
 }
