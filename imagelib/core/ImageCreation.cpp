@@ -189,14 +189,16 @@ KpxHandle KPXCreateImage(int width, int height, int depth) {
     return KPXCreateImageFast(width, height, depth, 1);
 }
 
-KpxHandle KPXCreateImageFast(int width, int height, int depth, int clear) {
+namespace {
+
+// A new image with a DIB section of its own (see KPXCreateImageFast); with heldForWriting it comes
+// held for writing by the caller.
+KpxHandle createImage(int width, int height, int depth, int clear,
+                      KpxImageRecord** heldForWriting) {
     // Sizes are signed 16-bit values; an empty or negative size makes no image.
     const int w = static_cast<std::int16_t>(width);
     const int h = static_cast<std::int16_t>(height);
     if (w <= 0 || h <= 0)
-        return 0;
-    const KpxHandle handle = KpxNewImageHandle();
-    if (!handle)
         return 0;
     const bool is565 = depth == kKpxDepth565;
     const int bpp = is565 ? 16 : KpxNormalizeDepth(depth);
@@ -208,21 +210,34 @@ KpxHandle KPXCreateImageFast(int width, int height, int depth, int clear) {
     HBITMAP bitmap =
         kfm::gdi::createDibSectionWithInfo(infoHeader(w, h, bpp, is565), is565 ? kMask565 : nullptr,
                                            static_cast<std::size_t>(infoSize), &bits, &info);
-    if (!bitmap) {
-        KpxReleaseImage(handle, 1);
+    if (!bitmap)
         return 0;
-    }
     // Both colour tables start zero; a cleared image gets the default table in both.
     const bool defaultTable = clear && bpp <= 8;
-    if (defaultTable)
-        kpx::writeDefaultColorTable(reinterpret_cast<BITMAPINFO*>(info)->bmiColors, bpp);
+    if (defaultTable) {
+        RGBQUAD* colors = reinterpret_cast<BITMAPINFO*>(info)->bmiColors;
+        kpx::writeDefaultColorTable(colors, bpp);
+        SetDIBColorTable(bitmap, 0, static_cast<UINT>(tableSizeForDepth(bpp)), colors);
+    }
     // The DIB section's memory is always zeroed, so an image is never handed out with
-    // undefined pixels, whether or not it was asked to be cleared.
-    attachToRecord(handle, bitmap, KpxInfoBlock(info, KpxInfoBlockDeleter{false}), infoSize,
-                   static_cast<std::uint8_t*>(bits));
-    if (defaultTable)
-        KPXFillDIBColorTable(handle);
+    // undefined pixels, whether or not it was asked to be cleared. The record gets the bitmap
+    // as it is made, under one hold of the table lock.
+    const KpxHandle handle =
+        kpx::newImageWithBitmap(bitmap, KpxInfoBlock(info, KpxInfoBlockDeleter{false}), infoSize,
+                                static_cast<std::uint8_t*>(bits), heldForWriting);
+    if (!handle)
+        DeleteBitmap(bitmap);
     return handle;
+}
+
+} // namespace
+
+KpxHandle KPXCreateImageFast(int width, int height, int depth, int clear) {
+    return createImage(width, height, depth, clear, nullptr);
+}
+
+KpxHandle kpx::createImageHeld(int width, int height, int depth, KpxImageRecord** held) {
+    return createImage(width, height, depth, 0, held);
 }
 
 KpxHandle KPXCreateImageFromGlobal(HGLOBAL block) {
@@ -615,12 +630,16 @@ HGLOBAL KPXGetGlobalBlock(KpxHandle image) {
     return block;
 }
 
+void kpx::fillDibColorTable(const KpxImageRecord& record) {
+    if (record.bitmap && record.colorCount())
+        SetDIBColorTable(record.bitmap, 0, record.colorCount(), record.colors());
+}
+
 int KPXFillDIBColorTable(KpxHandle image) {
     kpx::ImageLock record(image, kKpxWrite);
     if (!record)
         return 0;
-    if (record->bitmap && record->colorCount())
-        SetDIBColorTable(record->bitmap, 0, record->colorCount(), record->colors());
+    kpx::fillDibColorTable(*record.get());
     return 1;
 }
 

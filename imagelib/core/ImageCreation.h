@@ -22,6 +22,13 @@ int creationDepth(const KpxImageRecord& source);
 // section). 0 when the size is no image size or the creation fails. The source stays locked by
 // the caller.
 KpxHandle createImageLike(const KpxImageRecord& source, std::int64_t width, std::int64_t height);
+// KPXCreateImageFast(width, height, depth, 0) for a loader: the image comes held for writing by
+// the caller, *held its record (for an ImageLock to adopt), so that it is filled under the
+// same hold it was made with. 0 when the creation fails.
+KpxHandle createImageHeld(int width, int height, int depth, KpxImageRecord** held);
+// Pushes the record's colour table into its DIB section (KPXFillDIBColorTable for a record the
+// caller holds for writing).
+void fillDibColorTable(const KpxImageRecord& record);
 
 // Deletes an image (drops one reference) at the end of a scope unless it is released first.
 class ScopedImage {

@@ -132,18 +132,20 @@ void KpxInitImageTable() {
     t.lowestFreeHint = 0;
 }
 
-void KpxStoreImageSlot(KpxImageRecord* record) {
+namespace {
+
+// The steps below run with the table lock held, so that one lock covers a whole creation or
+// release.
+void storeSlotLocked(KpxImageRecord* record) {
     ImageTable& t = table();
-    std::lock_guard lock(t.mutex);
     if (!record || record->id < 0 || record->id >= kKpxHandleTableSize)
         return;
     t.slots[record->id] = record;
     t.lowestFreeHint = record->id;
 }
 
-void KpxFreeImageSlot(std::int32_t id) {
+void freeSlotLocked(std::int32_t id) {
     ImageTable& t = table();
-    std::lock_guard lock(t.mutex);
     if (!inTableRange(id))
         return;
     t.slots[id] = nullptr;
@@ -151,9 +153,8 @@ void KpxFreeImageSlot(std::int32_t id) {
         t.lowestFreeHint = id;
 }
 
-int KpxFindFreeHandle(std::int32_t* id, KpxImageRecord** previous, KpxImageRecord** next) {
+int findFreeHandleLocked(std::int32_t* id, KpxImageRecord** previous, KpxImageRecord** next) {
     ImageTable& t = table();
-    std::lock_guard lock(t.mutex);
     std::int32_t candidate = t.lowestFreeHint == 0 ? 1 : t.lowestFreeHint;
     while (candidate < kKpxHandleTableSize && t.slots[candidate])
         ++candidate;
@@ -179,17 +180,18 @@ int KpxFindFreeHandle(std::int32_t* id, KpxImageRecord** previous, KpxImageRecor
     return 1;
 }
 
-KpxHandle KpxNewImageHandle() {
+// A new record under a free handle, linked into the list and the table; null when no handle is
+// free or memory is short.
+KpxImageRecord* newRecordLocked() {
     ImageTable& t = table();
-    std::lock_guard lock(t.mutex);
     std::int32_t id = 0;
     KpxImageRecord* previous = nullptr;
     KpxImageRecord* next = nullptr;
-    if (!KpxFindFreeHandle(&id, &previous, &next))
-        return 0;
+    if (!findFreeHandleLocked(&id, &previous, &next))
+        return nullptr;
     auto* record = new (std::nothrow) KpxImageRecord;
     if (!record)
-        return 0;
+        return nullptr;
     record->id = id;
     record->previous = previous;
     record->next = next;
@@ -202,9 +204,50 @@ KpxHandle KpxNewImageHandle() {
     else
         t.tail = record;
     if (inTableRange(id))
-        KpxStoreImageSlot(record);
+        storeSlotLocked(record);
     ++t.liveCount;
-    return static_cast<KpxHandle>(id);
+    return record;
+}
+
+} // namespace
+
+void KpxStoreImageSlot(KpxImageRecord* record) {
+    std::lock_guard lock(table().mutex);
+    storeSlotLocked(record);
+}
+
+void KpxFreeImageSlot(std::int32_t id) {
+    std::lock_guard lock(table().mutex);
+    freeSlotLocked(id);
+}
+
+int KpxFindFreeHandle(std::int32_t* id, KpxImageRecord** previous, KpxImageRecord** next) {
+    std::lock_guard lock(table().mutex);
+    return findFreeHandleLocked(id, previous, next);
+}
+
+KpxHandle KpxNewImageHandle() {
+    std::lock_guard lock(table().mutex);
+    const KpxImageRecord* record = newRecordLocked();
+    return record ? static_cast<KpxHandle>(record->id) : 0;
+}
+
+KpxHandle kpx::newImageWithBitmap(HBITMAP bitmap, KpxInfoBlock info, std::int32_t infoSize,
+                                  std::uint8_t* bits, KpxImageRecord** heldForWriting) {
+    std::lock_guard lock(table().mutex);
+    KpxImageRecord* record = newRecordLocked();
+    if (!record)
+        return 0;
+    record->bitmap = bitmap;
+    record->infoSize = infoSize;
+    record->info = std::move(info);
+    record->bits = bits;
+    if (heldForWriting) {
+        record->permission = kKpxWrite;
+        record->holders = 1;
+        *heldForWriting = record;
+    }
+    return static_cast<KpxHandle>(record->id);
 }
 
 KpxImageRecord* KpxFindImage(std::int32_t id) {
@@ -323,7 +366,7 @@ std::int32_t KpxReleaseImage(std::int32_t id, std::int32_t deleteBitmap) {
     if (savedBackground)
         KpxReleaseImage(savedBackground, 1);
     if (inTableRange(record->id))
-        KpxFreeImageSlot(record->id);
+        freeSlotLocked(record->id);
     unlinkLocked(record);
     delete record;
     --t.liveCount;

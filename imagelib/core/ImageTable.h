@@ -30,10 +30,20 @@ void noteChainLinksChanged();
 // value.
 std::uint32_t currentChecksum(KpxImageRecord* record);
 
+// A new image that has the bitmap, its BITMAPINFO block and pixels from the start, made under
+// one hold of the table lock; 0 when no handle is free or memory is short (the caller still owns
+// the bitmap then). With heldForWriting the image comes with its word taken for writing by the
+// caller (*heldForWriting is its record, for an ImageLock to adopt).
+KpxHandle newImageWithBitmap(HBITMAP bitmap, KpxInfoBlock info, std::int32_t infoSize,
+                             std::uint8_t* bits, KpxImageRecord** heldForWriting = nullptr);
+
 // Holds a permission word for its lifetime: the usual lock, work, unlock of image functions.
 class ImageLock {
 public:
     ImageLock(std::int32_t id, std::int32_t mode) : record_(KpxLockImage(id, mode)) {}
+    // Takes over a word the caller already holds (see newImageWithBitmap).
+    struct Adopt {};
+    ImageLock(Adopt, KpxImageRecord* held) : record_(held) {}
     ~ImageLock() {
         if (record_)
             KpxUnlockImage(record_, 0);

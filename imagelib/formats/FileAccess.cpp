@@ -120,9 +120,11 @@ std::span<const std::uint8_t> FileSource::view(std::uint64_t offset, std::size_t
     return {window_.get() + at, std::min<std::size_t>(n, windowLength_ - at)};
 }
 
-FileSession::FileSession(const char* path) : path_(path ? path : "") {
+FileSession::FileSession(const char* path) {
+    // A session within one for the same path serves nothing and needs no copy of the path.
     if (!path || of(path))
         return;
+    path_ = path;
     serves_ = true;
     outer_ = innermostSession;
     innermostSession = this;

@@ -25,6 +25,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ByteSource.h"
@@ -98,23 +99,28 @@ public:
     std::shared_ptr<FileSource> source();
 
     // A value a codec keeps under a key for the session's life; null when there is none.
-    template <typename Value> std::shared_ptr<const Value> kept(const std::string& key) const {
+    template <typename Value> std::shared_ptr<const Value> kept(std::string_view key) const {
         const auto found = kept_.find(key);
         return found == kept_.end() ? nullptr
                                     : std::static_pointer_cast<const Value>(found->second);
     }
-    void keep(const std::string& key, std::shared_ptr<const void> value) {
-        kept_[key] = std::move(value);
+    void keep(std::string_view key, std::shared_ptr<const void> value) {
+        const auto found = kept_.find(key);
+        if (found != kept_.end())
+            found->second = std::move(value);
+        else
+            kept_.emplace(key, std::move(value));
     }
 
 private:
-    std::string path_;
+    std::string path_;    // set only when the session serves
     bool serves_ = false; // false within a session for the same path
     FileSession* outer_ = nullptr;
     bool opened_ = false;
     std::shared_ptr<const ReadOnlyFile> file_;
     std::shared_ptr<FileSource> source_;
-    std::map<std::string, std::shared_ptr<const void>> kept_;
+    // Looked up by views, so that a lookup makes no string.
+    std::map<std::string, std::shared_ptr<const void>, std::less<>> kept_;
 };
 
 // The file at path as a source: the calling thread's session's when it has one for the path,

@@ -92,24 +92,35 @@ KpxCodecEntry KpxFindCodec(std::int32_t formatId) {
     return KpxCodecEntry{formatId, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 
-KpxResult KpxGetInfoByFormat(KpxCodecContext* context, const char* path, std::int32_t offset,
-                             std::int32_t formatId, KpxTransparentEntry* transparent,
-                             std::int32_t* count) {
+KpxResult kpx::getInfoWithCodec(const KpxCodecEntry& codec, KpxCodecContext* context,
+                                const char* path, std::int32_t offset,
+                                KpxTransparentEntry* transparent, std::int32_t* count) {
     kpx::CurrentStreamScope medium(nullptr);
-    const KpxCodecEntry codec = KpxFindCodec(formatId);
     if (!context || !path || !codec.info)
         return kKpxBadData;
     return guarded([&] { return codec.info(context, path, offset, transparent, count); });
 }
 
-KpxResult KpxLoadByFormat(KpxCodecContext* context, const char* path, std::int32_t offset,
-                          std::int32_t formatId, KpxProgressProc progress,
-                          KpxTransparentEntry* transparent, std::int32_t* count) {
+KpxResult kpx::loadWithCodec(const KpxCodecEntry& codec, KpxCodecContext* context, const char* path,
+                             std::int32_t offset, KpxProgressProc progress,
+                             KpxTransparentEntry* transparent, std::int32_t* count) {
     kpx::CurrentStreamScope medium(nullptr);
-    const KpxCodecEntry codec = KpxFindCodec(formatId);
     if (!context || !path || !codec.load)
         return kKpxBadData;
     return guarded([&] { return codec.load(context, path, offset, progress, transparent, count); });
+}
+
+KpxResult KpxGetInfoByFormat(KpxCodecContext* context, const char* path, std::int32_t offset,
+                             std::int32_t formatId, KpxTransparentEntry* transparent,
+                             std::int32_t* count) {
+    return kpx::getInfoWithCodec(KpxFindCodec(formatId), context, path, offset, transparent, count);
+}
+
+KpxResult KpxLoadByFormat(KpxCodecContext* context, const char* path, std::int32_t offset,
+                          std::int32_t formatId, KpxProgressProc progress,
+                          KpxTransparentEntry* transparent, std::int32_t* count) {
+    return kpx::loadWithCodec(KpxFindCodec(formatId), context, path, offset, progress, transparent,
+                              count);
 }
 
 KpxResult KpxSaveByFormat(KpxCodecContext* context, const char* path, std::int32_t formatId,

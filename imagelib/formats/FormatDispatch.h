@@ -61,4 +61,12 @@ struct CodecTableView {
     int count;
 };
 CodecTableView builtInCodecs();
+// KpxGetInfoByFormat and KpxLoadByFormat with the format's codec already found, for a caller
+// that runs both steps.
+KpxResult getInfoWithCodec(const KpxCodecEntry& codec, KpxCodecContext* context, const char* path,
+                           std::int32_t offset, KpxTransparentEntry* transparent,
+                           std::int32_t* count);
+KpxResult loadWithCodec(const KpxCodecEntry& codec, KpxCodecContext* context, const char* path,
+                        std::int32_t offset, KpxProgressProc progress,
+                        KpxTransparentEntry* transparent, std::int32_t* count);
 } // namespace kpx

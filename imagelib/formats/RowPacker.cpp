@@ -38,46 +38,62 @@ RowPacker::RowPacker(const KpxCodecContext& context, KpxProgressProc progress, S
       depth_(packedDepth(context, source)), fillIndex_(fillIndex),
       decodedBytes_(nonNegative(context.width) *
                     static_cast<std::size_t>(depth_ >= 24 ? depth_ / 8 : 1)),
-      decoded_(std::max<std::size_t>(decodedBytes_, KpxGetRowLayout().rowBytes)),
-      packed_(
+      decodedCapacity_(std::max<std::size_t>(decodedBytes_, KpxGetRowLayout().rowBytes)),
+      packedBytes_(
           std::max<std::size_t>(KpxGetRowLayout().rowBytes, dibRowBytes(context.width, depth_))),
-      stored_(nonNegative(context.height), false) {}
+      rows_(nonNegative(context.height)) {
+    const std::size_t total = decodedCapacity_ + packedBytes_ + rows_;
+    std::uint8_t* block = inline_.data();
+    if (total > inline_.size()) {
+        heap_ = std::make_unique_for_overwrite<std::uint8_t[]>(total);
+        block = heap_.get();
+    }
+    decoded_ = block;
+    packed_ = decoded_ + decodedCapacity_;
+    stored_ = packed_ + packedBytes_;
+    std::fill_n(decoded_, decodedCapacity_ + packedBytes_, std::uint8_t{0});
+    std::fill_n(stored_, rows_, std::uint8_t{0});
+}
 
 bool RowPacker::storeRow(int row) {
-    if (row < 0 || static_cast<std::size_t>(row) >= stored_.size())
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_)
         return false;
     if (progress_)
         progress_();
-    stored_[static_cast<std::size_t>(row)] = true;
+    std::uint8_t& stored = stored_[static_cast<std::size_t>(row)];
+    distinctRowsStored_ += stored == 0 ? 1 : 0;
+    stored = 1;
     ++rowsStored_;
     if (!storeRow_)
         return true;
     // Rows of whole bytes a pixel are stored from the decoded row itself, padded in place.
     if (depth_ >= 8) {
-        std::fill(decoded_.begin() + static_cast<std::ptrdiff_t>(decodedBytes_), decoded_.end(),
+        std::fill(decoded_ + decodedBytes_, decoded_ + decodedCapacity_,
                   paddingByte(depth_, fillIndex_));
-        return storeRow_(decoded_.data(), row) == 0;
+        return storeRow_(decoded_, row) == 0;
     }
     pack();
-    return storeRow_(packed_.data(), row) == 0;
+    return storeRow_(packed_, row) == 0;
 }
 
 bool RowPacker::fillMissingRows() {
-    std::fill(decoded_.begin(), decoded_.end(), source_ == Source::Indices ? fillIndex_ : 0);
-    for (std::size_t row = 0; row < stored_.size(); ++row)
+    if (distinctRowsStored_ == rows_)
+        return true;
+    std::fill_n(decoded_, decodedCapacity_, source_ == Source::Indices ? fillIndex_ : 0);
+    for (std::size_t row = 0; row < rows_; ++row)
         if (!stored_[row] && !storeRow(static_cast<int>(row)))
             return false;
     return true;
 }
 
 void RowPacker::pack() {
-    std::fill(packed_.begin(), packed_.end(), paddingByte(depth_, fillIndex_));
+    std::fill_n(packed_, packedBytes_, paddingByte(depth_, fillIndex_));
     if (depth_ == 1) {
         // Any index but 0 sets the pixel: a 1-bit image has two colours.
         for (std::uint8_t& index : rowBuffer())
             index = index != 0 ? 1 : 0;
     }
-    packRow(rowBuffer(), packed_.data(), depth_);
+    packRow(rowBuffer(), packed_, depth_);
 }
 
 } // namespace kpx

@@ -5,9 +5,10 @@
 // It counts the rows for the progress function and gives the rows the data never reached the
 // fill value, so a decoder only produces rows.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "CodecContext.h"
 
@@ -22,9 +23,11 @@ public:
     // Blue-green-red(-alpha) rows are stored as 24-bit (32-bit) rows; rows not reached are black.
     RowPacker(const KpxCodecContext& context, KpxProgressProc progress, Source source,
               std::uint8_t fillIndex = 0);
+    RowPacker(const RowPacker&) = delete;
+    RowPacker& operator=(const RowPacker&) = delete;
 
     // Memory for the next decoded row: width bytes of indices, or 3 (4) x width bytes.
-    std::span<std::uint8_t> rowBuffer() { return std::span(decoded_).first(decodedBytes_); }
+    std::span<std::uint8_t> rowBuffer() { return {decoded_, decodedBytes_}; }
 
     // Packs the row buffer and stores it as picture row `row` (counted from the top). False when
     // the store asks to stop.
@@ -44,10 +47,19 @@ private:
     int depth_;
     std::uint8_t fillIndex_;
     std::size_t decodedBytes_;
-    // The decoded row, with room for the padding of a stored row.
-    std::vector<std::uint8_t> decoded_;
-    std::vector<std::uint8_t> packed_;
-    std::vector<bool> stored_;
+    // The decoded row (with room for the padding of a stored row), the packed row and a flag a
+    // row for the rows stored, one block: on the stack for small pictures (an animation of tiny
+    // frames makes one packer a frame), else on the heap.
+    static constexpr std::size_t kInlineBytes = 1024;
+    std::array<std::uint8_t, kInlineBytes> inline_;
+    std::unique_ptr<std::uint8_t[]> heap_;
+    std::uint8_t* decoded_;
+    std::size_t decodedCapacity_;
+    std::uint8_t* packed_;
+    std::size_t packedBytes_;
+    std::uint8_t* stored_;
+    std::size_t rows_;
+    std::size_t distinctRowsStored_ = 0;
     int rowsStored_ = 0;
 };
 

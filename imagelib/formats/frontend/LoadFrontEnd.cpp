@@ -18,7 +18,6 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
-#include <functional>
 #include <thread>
 #include <vector>
 
@@ -139,8 +138,6 @@ void moveOwnedValues(KpxCodecContext& context, KpxImageRecord* record) {
         record->npImageObject = std::move(context.npImageObject);
 }
 
-using LoadCall = std::function<KpxResult(KpxTransparentEntry*, std::int32_t*)>;
-
 // Graded transparency that a codec read becomes the image's explicit transparency image: 8 bits,
 // 0 opaque to 255 transparent, with a grey palette.
 void attachTransparencyPlane(KpxHandle image, std::vector<std::uint8_t>& plane) {
@@ -175,17 +172,20 @@ void attachTransparencyPlane(KpxHandle image, std::vector<std::uint8_t>& plane) 
 }
 
 // Creates the image that the context describes and has the codec fill it. The image is handed
-// out only when the codec reports success; otherwise it is deleted and 0 returned.
-KpxHandle loadIntoNewImage(KpxCodecContext& context, const LoadCall& load) {
+// out only when the codec reports success; otherwise it is deleted and 0 returned. `load` is
+// called as load(transparent list, count) and gives the codec's result.
+template <typename Load> KpxHandle loadIntoNewImage(KpxCodecContext& context, const Load& load) {
     const int depth = KpxNormalizeBitCount(context.bitsPerPixel);
     if (context.width < 1 || context.height < 1)
         return 0;
-    const KpxHandle image = KPXCreateImageFast(context.width, context.height, depth, 0);
+    // The image comes held for writing: it is made, filled and given its table under one hold.
+    KpxImageRecord* held = nullptr;
+    const KpxHandle image = kpx::createImageHeld(context.width, context.height, depth, &held);
     if (!image)
         return 0;
     KpxResult result = kKpxBadData;
     {
-        kpx::ImageLock record(image, kKpxWrite);
+        kpx::ImageLock record(kpx::ImageLock::Adopt{}, held);
         if (record) {
             record->rotateAngle = context.rotateAngle;
             copyPalette(context, record.get());
@@ -202,6 +202,7 @@ KpxHandle loadIntoNewImage(KpxCodecContext& context, const LoadCall& load) {
                 if (context.flags == kKpxFlagPaletteLearned)
                     copyPalette(context, record.get());
                 moveOwnedValues(context, record.get());
+                kpx::fillDibColorTable(*record.get());
             }
         }
     }
@@ -209,7 +210,6 @@ KpxHandle loadIntoNewImage(KpxCodecContext& context, const LoadCall& load) {
         KPXDeleteImage(image);
         return 0;
     }
-    KPXFillDIBColorTable(image);
     if (!context.transparencyPlane.empty())
         attachTransparencyPlane(image, context.transparencyPlane);
     return image;
@@ -225,9 +225,10 @@ void reportSingleLoad(KpxHandle image, bool damaged) {
         loadReport.damagedFrames.push_back(0);
 }
 
-// Images of more than 24 bits are handed out as 24-bit images.
-KpxHandle withoutAlphaChannel(KpxHandle image) {
-    if (KPXbpp(image) <= 24)
+// Images of more than 24 bits are handed out as 24-bit images; `depth` is the one the image was
+// made with.
+KpxHandle withoutAlphaChannel(KpxHandle image, int depth) {
+    if (depth <= 24)
         return image;
     const KpxHandle converted =
         KPXColorConvert(image, 24, kKpxDitherNone, kKpxPaletteFixed, 0, nullptr, nullptr);
@@ -373,17 +374,21 @@ KpxHandle loadWithSlot(HWND window, const char* path, std::int32_t offset, std::
     context->storeRow = KpxStoreRow;
     if (id == formatNumber(FormatId::PhotoCd))
         context->disposal = static_cast<std::int16_t>(photoCdResolution);
-    if (KpxGetInfoByFormat(context, path, offset, id, nullptr, nullptr) != kKpxOk)
+    // The info step and the load use the codec found once.
+    const KpxCodecEntry codec = KpxFindCodec(id);
+    if (kpx::getInfoWithCodec(codec, context, path, offset, nullptr, nullptr) != kKpxOk)
         return 0;
     if (id == formatNumber(FormatId::PhotoCd))
         choosePhotoCdResolution(window, *context);
     if (!KpxKeepLoading())
         return 0;
+    // The depth loadIntoNewImage makes the image with (the codec may change the context's).
+    const int depth = KpxNormalizeBitCount(context->bitsPerPixel);
     const KpxHandle image =
         loadIntoNewImage(*context, [&](KpxTransparentEntry* list, std::int32_t* count) {
-            return KpxLoadByFormat(context, path, offset, id, progress, list, count);
+            return kpx::loadWithCodec(codec, context, path, offset, progress, list, count);
         });
-    return image ? withoutAlphaChannel(image) : 0;
+    return image ? withoutAlphaChannel(image, depth) : 0;
 }
 
 } // namespace

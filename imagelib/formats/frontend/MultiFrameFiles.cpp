@@ -38,39 +38,50 @@ bool inBreakTable(KpxHandle handle) {
     return std::find(slots, slots + kpx::kBreakTableSize, handle) != slots + kpx::kBreakTableSize;
 }
 
-// Gives a loaded frame the context's values: timing, place, screen, disposal, loop count,
-// transparent list and the frame-of-an-animation flag.
-void takeFrameValues(KpxHandle image, const KpxCodecContext& c, bool first) {
+// Gives a loaded frame the context's values: timing, place, screen, disposal, loop count and the
+// frame-of-an-animation flag; its transparent list is cleared (see takeTransparentColor).
+void writeFrameValues(KpxImageRecord& record, const KpxCodecContext& c, bool first) {
+    record.delay = c.delay;
+    record.left = c.left;
+    record.top = c.top;
+    record.screenWidth = c.screenWidth;
+    record.screenHeight = c.screenHeight;
+    record.disposal = c.disposal;
+    if (first)
+        record.loopCount = c.loopCount;
+    record.frameOfAnimation = 1;
+    record.transparencyCount = 0;
+}
+
+// The first frame's values and transparent colour.
+void takeFirstFrameValues(KpxHandle image, const KpxCodecContext& c) {
     {
         kpx::ImageLock record(image, kKpxWrite);
         if (!record)
             return;
-        record->delay = c.delay;
-        record->left = c.left;
-        record->top = c.top;
-        record->screenWidth = c.screenWidth;
-        record->screenHeight = c.screenHeight;
-        record->disposal = c.disposal;
-        if (first)
-            record->loopCount = c.loopCount;
-        record->frameOfAnimation = 1;
-        record->transparencyCount = 0;
+        writeFrameValues(*record.get(), c, true);
     }
     kpx::applyTransparentColor(image, c.transparentColor);
 }
 
-void linkFrame(KpxHandle previous, KpxHandle image, KpxHandle first) {
+// Links a later frame after `previous` in the chain of `first` and gives it the context's
+// values and transparent colour: the frame is locked once for its link and values.
+void linkFrame(KpxHandle previous, KpxHandle image, KpxHandle first, const KpxCodecContext& c) {
     {
         kpx::ImageLock record(previous, kKpxWrite);
         if (record)
             record->nextFrame = image;
     }
     kpx::noteChainLinksChanged();
-    kpx::ImageLock record(image, kKpxWrite);
-    if (record) {
+    {
+        kpx::ImageLock record(image, kKpxWrite);
+        if (!record)
+            return;
         record->firstFrame = first;
         record->nextFrame = 0;
+        writeFrameValues(*record.get(), c, false);
     }
+    kpx::applyTransparentColor(image, c.transparentColor);
 }
 
 // The joined frame comments go back to the frames, piece by piece ("|" ends each piece).
@@ -465,7 +476,7 @@ KpxHandle KPXLoadImageFramesOffset(const char* path, std::int32_t offset,
         if (record)
             title = record->comment;
     }
-    takeFrameValues(first, context, true);
+    takeFirstFrameValues(first, context);
     bool stopped = progress && progress(first, 0, userData) == 1;
     KpxHandle previous = first;
     int chainLength = 1;
@@ -488,8 +499,7 @@ KpxHandle KPXLoadImageFramesOffset(const char* path, std::int32_t offset,
         if (frameContext.dataIncomplete)
             report.damagedFrames.push_back(chainLength);
         ++chainLength;
-        linkFrame(previous, image, first);
-        takeFrameValues(image, frameContext, false);
+        linkFrame(previous, image, first, frameContext);
         previous = image;
     }
     if (title)

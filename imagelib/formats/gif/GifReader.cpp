@@ -2,10 +2,13 @@
 #include "Bitra5Testing.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Bitra5ResourceIds.h"
@@ -41,16 +44,30 @@ struct OpenedGif {
 
 std::atomic<unsigned long> scans{0};
 
-std::string scanKey(std::int32_t offset) {
-    return "GIF scan at " + std::to_string(offset);
-}
+// The session key of the scan of the GIF data at an offset, written into a buffer on the stack:
+// every frame of a multi-frame load looks the scan up twice.
+class ScanKey {
+public:
+    explicit ScanKey(std::int32_t offset) {
+        constexpr std::string_view prefix = "GIF scan at ";
+        std::copy(prefix.begin(), prefix.end(), text_.begin());
+        const auto end =
+            std::to_chars(text_.data() + prefix.size(), text_.data() + text_.size(), offset);
+        length_ = static_cast<std::size_t>(end.ptr - text_.data());
+    }
+    std::string_view view() const { return {text_.data(), length_}; }
+
+private:
+    std::array<char, 32> text_;
+    std::size_t length_;
+};
 
 // The file and its scan: those the calling thread's file session keeps, else opened and scanned
 // now (and kept by the session when there is one). Null when the file cannot be opened.
 std::shared_ptr<const OpenedGif> openGif(const char* path, std::int32_t offset) {
     kpx::FileSession* session = kpx::FileSession::of(path);
     if (session)
-        if (auto kept = session->kept<OpenedGif>(scanKey(offset)))
+        if (auto kept = session->kept<OpenedGif>(ScanKey(offset).view()))
             return kept;
     auto source = kpx::openSource(path);
     if (!source)
@@ -64,7 +81,7 @@ std::shared_ptr<const OpenedGif> openGif(const char* path, std::int32_t offset) 
         opened->index.status = CodecStatus::Damaged;
     ++scans;
     if (session)
-        session->keep(scanKey(offset), opened);
+        session->keep(ScanKey(offset).view(), opened);
     return opened;
 }
 
