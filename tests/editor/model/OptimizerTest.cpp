@@ -491,7 +491,36 @@ TEST_F(OptimizerTest, CancelAtEveryPollLeavesTheAnimationAsItWas) {
 
 // ---- Each option on a small fixture
 
-class OptimizerOptionsTest : public OptimizerTest {};
+class OptimizerOptionsTest : public OptimizerTest {
+protected:
+    // Optimises the built animation with the difference method and saves it to after.gif, which
+    // must show what the animation showed before; the saved file's path.
+    std::string optimiseAndSaveShowingTheSame(int width, int height) {
+        const GifTimeline before = saveAndCompose("before.gif");
+        EXPECT_TRUE(before.ok);
+        EXPECT_NE(OptimizeAnimation(optionsOf(11, 1, 1, 1)), kOptimizeCancelled);
+        const std::string path = files.file("after.gif");
+        EXPECT_EQ(doc->OnSaveDocument(path.c_str()), 1);
+        const GifTimeline after = composeWithGiflib(path, width, height);
+        EXPECT_TRUE(after.ok);
+        EXPECT_EQ(difference(mergeRepeats(before.shown), mergeRepeats(after.shown)), "");
+        return path;
+    }
+
+    // Six frames of 24 x 16 in which an object of colours objectAt moves to the right over a
+    // ground of colours groundAt.
+    static AnimationCase movingObject(std::function<int(int, int)> groundAt,
+                                      std::function<int(int)> objectAt) {
+        AnimationCase moving{"", 24, 16, {}};
+        for (int i = 0; i < 6; ++i)
+            moving.frames.push_back({0, 0, 24, 16, 1, -1, 1, [=](int x, int y) {
+                                         const bool object =
+                                             x >= 2 + 3 * i && x < 6 + 3 * i && y >= 4 && y < 9;
+                                         return object ? objectAt(x) : groundAt(x, y);
+                                     }});
+        return moving;
+    }
+};
 
 TEST_F(OptimizerOptionsTest, CommentsAndTitles) {
     build(animationTable()[1]);
@@ -610,23 +639,8 @@ TEST_F(OptimizerOptionsTest, DifferenceMethodMakesNoFileLarger) {
 // of their unchanged pixels, which no viewer shows, keeps the table's colour, and no frame
 // carries a copy of the table that differs in it alone.
 TEST_F(OptimizerOptionsTest, DifferenceMethodWritesFramesInTheFirstTable) {
-    const auto ground = [](int x, int y) { return (x * 3 + y * 5) % 40; };
-    AnimationCase moving{"", 24, 16, {}};
-    for (int i = 0; i < 6; ++i)
-        moving.frames.push_back({0, 0, 24, 16, 1, -1, 1, [=](int x, int y) {
-                                     const bool object =
-                                         x >= 2 + 3 * i && x < 6 + 3 * i && y >= 4 && y < 9;
-                                     return object ? 200 : ground(x, y);
-                                 }});
-    build(moving);
-    const GifTimeline before = saveAndCompose("before.gif");
-    ASSERT_TRUE(before.ok);
-    ASSERT_NE(OptimizeAnimation(optionsOf(11, 1, 1, 1)), kOptimizeCancelled);
-    const std::string path = files.file("after.gif");
-    ASSERT_EQ(doc->OnSaveDocument(path.c_str()), 1);
-    const GifTimeline after = composeWithGiflib(path, 24, 16);
-    ASSERT_TRUE(after.ok);
-    EXPECT_EQ(difference(mergeRepeats(before.shown), mergeRepeats(after.shown)), "");
+    build(movingObject([](int x, int y) { return (x * 3 + y * 5) % 40; }, [](int) { return 200; }));
+    const std::string path = optimiseAndSaveShowingTheSame(24, 16);
 
     int error = 0;
     GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
@@ -650,23 +664,9 @@ TEST_F(OptimizerOptionsTest, DifferenceMethodWritesFramesInTheFirstTable) {
 // Frames that show a few entries of a long table are written in a table of just the colours
 // they show, so that their codes are no longer than those colours need.
 TEST_F(OptimizerOptionsTest, DifferenceMethodWritesFewColoursInAShortTable) {
-    const auto ground = [](int x, int y) { return (x * 3 + y * 5) % 12; };
-    AnimationCase moving{"", 24, 16, {}};
-    for (int i = 0; i < 6; ++i)
-        moving.frames.push_back({0, 0, 24, 16, 1, -1, 1, [=](int x, int y) {
-                                     const bool object =
-                                         x >= 2 + 3 * i && x < 6 + 3 * i && y >= 4 && y < 9;
-                                     return object ? 200 + x % 3 : ground(x, y);
-                                 }});
-    build(moving);
-    const GifTimeline before = saveAndCompose("before.gif");
-    ASSERT_TRUE(before.ok);
-    ASSERT_NE(OptimizeAnimation(optionsOf(11, 1, 1, 1)), kOptimizeCancelled);
-    const std::string path = files.file("after.gif");
-    ASSERT_EQ(doc->OnSaveDocument(path.c_str()), 1);
-    const GifTimeline after = composeWithGiflib(path, 24, 16);
-    ASSERT_TRUE(after.ok);
-    EXPECT_EQ(difference(mergeRepeats(before.shown), mergeRepeats(after.shown)), "");
+    build(movingObject([](int x, int y) { return (x * 3 + y * 5) % 12; },
+                       [](int x) { return 200 + x % 3; }));
+    const std::string path = optimiseAndSaveShowingTheSame(24, 16);
 
     int error = 0;
     GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
@@ -687,16 +687,9 @@ TEST_F(OptimizerOptionsTest, DifferenceMethodMarksNothingWhereEveryPixelChanges)
            10,
            {{0, 0, 12, 10, 0, -1, 1, [](int x, int y) { return (x + y) % 4 + 1; }},
             {0, 0, 12, 10, 0, -1, 1, [](int x, int y) { return (x + y) % 4 + 5; }}}});
-    const GifTimeline before = saveAndCompose("before.gif");
-    ASSERT_TRUE(before.ok);
-    ASSERT_NE(OptimizeAnimation(optionsOf(11, 1, 1, 1)), kOptimizeCancelled);
+    const std::string path = optimiseAndSaveShowingTheSame(12, 10);
     ASSERT_EQ(animation().RealFrameCount(), 2);
     EXPECT_EQ(frameAt(1).transparency, 0u);
-    const std::string path = files.file("after.gif");
-    ASSERT_EQ(doc->OnSaveDocument(path.c_str()), 1);
-    const GifTimeline after = composeWithGiflib(path, 12, 10);
-    ASSERT_TRUE(after.ok);
-    EXPECT_EQ(difference(mergeRepeats(before.shown), mergeRepeats(after.shown)), "");
     int error = 0;
     GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
     ASSERT_NE(gif, nullptr);
