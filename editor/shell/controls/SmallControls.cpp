@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <optional>
+
 namespace kfm::ui {
 
 namespace sh = kfm::shell;
@@ -32,13 +34,11 @@ void drawOutline(QPainter& painter, const QRect& rect, const QColor& colour) {
 // The pick cursor of clickable colour buttons, decoded once from the resource library it came
 // from: a window builds many colour buttons, and each decode reads and converts the picture again.
 const QCursor& pickCursor() {
-    static HMODULE decodedFrom = nullptr;
+    static std::optional<HMODULE> decodedFrom;
     static QCursor cursor(Qt::PointingHandCursor);
-    static bool decoded = false;
-    if (!decoded || decodedFrom != GetResourceHandle()) {
+    if (decodedFrom != GetResourceHandle()) {
         decodedFrom = GetResourceHandle();
         cursor = ResourceCursor(kfm5res::kCursorPick, QPoint(1, 20), Qt::PointingHandCursor);
-        decoded = true;
     }
     return cursor;
 }
