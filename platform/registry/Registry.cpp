@@ -1,8 +1,6 @@
 #include "Registry.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
@@ -13,6 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,15 +45,34 @@ std::string currentFolder() {
     return folderOverride().empty() ? defaultFolder() : folderOverride();
 }
 
+// The size and modification time of the store's file, as one stat gives them; a missing file
+// has size -1.
+struct FileStamp {
+    off_t size = -1;
+    timespec modified{};
+
+    bool operator==(const FileStamp& other) const {
+        return size == other.size && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+FileStamp stampOf(const std::string& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0)
+        return {};
+    return {status.st_size, status.st_mtim};
+}
+
 // The store of the current folder, kept open while its file stays as this process last saw it
 // (by size and modification time, the test QSettings itself makes before reading a file again):
-// a call then costs one look at the file instead of opening the store anew. The stored names
+// a call then costs one stat of the file instead of opening the store anew. The stored names
 // by their case-folded form are indexed on the first name not found as written.
 struct KeptStore {
     std::string folder;
+    std::string file;
     std::unique_ptr<QSettings> settings;
-    qint64 size = -1;
-    QDateTime modified;
+    FileStamp stamp;
     std::optional<QHash<QString, QString>> foldedKeys;
 };
 
@@ -63,15 +82,12 @@ KeptStore& keptStore() {
 }
 
 bool fileAsSeen(const KeptStore& kept) {
-    const QFileInfo file(kept.settings->fileName());
-    return (file.exists() ? file.size() : -1) == kept.size && file.lastModified() == kept.modified;
+    return stampOf(kept.file) == kept.stamp;
 }
 
 // Takes the file as it is now for the one the store holds; the index is made again when needed.
 void noteFile(KeptStore& kept) {
-    const QFileInfo file(kept.settings->fileName());
-    kept.size = file.exists() ? file.size() : -1;
-    kept.modified = file.lastModified();
+    kept.stamp = stampOf(kept.file);
     kept.foldedKeys.reset();
 }
 
@@ -83,8 +99,9 @@ QSettings& openStore() {
     if (kept.folder != folder)
         QDir().mkpath(QString::fromStdString(folder));
     kept.settings.reset();
-    kept.settings = std::make_unique<QSettings>(QString::fromStdString(folder) + "/registry.ini",
-                                                QSettings::IniFormat);
+    kept.file = folder + "/registry.ini";
+    kept.settings =
+        std::make_unique<QSettings>(QString::fromStdString(kept.file), QSettings::IniFormat);
     kept.folder = folder;
     noteFile(kept);
     return *kept.settings;
@@ -208,9 +225,10 @@ LONG openKey(HKEY parent, const char* subkey, HKEY* out, Missing missing) {
             if (slash == std::string::npos)
                 break;
         }
-        store.sync();
-        if (added)
+        if (added) {
+            store.sync();
             noteWrite();
+        }
     }
     *out = newKey(path);
     return ERROR_SUCCESS;
