@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <new>
 #include <thread>
 #include <utility>
@@ -16,9 +18,27 @@ constexpr int kLockWaitSteps = 300;
 constexpr auto kLockWaitStep = std::chrono::milliseconds(10);
 constexpr std::int32_t kHighestHandle = 32767;
 
+// The slots come zeroed from calloc, which takes a block this large straight from the system as
+// zero pages and leaves them untouched: a process makes resident only the pages of the slots its
+// handles reach, not all 128 KB of them at start-up.
+struct FreeSlots {
+    void operator()(KpxImageRecord** slots) const { std::free(slots); }
+};
+using SlotArray = std::unique_ptr<KpxImageRecord*[], FreeSlots>;
+
+SlotArray zeroedSlots() {
+    SlotArray slots(
+        static_cast<KpxImageRecord**>(std::calloc(kKpxHandleTableSize, sizeof(KpxImageRecord*))));
+    if (!slots)
+        throw std::bad_alloc();
+    return slots;
+}
+
 struct ImageTable {
     std::recursive_mutex mutex;
-    KpxImageRecord* slots[kKpxHandleTableSize] = {};
+    SlotArray slots = zeroedSlots();
+    // One past the highest slot ever stored: the slots from here on are still zero.
+    std::int32_t slotsWrittenEnd = 0;
     std::int32_t lowestFreeHint = 0; // 0 = search from 1
     KpxImageRecord* head = nullptr;
     KpxImageRecord* tail = nullptr;
@@ -127,8 +147,7 @@ bool kpx::hasWholePixels(const KpxImageRecord* record) {
 void KpxInitImageTable() {
     ImageTable& t = table();
     std::lock_guard lock(t.mutex);
-    for (auto& slot : t.slots)
-        slot = nullptr;
+    std::fill_n(t.slots.get(), t.slotsWrittenEnd, nullptr);
     t.lowestFreeHint = 0;
 }
 
@@ -141,6 +160,7 @@ void storeSlotLocked(KpxImageRecord* record) {
     if (!record || record->id < 0 || record->id >= kKpxHandleTableSize)
         return;
     t.slots[record->id] = record;
+    t.slotsWrittenEnd = std::max(t.slotsWrittenEnd, record->id + 1);
     t.lowestFreeHint = record->id;
 }
 
