@@ -15,12 +15,19 @@ namespace {
 
 constexpr int kAnsiCharset = 0;
 
+// Each byte's character goes straight into the text (as a surrogate pair beyond the BMP), with
+// no text of its own.
 QString fromCharset(const std::string& bytes, int charset) {
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
     for (const char c : bytes) {
         const char32_t code = kfm::text::unicodeOfByte(static_cast<std::uint8_t>(c), charset);
-        text.append(QString::fromUcs4(&code, 1));
+        if (QChar::requiresSurrogates(code)) {
+            text.append(QChar(QChar::highSurrogate(code)));
+            text.append(QChar(QChar::lowSurrogate(code)));
+        } else {
+            text.append(QChar(static_cast<char16_t>(code)));
+        }
     }
     return text;
 }

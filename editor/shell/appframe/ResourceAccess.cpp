@@ -34,14 +34,19 @@ QString ResourceString(UINT id) {
     return FromCodePage1252(ResourceText(id));
 }
 
-QString CommandPrompt(UINT id) {
+CommandTexts CommandDescription(UINT id) {
     const QString text = ResourceString(id);
-    return text.section(QLatin1Char('\n'), 0, 0);
+    const bool hasToolTip = text.contains(QLatin1Char('\n'));
+    return {text.section(QLatin1Char('\n'), 0, 0),
+            hasToolTip ? text.section(QLatin1Char('\n'), 1, 1) : QString()};
+}
+
+QString CommandPrompt(UINT id) {
+    return CommandDescription(id).prompt;
 }
 
 QString CommandToolTip(UINT id) {
-    const QString text = ResourceString(id);
-    return text.contains(QLatin1Char('\n')) ? text.section(QLatin1Char('\n'), 1, 1) : QString();
+    return CommandDescription(id).toolTip;
 }
 
 QByteArray ResourceData(UINT type, UINT id) {

@@ -22,6 +22,12 @@ QString ResourceString(UINT id);
 // after the first line break.
 QString CommandPrompt(UINT id);
 QString CommandToolTip(UINT id);
+// Both from one read of the string, for a command that shows both.
+struct CommandTexts {
+    QString prompt;
+    QString toolTip;
+};
+CommandTexts CommandDescription(UINT id);
 // A binary resource; empty when missing.
 QByteArray ResourceData(UINT type, UINT id);
 

@@ -32,11 +32,11 @@ std::string scriptOf(UINT type, UINT id) {
 void describe(QAction* action, UINT id, const std::string& menuText) {
     if (!menuText.empty())
         action->setText(FromCodePage1252(menuText.substr(0, menuText.find('\t'))));
+    const CommandTexts texts = CommandDescription(id);
     if (action->statusTip().isEmpty())
-        action->setStatusTip(CommandPrompt(id));
-    const QString tip = CommandToolTip(id);
-    if (!tip.isEmpty())
-        action->setToolTip(tip);
+        action->setStatusTip(texts.prompt);
+    if (!texts.toolTip.isEmpty())
+        action->setToolTip(texts.toolTip);
 }
 
 void fillMenu(QMenu* menu, const std::vector<kfm::shell::MenuEntry>& entries,
