@@ -5,7 +5,7 @@
 #include "CodecPictures.h"
 #include "ImageCreation.h"
 #include "ImageTable.h"
-#include "JpegCodec.h"
+#include "JpegModule.h"
 #include "LibraryShared.h"
 #include "RowPacker.h"
 
@@ -44,8 +44,8 @@ void describe(KpxCodecContext& context, const jpeg::JpegHeader& header, std::int
 }
 
 // Reads the header from the file's offset on; kKpxOk, or the result that ends the request.
-KpxResult readHeaderOf(const kpx::InputFile& input, std::int32_t offset, jpeg::JpegReader& reader,
-                       jpeg::JpegHeader& header) {
+KpxResult readHeaderOf(const kpx::InputFile& input, std::int32_t offset,
+                       jpeg::module::Reader& reader, jpeg::JpegHeader& header) {
     if (!input.valid() || !reader.readHeader(header))
         return kKpxCannotOpen;
     const auto stored = static_cast<std::uint64_t>(input.length() - offset);
@@ -56,7 +56,7 @@ KpxResult readHeaderOf(const kpx::InputFile& input, std::int32_t offset, jpeg::J
 
 // Decodes the rows into the row packer: grey rows as indices, colour rows as blue, green,
 // red (CMYK turned into colour).
-KpxResult decodeRows(jpeg::JpegReader& reader, const jpeg::JpegOutput& output,
+KpxResult decodeRows(jpeg::module::Reader& reader, const jpeg::JpegOutput& output,
                      kpx::RowPacker& packer) {
     std::vector<std::uint8_t> cmyk(output.components == 4 ? std::size_t{output.width} * 4 : 0);
     for (std::uint32_t y = 0; y < output.height; ++y) {
@@ -64,7 +64,7 @@ KpxResult decodeRows(jpeg::JpegReader& reader, const jpeg::JpegOutput& output,
         if (!reader.readRow(output.components == 4 ? cmyk.data() : row.data()))
             return kKpxCannotOpen;
         if (output.components == 4)
-            jpeg::cmykToBgr(cmyk.data(), output.width, row.data());
+            jpeg::module::cmykToBgr(cmyk.data(), output.width, row.data());
         if (!packer.storeRow(static_cast<int>(y)))
             return kKpxStopped;
     }
@@ -98,8 +98,9 @@ private:
 }
 
 // A library failure of the stream reader: not a JPEG at all, or unusable data.
-[[noreturn]] void failFrom(const jpeg::JpegReader& reader) {
-    fail(reader.messageCode() == jpeg::messageNotJpeg() ? kBitraNotRecognised : kBitraUnusable);
+[[noreturn]] void failFrom(const jpeg::module::Reader& reader) {
+    fail(reader.messageCode() == jpeg::module::messageNotJpeg() ? kBitraNotRecognised
+                                                                : kBitraUnusable);
 }
 
 // An image that is deleted unless it is handed out.
@@ -131,7 +132,7 @@ void setGreyColours(KpxHandle image) {
 }
 
 // Decodes the rows straight into the image: the top row into the last stored row.
-void decodeIntoImage(jpeg::JpegReader& reader, const jpeg::JpegOutput& output, KpxHandle image,
+void decodeIntoImage(jpeg::module::Reader& reader, const jpeg::JpegOutput& output, KpxHandle image,
                      KpxStreamProgress progress, void* user) {
     const kpx::ImageLock record(image, kKpxWrite);
     if (!record)
@@ -144,7 +145,7 @@ void decodeIntoImage(jpeg::JpegReader& reader, const jpeg::JpegOutput& output, K
         if (!reader.readRow(output.components == 4 ? cmyk.data() : row))
             failFrom(reader);
         if (output.components == 4)
-            jpeg::cmykToBgr(cmyk.data(), output.width, row);
+            jpeg::module::cmykToBgr(cmyk.data(), output.width, row);
         if (progress && progress(y + 1, total, user) != 0)
             fail(kBitraUnusable);
     }
@@ -167,7 +168,7 @@ std::uint64_t bytesLeft(KpxStreamCallbacks* stream) {
     return end > here ? static_cast<std::uint64_t>(end - here) : 0;
 }
 
-KpxHandle decodeStream(jpeg::JpegReader& reader, const jpeg::JpegHeader& header,
+KpxHandle decodeStream(jpeg::module::Reader& reader, const jpeg::JpegHeader& header,
                        std::uint64_t streamBytes, int scaleDenominator, KpxStreamProgress progress,
                        void* user) {
     if (!kpx::pictureFits(header.width, header.height, depthOf(header),
@@ -203,7 +204,7 @@ std::int32_t readStream(KpxStreamCallbacks* stream, KpxStreamImageRequest& reque
     request.flags = flags;
     const std::uint64_t streamBytes = bytesLeft(stream);
     CallbackSource source(stream);
-    jpeg::JpegReader reader(source);
+    jpeg::module::Reader reader(source);
     jpeg::JpegHeader header;
     if (!reader.readHeader(header))
         failFrom(reader);
@@ -235,7 +236,7 @@ KpxResult KpxJpegGetInfo(KpxCodecContext* context, const char* path, std::int32_
         return kKpxCannotOpen;
     const kpx::InputFile input(path, offset);
     kpx::FileByteInput source(input.get());
-    jpeg::JpegReader reader(source);
+    jpeg::module::Reader reader(source);
     jpeg::JpegHeader header;
     const KpxResult opened = readHeaderOf(input, offset, reader, header);
     if (opened != kKpxOk)
@@ -250,7 +251,7 @@ KpxResult KpxJpegLoad(KpxCodecContext* context, const char* path, std::int32_t o
         return kKpxCannotOpen;
     const kpx::InputFile input(path, offset);
     kpx::FileByteInput source(input.get());
-    jpeg::JpegReader reader(source);
+    jpeg::module::Reader reader(source);
     jpeg::JpegHeader header;
     const KpxResult opened = readHeaderOf(input, offset, reader, header);
     if (opened != kKpxOk)

@@ -3,7 +3,7 @@
 #include "CodecIo.h"
 #include "CodecPictures.h"
 #include "EncoderRows.h"
-#include "JpegCodec.h"
+#include "JpegModule.h"
 
 #include <algorithm>
 #include <vector>
@@ -36,7 +36,7 @@ KpxResult KpxJpegSave(KpxCodecContext* context, const char* path, KpxProgressPro
     kpx::FileByteSink sink(path);
     if (!sink.opened())
         return kKpxCannotOpen;
-    jpeg::JpegWriter writer(sink);
+    jpeg::module::Writer writer(sink);
     if (!writer.start(options))
         return kKpxWriteError;
     for (std::uint32_t y = 0; y < options.height; ++y) {

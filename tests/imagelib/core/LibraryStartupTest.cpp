@@ -76,22 +76,33 @@ TEST_F(FreshProcessTest, OpenCvIsMappedOnlyOnceAnIplFunctionIsCalled) {
         ::testing::ExitedWithCode(0), "");
 }
 
-// libtiff comes with the TIFF module, which the library opens on the first TIFF: a program that
-// loads other pictures never maps it.
-TEST_F(FreshProcessTest, LibtiffIsMappedOnlyOnceATiffIsRead) {
+// libtiff and libjpeg come with the TIFF and JPEG modules, which the library opens on the first
+// picture of their format: a program that loads other pictures never maps them.
+TEST_F(FreshProcessTest, CodecLibrariesAreMappedOnlyOnceTheirFormatIsRead) {
+    struct Case {
+        const char* picture;
+        const char* library;
+        const char* module;
+    };
+    const Case cases[] = {{"tiff/flower-rgb-contig-08.tif", "libtiff", "libBitra5Tiff"},
+                          {"jpeg/hopper.jpg", "libjpeg", "libBitra5Jpeg"}};
     const std::string bitmap = kfm::test::testDataPath("bmp/bmpsuite/g/rgb24.bmp").string();
-    const std::string tiff = kfm::test::testDataPath("tiff/flower-rgb-contig-08.tif").string();
-    EXPECT_EXIT(
-        {
-            const KpxHandle first = KPXLoadImage(nullptr, bitmap.c_str(), nullptr);
-            const bool unmappedAfterBitmap = !isMapped("libtiff") && !isMapped("libBitra5Tiff");
-            const KpxHandle second = KPXLoadImage(nullptr, tiff.c_str(), nullptr);
-            const bool mappedAfterTiff = isMapped("libtiff") && isMapped("libBitra5Tiff");
-            KPXDeleteImage(first);
-            KPXDeleteImage(second);
-            std::_Exit(first > 0 && second > 0 && unmappedAfterBitmap && mappedAfterTiff ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const std::string picture = kfm::test::testDataPath(c.picture).string();
+        EXPECT_EXIT(
+            {
+                const KpxHandle first = KPXLoadImage(nullptr, bitmap.c_str(), nullptr);
+                const bool unmappedAfterBitmap = !isMapped(c.library) && !isMapped(c.module);
+                const KpxHandle second = KPXLoadImage(nullptr, picture.c_str(), nullptr);
+                const bool mappedAfterPicture = isMapped(c.library) && isMapped(c.module);
+                KPXDeleteImage(first);
+                KPXDeleteImage(second);
+                std::_Exit(
+                    first > 0 && second > 0 && unmappedAfterBitmap && mappedAfterPicture ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(LibraryStartup, ResourceLibraryIsLoaded) {
