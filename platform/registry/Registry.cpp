@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 
 #include <sys/stat.h>
 
@@ -74,6 +75,9 @@ struct KeptStore {
     std::unique_ptr<QSettings> settings;
     FileStamp stamp;
     std::optional<QHash<QString, QString>> foldedKeys;
+    // Key paths, as callers wrote them, found in the store since it was opened: keys are never
+    // removed, so a path found once stays until the store is opened anew on an outside change.
+    std::unordered_set<std::string> foundKeys;
 };
 
 KeptStore& keptStore() {
@@ -99,6 +103,7 @@ QSettings& openStore() {
     if (kept.folder != folder)
         QDir().mkpath(QString::fromStdString(folder));
     kept.settings.reset();
+    kept.foundKeys.clear();
     kept.file = folder + "/registry.ini";
     kept.settings =
         std::make_unique<QSettings>(QString::fromStdString(kept.file), QSettings::IniFormat);
@@ -189,7 +194,13 @@ QString storedKey(QSettings& store, const QString& key) {
 bool keyExists(QSettings& store, const std::string& path) {
     if (path.empty())
         return true;
-    return store.contains(storedKey(store, valueKey(path, nullptr) + kKeyMarker));
+    std::unordered_set<std::string>& found = keptStore().foundKeys;
+    if (found.contains(path))
+        return true;
+    if (!store.contains(storedKey(store, valueKey(path, nullptr) + kKeyMarker)))
+        return false;
+    found.insert(path);
+    return true;
 }
 
 HKEY newKey(const std::string& path) {
@@ -329,6 +340,8 @@ LONG RegDeleteValueA(HKEY key, const char* name) {
     if (!store.contains(k))
         return ERROR_FILE_NOT_FOUND;
     store.remove(k);
+    // A key's marker is a value too: the keys found so far are looked for again.
+    keptStore().foundKeys.clear();
     store.sync();
     noteWrite();
     return ERROR_SUCCESS;

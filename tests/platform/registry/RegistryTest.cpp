@@ -89,4 +89,21 @@ TEST_F(RegistryText, AFileChangedOutsideIsReadAgain) {
     EXPECT_EQ(std::string(back), "after and longer");
 }
 
+// A key found once is remembered only while the file stays as it was: a key another program
+// took out of the file is gone for the next open.
+TEST_F(RegistryText, AKeyRemovedOutsideIsGone) {
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegCreateKeyA(key, "Sub", &sub), ERROR_SUCCESS);
+    RegCloseKey(sub);
+    ASSERT_EQ(RegOpenKeyA(key, "Sub", &sub), ERROR_SUCCESS);
+    RegCloseKey(sub);
+    {
+        std::ofstream out(kfm::registry::storagePath(), std::ios::binary | std::ios::trunc);
+        out << "[SOFTWARE]\nKELDO\\TEST\\%40key=\n";
+    }
+    EXPECT_EQ(RegOpenKeyA(key, "Sub", &sub), ERROR_FILE_NOT_FOUND);
+    if (sub)
+        RegCloseKey(sub);
+}
+
 } // namespace
