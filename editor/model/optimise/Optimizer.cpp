@@ -568,7 +568,8 @@ IndexSpan otherIndexSpan(const std::uint8_t* bits, std::size_t scan, int width, 
 // The bits the GIF coder takes for a run of indices of codeSize bits (clear code, codes up to
 // 12 bits wide, a new start when the table is full, end code): a cheap measure to compare two
 // versions of a frame by. The string table is kept between runs; each start marks its entries
-// out of date instead of clearing them.
+// out of date instead of clearing them. An entry holds its start's stamp, its key and its code
+// in one word, so that looking a string up reads one place of the table.
 class LzwMeasure {
 public:
     // The bits for the indices that next(index) gives, one call each until it returns false;
@@ -586,11 +587,15 @@ public:
         std::uint32_t prefix = index;
         while (next(index)) {
             const std::uint32_t key = (prefix << 8) | index;
+            const std::uint64_t stamped = (std::uint64_t{stamp_} << kKeyBits) | key;
             std::uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
-            while (stamps_[slot] == stamp_ && keys_[slot] != key)
+            std::uint64_t entry = entries_[slot];
+            while ((entry >> (kKeyBits + kCodeBits)) == stamp_ && (entry >> kCodeBits) != stamped) {
                 slot = (slot + 1) & (kSlots - 1);
-            if (stamps_[slot] == stamp_) {
-                prefix = codes_[slot];
+                entry = entries_[slot];
+            }
+            if ((entry >> (kKeyBits + kCodeBits)) == stamp_) {
+                prefix = static_cast<std::uint32_t>(entry & kCodeMask);
                 continue;
             }
             total += static_cast<std::size_t>(width);
@@ -604,9 +609,7 @@ public:
                 nextCode = clear + 2;
                 continue;
             }
-            stamps_[slot] = stamp_;
-            keys_[slot] = key;
-            codes_[slot] = static_cast<std::uint16_t>(nextCode);
+            entries_[slot] = (stamped << kCodeBits) | nextCode;
             if (nextCode == (1u << width))
                 ++width;
             ++nextCode;
@@ -628,17 +631,19 @@ private:
     static constexpr int kHashBits = 13;
     static constexpr std::uint32_t kSlots = 1u << kHashBits;
     static constexpr std::uint32_t kMaxCode = 4095;
+    // An entry: the stamp above a key of a prefix code and an index, above a code.
+    static constexpr int kKeyBits = 20;
+    static constexpr int kCodeBits = 12;
+    static constexpr std::uint64_t kCodeMask = (std::uint64_t{1} << kCodeBits) - 1;
 
     void restart() {
         if (++stamp_ == 0) {
-            std::fill(stamps_.begin(), stamps_.end(), 0);
+            std::fill(entries_.begin(), entries_.end(), 0);
             stamp_ = 1;
         }
     }
 
-    std::vector<std::uint32_t> keys_ = std::vector<std::uint32_t>(kSlots);
-    std::vector<std::uint16_t> codes_ = std::vector<std::uint16_t>(kSlots);
-    std::vector<std::uint32_t> stamps_ = std::vector<std::uint32_t>(kSlots);
+    std::vector<std::uint64_t> entries_ = std::vector<std::uint64_t>(kSlots);
     std::uint32_t stamp_ = 0;
 };
 
