@@ -183,7 +183,8 @@ struct DecoderTables {
         const std::size_t inTail = tailBytes(len);
         std::uint8_t* end = out + len - inTail;
         storeBytes(end, tail[code], inTail);
-        for (std::size_t c = prefix[code]; end != out; c = prefix[c]) {
+        for (std::size_t c = code; end != out;) {
+            c = prefix[c];
             end -= 8;
             std::memcpy(end, &tail[c], 8);
         }
@@ -194,7 +195,9 @@ struct DecoderTables {
 
     // Stores the low n bytes (1..8) of word at out, as two stores that may overlap.
     static void storeBytes(std::uint8_t* out, std::uint64_t word, std::size_t n) {
-        if (n >= 4) {
+        if (n == 1) {
+            *out = static_cast<std::uint8_t>(word);
+        } else if (n >= 4) {
             const auto low = static_cast<std::uint32_t>(word);
             const auto high = static_cast<std::uint32_t>(word >> (8 * (n - 4)));
             std::memcpy(out, &low, 4);
@@ -204,8 +207,6 @@ struct DecoderTables {
             const auto high = static_cast<std::uint16_t>(word >> (8 * (n - 2)));
             std::memcpy(out, &low, 2);
             std::memcpy(out + n - 2, &high, 2);
-        } else {
-            *out = static_cast<std::uint8_t>(word);
         }
     }
 };
