@@ -159,6 +159,22 @@ bool kpx::composeImage(KpxImageRecord& canvas, const KpxImageRecord& source,
     return true;
 }
 
+void kpx::prefetchSource(const KpxImageRecord& source) {
+    constexpr std::size_t kLine = 64;
+    // A header and a full colour table of 256 entries, and the pixels of a small frame.
+    constexpr std::size_t kLargestInfo = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
+    constexpr std::size_t kPixelLines = 2;
+    const std::uint8_t* const info = source.info.get();
+    if (!info || !source.bits)
+        return;
+    const std::size_t infoBytes =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(source.infoSize, 0)), kLargestInfo);
+    for (std::size_t at = 0; at < infoBytes; at += kLine)
+        __builtin_prefetch(info + at);
+    for (std::size_t line = 0; line < kPixelLines; ++line)
+        __builtin_prefetch(source.bits + line * kLine);
+}
+
 kpx::Area kpx::clipArea(const Area& area, std::int32_t width, std::int32_t height) {
     Area clipped{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, width),
                  std::min(area.bottom, height)};

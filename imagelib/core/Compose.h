@@ -35,6 +35,12 @@ using IndexTranslation = std::array<std::uint8_t, 256>;
 bool composeImage(KpxImageRecord& canvas, const KpxImageRecord& source, const KpxImageRecord* mask,
                   std::int32_t x, std::int32_t y, const IndexTranslation* translation);
 
+// Starts bringing a locked source's BITMAPINFO block (header and colour table) and the first
+// lines of its pixels into the cache, ahead of a composition that reads them after taking other
+// locks. A lock waits for every memory read before it, so the misses of a frame that has left
+// the cache (as in long animations) would otherwise be met one after another.
+void prefetchSource(const KpxImageRecord& source);
+
 // A rectangle with exclusive right and bottom edges, x from the left and y from the top.
 struct Area {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;

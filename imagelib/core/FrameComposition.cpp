@@ -314,6 +314,7 @@ void Composition::compose(std::optional<kpx::ImageLock>& frame, const FramePosit
                           const kpx::Area& screen) {
     if (!(*frame)->info)
         return;
+    kpx::prefetchSource(*frame->get());
     FrameWork work;
     work.facts = factsOf(*frame->get(), chain_);
     if (n >= 0 && work.facts.listed && !work.facts.mask) {

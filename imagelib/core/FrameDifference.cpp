@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -127,14 +128,23 @@ void fillUnchanged(KpxImageRecord& frame, const KpxImageRecord& previous, int le
         for (int p = 0; p < std::min(count, 256); ++p)
             packed[static_cast<std::size_t>(p)] = packedColour(colors[p]);
         packed[static_cast<std::size_t>(u)] = kNoPixel;
+        // A pixel but a row's last reads its blue, green and red in one 4-byte load, which
+        // takes the next pixel's blue too; that byte is masked off.
+        static_assert(std::endian::native == std::endian::little);
         for (int k = 0; k < height; ++k) {
             std::uint8_t* row = rowFromTop(frame, k);
             const std::uint8_t* bgr = rowFromTop(previous, top + k) + 3 * left;
-            for (int i = 0; i < width; ++i, bgr += 3) {
-                const std::uint32_t shown =
-                    bgr[0] | (std::uint32_t{bgr[1]} << 8) | (std::uint32_t{bgr[2]} << 16);
+            const auto mark = [&](int i, std::uint32_t shown) {
                 row[i] = packed[row[i]] == shown ? static_cast<std::uint8_t>(u) : row[i];
+            };
+            int i = 0;
+            for (; i + 1 < width; ++i, bgr += 3) {
+                std::uint32_t four;
+                std::memcpy(&four, bgr, sizeof four);
+                mark(i, four & 0xFFFFFF);
             }
+            if (i < width)
+                mark(i, bgr[0] | (std::uint32_t{bgr[1]} << 8) | (std::uint32_t{bgr[2]} << 16));
         }
         return;
     }

@@ -10,6 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "AnimationAreaCrop.h"
 #include "Bitra5.h"
 #include "FrameChainBuild.h"
@@ -568,7 +572,8 @@ IndexSpan otherIndexSpan(const std::uint8_t* bits, std::size_t scan, int width, 
 // The bits the GIF coder takes for a run of indices of codeSize bits (clear code, codes up to
 // 12 bits wide, a new start when the table is full, end code): a cheap measure to compare two
 // versions of a frame by. The string table is kept between runs; each start marks its entries
-// out of date instead of clearing them.
+// out of date instead of clearing them. An entry holds its start's stamp, its key and its code
+// in one word, so that looking a string up reads one place of the table.
 class LzwMeasure {
 public:
     // The bits for the indices that next(index) gives, one call each until it returns false;
@@ -586,11 +591,15 @@ public:
         std::uint32_t prefix = index;
         while (next(index)) {
             const std::uint32_t key = (prefix << 8) | index;
+            const std::uint64_t stamped = (std::uint64_t{stamp_} << kKeyBits) | key;
             std::uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
-            while (stamps_[slot] == stamp_ && keys_[slot] != key)
+            std::uint64_t entry = entries_[slot];
+            while ((entry >> (kKeyBits + kCodeBits)) == stamp_ && (entry >> kCodeBits) != stamped) {
                 slot = (slot + 1) & (kSlots - 1);
-            if (stamps_[slot] == stamp_) {
-                prefix = codes_[slot];
+                entry = entries_[slot];
+            }
+            if ((entry >> (kKeyBits + kCodeBits)) == stamp_) {
+                prefix = static_cast<std::uint32_t>(entry & kCodeMask);
                 continue;
             }
             total += static_cast<std::size_t>(width);
@@ -604,9 +613,7 @@ public:
                 nextCode = clear + 2;
                 continue;
             }
-            stamps_[slot] = stamp_;
-            keys_[slot] = key;
-            codes_[slot] = static_cast<std::uint16_t>(nextCode);
+            entries_[slot] = (stamped << kCodeBits) | nextCode;
             if (nextCode == (1u << width))
                 ++width;
             ++nextCode;
@@ -628,17 +635,19 @@ private:
     static constexpr int kHashBits = 13;
     static constexpr std::uint32_t kSlots = 1u << kHashBits;
     static constexpr std::uint32_t kMaxCode = 4095;
+    // An entry: the stamp above a key of a prefix code and an index, above a code.
+    static constexpr int kKeyBits = 20;
+    static constexpr int kCodeBits = 12;
+    static constexpr std::uint64_t kCodeMask = (std::uint64_t{1} << kCodeBits) - 1;
 
     void restart() {
         if (++stamp_ == 0) {
-            std::fill(stamps_.begin(), stamps_.end(), 0);
+            std::fill(entries_.begin(), entries_.end(), 0);
             stamp_ = 1;
         }
     }
 
-    std::vector<std::uint32_t> keys_ = std::vector<std::uint32_t>(kSlots);
-    std::vector<std::uint16_t> codes_ = std::vector<std::uint16_t>(kSlots);
-    std::vector<std::uint32_t> stamps_ = std::vector<std::uint32_t>(kSlots);
+    std::vector<std::uint64_t> entries_ = std::vector<std::uint64_t>(kSlots);
     std::uint32_t stamp_ = 0;
 };
 
@@ -952,6 +961,27 @@ std::size_t tableBits(const ColourTable& table, const ColourTable& first, int tr
     return isFirstTable(table, first, transparent) ? 0 : std::size_t{24} << codeSize;
 }
 
+// The highest of n indices, sixteen at a time where the processor has SSE2.
+std::uint8_t highestOf(const std::uint8_t* indices, std::size_t n) {
+    std::uint8_t highest = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    constexpr std::size_t kLanes = 16;
+    if (n >= kLanes) {
+        __m128i lanes = _mm_setzero_si128();
+        for (; i + kLanes <= n; i += kLanes)
+            lanes =
+                _mm_max_epu8(lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)));
+        alignas(16) std::array<std::uint8_t, kLanes> lane;
+        _mm_store_si128(reinterpret_cast<__m128i*>(lane.data()), lanes);
+        highest = *std::max_element(lane.begin(), lane.end());
+    }
+#endif
+    for (; i < n; ++i)
+        highest = std::max(highest, indices[i]);
+    return highest;
+}
+
 // The bits a frame takes in the file, roughly: its colour table and its pixels coded, within
 // the rectangle of the pixels other than transparent (-1 none) when the crop to the visible
 // pixels will cut the frame down to them. Nothing for a wholly transparent frame that is
@@ -974,7 +1004,8 @@ std::size_t estimatedBits(KpxHandle image, const ColourTable& first, int transpa
     int highest = covered;
     for (int y = bottom; y >= top; --y) {
         const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
-        highest = std::max<int>(highest, *std::max_element(row + left, row + right + 1));
+        highest = std::max<int>(highest,
+                                highestOf(row + left, static_cast<std::size_t>(right - left + 1)));
     }
     int codeSize = 2;
     const std::size_t table = tableBits(tableOf(image), first, transparent, highest, codeSize);

@@ -135,10 +135,14 @@ private:
     bool reused_;
 };
 
+// The decoder's string table. A string is kept as its last one to eight bytes (its tail, in one
+// word, first byte lowest) and the code of the string before that tail, whose length is a
+// multiple of eight: writing a string then takes one step along the prefix links for every
+// eight bytes rather than for every byte, and strings of up to eight bytes take none.
 struct DecoderTables {
+    std::array<std::uint64_t, kMaxCodes> tail;
     std::array<std::uint16_t, kMaxCodes> prefix;
     std::array<std::uint16_t, kMaxCodes> length;
-    std::array<std::uint8_t, kMaxCodes> suffix;
     std::array<std::uint8_t, kMaxCodes> first;
     std::array<std::uint8_t, kMaxCodes> stack;
     // The root entries below this code hold their single pixels; string entries overwrite the
@@ -151,12 +155,59 @@ struct DecoderTables {
     void prepareRoots(int clear) {
         for (int c = rootsReady; c < clear; ++c) {
             const auto i = static_cast<std::size_t>(c);
+            tail[i] = static_cast<std::uint64_t>(c);
             prefix[i] = 0;
             length[i] = 1;
-            suffix[i] = static_cast<std::uint8_t>(c);
             first[i] = static_cast<std::uint8_t>(c);
         }
         rootsReady = clear;
+    }
+
+    // Makes entry n the string of code `old` followed by one byte.
+    void add(std::size_t n, std::size_t old, std::uint8_t byte) {
+        const std::size_t oldLength = length[old];
+        const std::size_t inTail = tailBytes(oldLength);
+        if (inTail < 8) {
+            tail[n] = tail[old] | (std::uint64_t{byte} << (8 * inTail));
+            prefix[n] = prefix[old];
+        } else {
+            tail[n] = byte;
+            prefix[n] = static_cast<std::uint16_t>(old);
+        }
+        first[n] = first[old];
+        length[n] = static_cast<std::uint16_t>(oldLength + 1);
+    }
+
+    // Writes the string of code, len bytes (its length), to out[0..len).
+    void write(std::size_t code, std::size_t len, std::uint8_t* out) const {
+        const std::size_t inTail = tailBytes(len);
+        std::uint8_t* end = out + len - inTail;
+        storeBytes(end, tail[code], inTail);
+        for (std::size_t c = code; end != out;) {
+            c = prefix[c];
+            end -= 8;
+            std::memcpy(end, &tail[c], 8);
+        }
+    }
+
+    // The bytes of a string of len bytes that its tail holds: 1..8.
+    static std::size_t tailBytes(std::size_t len) { return ((len - 1) & 7) + 1; }
+
+    // Stores the low n bytes (1..8) of word at out, as two stores that may overlap.
+    static void storeBytes(std::uint8_t* out, std::uint64_t word, std::size_t n) {
+        if (n == 1) {
+            *out = static_cast<std::uint8_t>(word);
+        } else if (n >= 4) {
+            const auto low = static_cast<std::uint32_t>(word);
+            const auto high = static_cast<std::uint32_t>(word >> (8 * (n - 4)));
+            std::memcpy(out, &low, 4);
+            std::memcpy(out + n - 4, &high, 4);
+        } else if (n >= 2) {
+            const auto low = static_cast<std::uint16_t>(word);
+            const auto high = static_cast<std::uint16_t>(word >> (8 * (n - 2)));
+            std::memcpy(out, &low, 2);
+            std::memcpy(out + n - 2, &high, 2);
+        }
     }
 };
 
@@ -422,9 +473,7 @@ LzwDecodeResult decodeLzw(ByteChunks& subBlocks, int minimumCodeSize, int width,
     const ThreadTables<DecoderTables> tables;
     if (!tables)
         return {CodecStatus::OutOfMemory, 0};
-    auto& prefix = tables->prefix;
     auto& length = tables->length;
-    auto& suffix = tables->suffix;
     auto& first = tables->first;
 
     const int clear = 1 << minimumCodeSize;
@@ -474,12 +523,7 @@ LzwDecodeResult decodeLzw(ByteChunks& subBlocks, int minimumCodeSize, int width,
             return result(CodecStatus::Damaged);
         }
         if (old >= 0 && next < kMaxCodes) {
-            const auto n = static_cast<std::size_t>(next);
-            const auto o = static_cast<std::size_t>(old);
-            prefix[n] = static_cast<std::uint16_t>(old);
-            suffix[n] = firstByte;
-            first[n] = first[o];
-            length[n] = static_cast<std::uint16_t>(length[o] + 1);
+            tables->add(static_cast<std::size_t>(next), static_cast<std::size_t>(old), firstByte);
             if (++next == limit && codeWidth < kMaxCodeWidth) {
                 ++codeWidth;
                 limit <<= 1;
@@ -487,16 +531,12 @@ LzwDecodeResult decodeLzw(ByteChunks& subBlocks, int minimumCodeSize, int width,
         }
         old = code;
 
-        // Every chain of a code reaches a root after length - 1 steps (lengths grow by one
-        // along each prefix link), so walking exactly `len` entries stays inside the table.
-        const std::size_t len = length[static_cast<std::size_t>(code)];
-        std::size_t c = static_cast<std::size_t>(code);
+        // Every prefix link of a code leads to an entry eight bytes shorter (entries are made
+        // from shorter ones only), so writing exactly `len` bytes stays inside the table.
+        const auto c = static_cast<std::size_t>(code);
+        const std::size_t len = length[c];
         if (len < left) {
-            std::uint8_t* p = cursor + len;
-            do {
-                *--p = suffix[c];
-                c = prefix[c];
-            } while (p != cursor);
+            tables->write(c, len, cursor);
             cursor += len;
             left -= len;
             continue;
@@ -505,20 +545,12 @@ LzwDecodeResult decodeLzw(ByteChunks& subBlocks, int minimumCodeSize, int width,
         if (rows.discarding())
             continue;
         if (len == left) {
-            std::uint8_t* p = cursor + len;
-            do {
-                *--p = suffix[c];
-                c = prefix[c];
-            } while (p != cursor);
+            tables->write(c, len, cursor);
             if (!rows.advance(len))
                 return result(CodecStatus::Stopped);
         } else {
             std::uint8_t* const begin = tables->stack.data();
-            std::uint8_t* p = begin + len;
-            do {
-                *--p = suffix[c];
-                c = prefix[c];
-            } while (p != begin);
+            tables->write(c, len, begin);
             if (!rows.write(begin, len))
                 return result(CodecStatus::Stopped);
         }

@@ -155,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Noise at 8 bits fills the table many times over: clear codes at 4095.
                       InteropCase{300, 200, 8, false, Content::Noise},
                       InteropCase{301, 199, 8, true, Content::Gradient},
-                      InteropCase{500, 400, 8, false, Content::Flat}));
+                      InteropCase{500, 400, 8, false, Content::Flat},
+                      // Strings of every length, many of them longer than a row.
+                      InteropCase{7, 300, 2, true, Content::Flat}));
 
 TEST(GifLzwEncoder, ClearsOnceTheNextFreeCodeReaches4095) {
     const auto pixels = indexImage(200, 200, 8, Content::Noise);
