@@ -191,7 +191,6 @@ void setPaletteEntries(KpxHandle image, std::initializer_list<COLORREF> colours)
     for (const COLORREF colour : colours)
         palette[i++] = PALETTEENTRY{GetRValue(colour), GetGValue(colour), GetBValue(colour), 0};
     KPXSetNewPalette(image, palette, 256);
-    KPXFillDIBColorTable(image);
 }
 
 void setGreyRamp(KpxHandle image) {
@@ -201,7 +200,6 @@ void setGreyRamp(KpxHandle image) {
         palette[i] = PALETTEENTRY{v, v, v, v};
     }
     KPXSetNewPalette(image, palette, 256);
-    KPXFillDIBColorTable(image);
 }
 
 // Sets the bytes past the pixels of each row to 0.
@@ -356,15 +354,20 @@ LaidOutLine layOutLine(const Font& font, std::string_view text, int format, bool
     return line;
 }
 
-// LayoutGlyphs of a laid-out line.
+// What drawLine does to a text's image before drawing: gives it the grey ramp and clears it to
+// 255, or only gives it the ramp, or neither, when the image was made blank (see blankPlane).
+enum class Prepare { RampAndClear, Ramp, Nothing };
+
+// LayoutGlyphs of a laid-out line, preparing the image as asked.
 TextSize drawLine(const Font& font, KpxHandle image, int x, int y, const LaidOutLine& line,
-                  bool underline, bool strikeOut, int format) {
+                  bool underline, bool strikeOut, int format,
+                  Prepare prepare = Prepare::RampAndClear) {
     if (line.empty)
         return {};
-    if (image) {
+    if (image && prepare != Prepare::Nothing)
         setGreyRamp(image);
+    if (image && prepare == Prepare::RampAndClear)
         fillImage(image, 255);
-    }
     if (!line.complete)
         return {};
     const kfm::text::TextMetrics& metrics = font.metrics();
@@ -386,6 +389,14 @@ TextSize drawLine(const Font& font, KpxHandle image, int x, int y, const LaidOut
                     start + line.end);
     }
     return {line.end + 4, metrics.height + 4};
+}
+
+// A new 8-bit plane for drawLine to draw the line on without clearing it: made blank (255), in
+// one pass, but all 0 for an empty text, which drawLine leaves as it is. With defaultTable it gets
+// the library's default colour table, as KPXCreateImage gives it; else its table is all 0.
+ScopedImage blankPlane(const LaidOutLine& line, int width, int height, bool defaultTable) {
+    return ScopedImage(
+        KPXCreateImageFilled(width, height, 8, defaultTable ? 1 : 0, line.empty ? 0 : 255));
 }
 
 // The laid-out size of the text with its margin and shadow offset, before any turn.
@@ -417,14 +428,16 @@ TextSize measure(const Font& font, std::string_view text, const TextStyle& style
 }
 
 // The unrotated layout, of the given size, warped by the angle into the coverage image, whose
-// bytes are all 255 beforehand.
+// bytes are all 255 beforehand. The upright picture's indexes are its coverage levels, so the
+// warp blends them straight into the coverage image.
 TextSize layoutRotated(const Font& font, KpxHandle coverage, int x, int y, const LaidOutLine& line,
                        const TextStyle& style, int angle, TextSize unrotated) {
-    const ScopedImage upright(KPXCreateImage(unrotated.width, unrotated.height, 8));
+    // Only the warp reads the upright picture, and by its bytes: its colour table is not needed.
+    const ScopedImage upright = blankPlane(line, unrotated.width, unrotated.height, false);
     if (!upright.get())
         return {};
-    const TextSize result =
-        drawLine(font, upright.get(), x, y, line, style.underline, style.strikeOut, style.format);
+    const TextSize result = drawLine(font, upright.get(), x, y, line, style.underline,
+                                     style.strikeOut, style.format, Prepare::Nothing);
     const auto corners =
         GetRotatedCorners(static_cast<float>(angle), unrotated.width, unrotated.height);
     double quad[4][2];
@@ -432,8 +445,6 @@ TextSize layoutRotated(const Font& font, KpxHandle coverage, int x, int y, const
         quad[i][0] = corners[static_cast<std::size_t>(i)].x;
         quad[i][1] = corners[static_cast<std::size_t>(i)].y;
     }
-    // The upright picture carries the grey ramp, so its indexes are its coverage levels and the
-    // warp blends them straight into the coverage image.
     IPLWarpPerspectiveQ(upright.get(), coverage, 0, quad, style.interpolation);
     return result;
 }
@@ -473,7 +484,6 @@ void exchangePaletteEntries(KpxHandle image, const IndexPairs& pairs) {
     for (const auto& [first, second] : pairs)
         std::swap(palette[first], palette[second]);
     KPXSetNewPalette(image, palette, 256);
-    KPXFillDIBColorTable(image);
 }
 
 // Exchanges pairs of palette indexes, one pair after the other, in the pixels (in one pass) and
@@ -785,8 +795,8 @@ void raiseNearlyBlank(KpxHandle image, const RowSpans& columns) {
 // The shadow plane: the text's coverage (inked over the given columns) moved by the offset
 // (turned with the text), blurred and made transparent as the style asks; its palette is the
 // grey ramp of an upright coverage and the default one of a turned coverage. A blur reads the
-// moved plane from a work image; without one, from the picture's bits, which the colouring
-// writes.
+// moved plane from a work image, which comes blank (255); without one, from the picture's bits,
+// which the colouring writes.
 ShadowPlane makeShadow(const Font& font, KpxHandle coverage, const RowSpans& coverageInked,
                        KpxHandle moved, KpxHandle image, const TextStyle& style, int angle) {
     ShadowPlane shadow{ScopedImage(KPXCreateImage(KPXWidth(coverage), KPXHeight(coverage), 8)), {}};
@@ -800,7 +810,6 @@ ShadowPlane makeShadow(const Font& font, KpxHandle coverage, const RowSpans& cov
         const int size = TextMargin(font);
         RowSpans movedInk;
         if (moved) {
-            fillImage(moved, 255);
             movedInk = copyInkShifted(coverage, coverageInked, moved, dx, dy);
         } else {
             copyShifted(coverage, image, dx, dy);
@@ -917,7 +926,6 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
     PALETTEENTRY palette[256];
     GetImagePalette(static_cast<short>(exact.get()), palette);
     KPXSetNewPalette(image, palette, 256);
-    KPXFillDIBColorTable(image);
     // The background, text and shadow colours are brought to indexes 0, 1 and 2.
     const IndexPairs pairs = pairsToFront(image, {background, colour, shadowColour});
     const std::array<std::uint8_t, 256> moved = movedIndexes(pairs);
@@ -972,8 +980,10 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
 void composeWithShadow(const Font& font, KpxHandle image, KpxHandle coverage,
                        const RowSpans& coverageInked, const TextStyle& style, int angle,
                        bool imageBlank) {
-    const ScopedImage moved(style.shadowBlur ? KPXCreateImage(KPXWidth(image), KPXHeight(image), 8)
-                                             : KpxHandle{});
+    // The blur's source is made blank (255); only its bytes are read.
+    const ScopedImage moved(style.shadowBlur
+                                ? KPXCreateImageFilled(KPXWidth(image), KPXHeight(image), 8, 0, 255)
+                                : KpxHandle{});
     imageBlank = imageBlank && (moved.get() || !style.shadowBlur);
     ShadowPlane shadow =
         makeShadow(font, coverage, coverageInked, moved.get(), image, style, angle);
@@ -1000,16 +1010,16 @@ TextSize renderInto(const Font& font, KpxHandle image, int x, int y, const LaidO
     const int angle = style.mirrored ? -style.angle : style.angle;
     const int width = KPXWidth(image);
     const int height = KPXHeight(image);
-    ScopedImage coverage(KPXCreateImage(width, height, 8));
+    // A turned text's coverage is blank (255) wherever the warp leaves it, an empty text's too.
+    ScopedImage coverage = angle == 0 ? blankPlane(line, width, height, true)
+                                      : ScopedImage(KPXCreateImageFilled(width, height, 8, 1, 255));
     const KpxHandle plane = coverage.get();
     if (!plane)
         return {};
-    if (angle != 0)
-        fillImage(plane, 255);
-    const TextSize result =
-        angle == 0
-            ? drawLine(font, plane, x, y, line, style.underline, style.strikeOut, style.format)
-            : layoutRotated(font, plane, x, y, line, style, angle, unrotated);
+    const TextSize result = angle == 0
+                                ? drawLine(font, plane, x, y, line, style.underline,
+                                           style.strikeOut, style.format, Prepare::Ramp)
+                                : layoutRotated(font, plane, x, y, line, style, angle, unrotated);
     if (style.shadow) {
         const RowSpans inked = inkedSpans(plane);
         composeWithShadow(font, image, plane, inked, style, angle, imageBlank);
