@@ -493,7 +493,8 @@ public:
               bool smoothEdges)
         : in_(in), out_(out), positions_(positions), method_(method),
           nearest_(method == cv::INTER_NEAREST), coverage_(smoothEdges ? out.cols : 0),
-          gathered_(kBatchPixels + static_cast<std::size_t>(out.cols), nearest_, smoothEdges) {}
+          batch_(nearest_ && !smoothEdges ? 0 : kBatchPixels),
+          gathered_(batch_ + static_cast<std::size_t>(out.cols), nearest_, smoothEdges) {}
 
     // Samples the picture where the row reaches it, leaving the rest of the row alone; the
     // samples may wait for flush(). The row's pixels are gathered with the positions, so that
@@ -507,7 +508,7 @@ public:
         keepTarget_ = true;
         rows_.push_back(GatheredRow{y, span, start});
         gathered_.count += static_cast<std::size_t>(span.second - span.first);
-        if (gathered_.count >= kBatchPixels)
+        if (gathered_.count >= batch_)
             flush();
     }
 
@@ -519,7 +520,7 @@ public:
         if (span.first >= span.second)
             return;
         gather(y, span);
-        if (gathered_.count >= kBatchPixels)
+        if (gathered_.count >= batch_)
             flush();
     }
 
@@ -726,6 +727,10 @@ private:
     int method_;
     bool nearest_;
     RowPositions coverage_;
+    // The pixels gathered before a flush. Nearest neighbours without smooth edges are sampled
+    // straight into the target, a row at a time, so they gather one row (and their buffers are
+    // that small); the other methods gather batches for one remap.
+    std::size_t batch_;
     // True when the warp leaves the pixels the picture misses alone, false when it blends.
     bool keepTarget_ = false;
     Gathered gathered_;

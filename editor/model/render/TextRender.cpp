@@ -392,11 +392,12 @@ TextSize drawLine(const Font& font, KpxHandle image, int x, int y, const LaidOut
 }
 
 // A new 8-bit plane for drawLine to draw the line on without clearing it: made blank (255), in
-// one pass, but all 0 for an empty text, which drawLine leaves as it is. With defaultTable it gets
-// the library's default colour table, as KPXCreateImage gives it; else its table is all 0.
-ScopedImage blankPlane(const LaidOutLine& line, int width, int height, bool defaultTable) {
-    return ScopedImage(
-        KPXCreateImageFilled(width, height, 8, defaultTable ? 1 : 0, line.empty ? 0 : 255));
+// one pass, but all 0 for an empty text, which drawLine leaves as it is. With keepsTable the
+// plane's colour table is as drawLine with Prepare::Ramp leaves it: the grey ramp, or for an
+// empty text the library's default table; else the table is all 0 and nothing reads it.
+ScopedImage blankPlane(const LaidOutLine& line, int width, int height, bool keepsTable) {
+    return ScopedImage(KPXCreateImageFilled(width, height, 8, keepsTable && line.empty ? 1 : 0,
+                                            line.empty ? 0 : 255));
 }
 
 // The laid-out size of the text with its margin and shadow offset, before any turn.
@@ -799,7 +800,10 @@ void raiseNearlyBlank(KpxHandle image, const RowSpans& columns) {
 // which the colouring writes.
 ShadowPlane makeShadow(const Font& font, KpxHandle coverage, const RowSpans& coverageInked,
                        KpxHandle moved, KpxHandle image, const TextStyle& style, int angle) {
-    ShadowPlane shadow{ScopedImage(KPXCreateImage(KPXWidth(coverage), KPXHeight(coverage), 8)), {}};
+    // The grey ramp of an upright coverage replaces the whole default table.
+    ShadowPlane shadow{
+        ScopedImage(KPXCreateImageFast(KPXWidth(coverage), KPXHeight(coverage), 8, angle != 0)),
+        {}};
     const KpxHandle plane = shadow.image.get();
     if (!plane)
         return shadow;
@@ -1011,8 +1015,11 @@ TextSize renderInto(const Font& font, KpxHandle image, int x, int y, const LaidO
     const int width = KPXWidth(image);
     const int height = KPXHeight(image);
     // A turned text's coverage is blank (255) wherever the warp leaves it, an empty text's too.
-    ScopedImage coverage = angle == 0 ? blankPlane(line, width, height, true)
-                                      : ScopedImage(KPXCreateImageFilled(width, height, 8, 1, 255));
+    // Its colour table is the library's default one, which only a picture without a shadow,
+    // whose transparency the coverage becomes, shows.
+    ScopedImage coverage =
+        angle == 0 ? blankPlane(line, width, height, true)
+                   : ScopedImage(KPXCreateImageFilled(width, height, 8, style.shadow ? 0 : 1, 255));
     const KpxHandle plane = coverage.get();
     if (!plane)
         return {};
@@ -1088,7 +1095,8 @@ short CreateTextImage(FrameInfo* info) {
         return 0;
     info->width = size.width;
     info->height = size.height;
-    ScopedImage image(KPXCreateImage(size.width, size.height, 8));
+    // The fine palette replaces the whole default table.
+    ScopedImage image(KPXCreateImageFast(size.width, size.height, 8, 0));
     if (!image.get())
         return 0;
     KPXSetNewPalette(image.get(), KPXGetFinePalette(), 256);
