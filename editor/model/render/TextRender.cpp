@@ -27,17 +27,32 @@ namespace {
 // Images wider or higher than this are refused: library sizes are 16-bit.
 constexpr int kLargestImageSide = 16000;
 
+// An 8-bit image's rows, read once: pixel (x, y) counted from the top row. Each read of an
+// image's layout takes the image table's lock, so a render reads each of its planes' once.
+struct PixelRows {
+    explicit PixelRows(KpxHandle image)
+        : bits(KPXGetBits(image)), stride(KPXGetScanBytes(image)), width(KPXWidth(image)),
+          height(KPXHeight(image)) {}
+    std::uint8_t& at(int x, int y) const {
+        return bits[static_cast<std::size_t>(height - 1 - y) * stride + x];
+    }
+    std::uint8_t* bits;
+    int stride;
+    int width;
+    int height;
+};
+
 // Visits each stored row of an 8-bit image: its pixels, their offset in the bits and the width.
 // Loops over a row's pixels with plain pointers vectorise where per-pixel visits do not.
-template <typename Visit> void forEachRow(KpxHandle image, Visit visit) {
-    const int width = KPXWidth(image);
-    const int height = KPXHeight(image);
-    std::uint8_t* bits = KPXGetBits(image);
-    const int stride = KPXGetScanBytes(image);
-    for (int row = 0; row < height; ++row) {
-        const std::size_t offset = static_cast<std::size_t>(row) * stride;
-        visit(bits + offset, offset, width);
+template <typename Visit> void forEachRow(const PixelRows& image, Visit visit) {
+    for (int row = 0; row < image.height; ++row) {
+        const std::size_t offset = static_cast<std::size_t>(row) * image.stride;
+        visit(image.bits + offset, offset, image.width);
     }
+}
+
+template <typename Visit> void forEachRow(KpxHandle image, Visit visit) {
+    forEachRow(PixelRows(image), visit);
 }
 
 // Sets out[i] to the smaller of out[i] and in[i] over n bytes.
@@ -161,9 +176,9 @@ RowSpans unionOf(RowSpans a, const RowSpans& b) {
     return a;
 }
 
-RowSpans inkedSpans(KpxHandle image) {
+RowSpans inkedSpans(const PixelRows& image) {
     RowSpans spans;
-    spans.reserve(static_cast<std::size_t>(KPXHeight(image)));
+    spans.reserve(static_cast<std::size_t>(image.height));
     forEachRow(image, [&spans](std::uint8_t* pixels, std::size_t, int width) {
         spans.push_back(inkedColumns(pixels, width));
     });
@@ -203,8 +218,8 @@ void setGreyRamp(KpxHandle image) {
 }
 
 // Sets the bytes past the pixels of each row to 0.
-void clearRowEnds(KpxHandle image) {
-    const int stride = KPXGetScanBytes(image);
+void clearRowEnds(const PixelRows& image) {
+    const int stride = image.stride;
     forEachRow(image, [stride](std::uint8_t* pixels, std::size_t, int width) {
         std::memset(pixels + width, 0, static_cast<std::size_t>(stride - width));
     });
@@ -238,20 +253,6 @@ CoverageBytes coverageBytes(int format) {
         bytes[static_cast<std::size_t>(value)] = inkToCoverageByte(value, format);
     return bytes;
 }
-
-// An 8-bit image's rows, read once: pixel (x, y) counted from the top row.
-struct PixelRows {
-    explicit PixelRows(KpxHandle image)
-        : bits(KPXGetBits(image)), stride(KPXGetScanBytes(image)), width(KPXWidth(image)),
-          height(KPXHeight(image)) {}
-    std::uint8_t& at(int x, int y) const {
-        return bits[static_cast<std::size_t>(height - 1 - y) * stride + x];
-    }
-    std::uint8_t* bits;
-    int stride;
-    int width;
-    int height;
-};
 
 #if defined(__SSE2__)
 // Sixteen cells' coverage bytes as inkToCoverageByte gives them: 0 for set bits, else 255 less
@@ -547,15 +548,21 @@ unsigned inkedLanes(const std::uint8_t* text) {
 #endif
 }
 
+// The number of set bits of each byte value.
+constexpr std::array<std::uint8_t, 256> makeBitCounts() {
+    std::array<std::uint8_t, 256> counts{};
+    for (std::size_t value = 1; value < counts.size(); ++value)
+        counts[value] = static_cast<std::uint8_t>(counts[value >> 1] + (value & 1));
+    return counts;
+}
+constexpr std::array<std::uint8_t, 256> kBitCounts = makeBitCounts();
+
 // True when the text inks enough of a block that its pixels are best taken one after the other,
 // the blank ones (whose keys say they are) with them, rather than by their lanes. The lanes are
-// counted in pairs, fours and eights of bits, as the processor may have no instruction for it.
+// counted a byte of bits at a time from a table, as the processor may have no instruction for it.
 bool denseBlock(unsigned inkedLanes) {
     constexpr unsigned kDenseLanes = 6;
-    unsigned count = inkedLanes - ((inkedLanes >> 1) & 0x5555u);
-    count = (count & 0x3333u) + ((count >> 2) & 0x3333u);
-    count = (count + (count >> 4)) & 0x0f0fu;
-    return (count & 0xffu) + (count >> 8) >= kDenseLanes;
+    return kBitCounts[inkedLanes & 0xffu] + kBitCounts[(inkedLanes >> 8) & 0xffu] >= kDenseLanes;
 }
 
 // The pixels of a block that the shadow covers, one bit each from the first.
@@ -641,8 +648,8 @@ struct LinearMove {
         long long count;
     };
 
-    LinearMove(KpxHandle image, int dx, int dy)
-        : width(KPXWidth(image)), height(KPXHeight(image)), stride(KPXGetScanBytes(image)),
+    LinearMove(const PixelRows& image, int dx, int dy)
+        : width(image.width), height(image.height), stride(image.stride),
           size(static_cast<long long>(stride) * height),
           offset(static_cast<long long>(dy) * stride + dx),
           tooFar(std::abs(dx) >= width || std::abs(dy) >= height) {}
@@ -697,14 +704,14 @@ struct LinearMove {
 
 // Writes an 8-bit image's bits moved by (dx, dy) into another of the same size, as a copy
 // followed by ShiftImageContent gives them, in one pass.
-void copyShifted(KpxHandle from, KpxHandle to, int dx, int dy) {
+void copyShifted(const PixelRows& from, KpxHandle to, int dx, int dy) {
     const LinearMove move(from, dx, dy);
     std::uint8_t* target = KPXGetBits(to);
     if (move.clearsAll()) {
         std::memset(target, 255, move.bytes());
         return;
     }
-    const std::uint8_t* source = KPXGetBits(from);
+    const std::uint8_t* source = from.bits;
     for (int row = 0; row < move.height; ++row) {
         LinearMove::Piece pieces[4];
         const int count = move.piecesOfRow(row, pieces);
@@ -717,13 +724,14 @@ void copyShifted(KpxHandle from, KpxHandle to, int dx, int dy) {
 // them, into another of its size whose bytes are all 255 (elsewhere the first image's bytes are
 // 255, so the second becomes its moved copy). Gives the columns of each stored row of the second
 // that were written; its other bytes are 255.
-RowSpans copyInkShifted(KpxHandle from, const RowSpans& inked, KpxHandle to, int dx, int dy) {
+RowSpans copyInkShifted(const PixelRows& from, const RowSpans& inked, const PixelRows& to, int dx,
+                        int dy) {
     const LinearMove move(from, dx, dy);
     RowSpans written(static_cast<std::size_t>(move.height), {0, 0});
     if (move.clearsAll())
         return written;
-    const std::uint8_t* source = KPXGetBits(from);
-    std::uint8_t* target = KPXGetBits(to);
+    const std::uint8_t* source = from.bits;
+    std::uint8_t* target = to.bits;
     for (int stored = 0; stored < move.height; ++stored) {
         const auto [first, last] = inked[static_cast<std::size_t>(stored)];
         if (first >= last)
@@ -785,7 +793,7 @@ struct ShadowPlane {
 };
 
 // Raises the bytes of 254 to 255 over the given columns of each row.
-void raiseNearlyBlank(KpxHandle image, const RowSpans& columns) {
+void raiseNearlyBlank(const PixelRows& image, const RowSpans& columns) {
     std::size_t row = 0;
     forEachRow(image, [&](std::uint8_t* pixels, std::size_t, int) {
         const auto [first, last] = columns[row++];
@@ -798,12 +806,11 @@ void raiseNearlyBlank(KpxHandle image, const RowSpans& columns) {
 // grey ramp of an upright coverage and the default one of a turned coverage. A blur reads the
 // moved plane from a work image, which comes blank (255); without one, from the picture's bits,
 // which the colouring writes.
-ShadowPlane makeShadow(const Font& font, KpxHandle coverage, const RowSpans& coverageInked,
+ShadowPlane makeShadow(const Font& font, const PixelRows& coverage, const RowSpans& coverageInked,
                        KpxHandle moved, KpxHandle image, const TextStyle& style, int angle) {
     // The grey ramp of an upright coverage replaces the whole default table.
     ShadowPlane shadow{
-        ScopedImage(KPXCreateImageFast(KPXWidth(coverage), KPXHeight(coverage), 8, angle != 0)),
-        {}};
+        ScopedImage(KPXCreateImageFast(coverage.width, coverage.height, 8, angle != 0)), {}};
     const KpxHandle plane = shadow.image.get();
     if (!plane)
         return shadow;
@@ -813,22 +820,24 @@ ShadowPlane makeShadow(const Font& font, KpxHandle coverage, const RowSpans& cov
     if (style.shadowBlur) {
         const int size = TextMargin(font);
         RowSpans movedInk;
+        std::optional<PixelRows> movedRows;
         if (moved) {
-            movedInk = copyInkShifted(coverage, coverageInked, moved, dx, dy);
+            movedRows.emplace(moved);
+            movedInk = copyInkShifted(coverage, coverageInked, *movedRows, dx, dy);
         } else {
             copyShifted(coverage, image, dx, dy);
         }
-        const KpxHandle blurred = moved ? moved : image;
-        IPLBlurCenter(blurred, plane, size);
+        IPLBlurCenter(moved ? moved : image, plane, size);
+        const PixelRows blurred(plane);
         // The blur keeps a background of 255 where no ink reaches; outside the inked columns
         // every byte is 255 already.
-        shadow.inked = moved && KPXGetBits(blurred)[0] == 255
-                           ? blurredSpans(movedInk, size, KPXWidth(plane))
-                           : inkedSpans(plane);
-        raiseNearlyBlank(plane, shadow.inked);
+        shadow.inked = movedRows && movedRows->bits[0] == 255
+                           ? blurredSpans(movedInk, size, blurred.width)
+                           : inkedSpans(blurred);
+        raiseNearlyBlank(blurred, shadow.inked);
     } else {
         copyShifted(coverage, plane, dx, dy);
-        shadow.inked = inkedSpans(plane);
+        shadow.inked = inkedSpans(PixelRows(plane));
     }
     // A transparency keeps the bytes of 255.
     const int p = style.shadowTransparency;
@@ -878,15 +887,19 @@ void markPresentKeys(std::array<std::uint8_t, kCoverKeys>& present, const std::u
 void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, COLORREF colour,
                        COLORREF shadowColour, COLORREF background, bool lowerShadow,
                        bool imageBlank, const RowSpans* inkedByEither) {
-    const std::uint8_t* text = KPXGetBits(coverage);
-    const std::uint8_t* under = shadow ? KPXGetBits(shadow) : nullptr;
+    // The planes are of the picture's size and layout, so the coverage's rows stand for its rows
+    // until the picture is written.
+    const PixelRows textRows(coverage);
+    const std::uint8_t* text = textRows.bits;
+    std::uint8_t* const shadowBits = shadow ? KPXGetBits(shadow) : nullptr;
+    const std::uint8_t* under = shadowBits;
     const RowSpans inked = under && !inkedByEither
-                               ? unionOf(inkedSpans(coverage), inkedSpans(shadow))
+                               ? unionOf(inkedSpans(textRows), inkedSpans(PixelRows(shadow)))
                            : inkedByEither ? *inkedByEither
                                            : RowSpans{};
     std::array<std::uint8_t, kCoverKeys> present{};
     std::size_t row = 0;
-    forEachRow(image, [&](std::uint8_t*, std::size_t offset, int width) {
+    forEachRow(textRows, [&](std::uint8_t*, std::size_t offset, int width) {
         const std::uint8_t* ink = text + offset;
         if (!under) {
             for (int x = 0; x < width; ++x)
@@ -917,12 +930,12 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
     ScopedImage exact(colours.get() ? KPXColorConvert24to8(colours.get(), background, colour,
                                                            shadowColour, &count)
                                     : 0);
-    std::uint8_t* const lowered = lowerShadow && shadow ? KPXGetBits(shadow) : nullptr;
-    const int stride = KPXGetScanBytes(image);
+    std::uint8_t* const lowered = lowerShadow ? shadowBits : nullptr;
+    const int stride = textRows.stride;
     if (!exact.get()) {
         colourPlainly(image, text, under, colour, shadowColour, background);
         if (lowered)
-            forEachRow(image, [&](std::uint8_t*, std::size_t offset, int width) {
+            forEachRow(textRows, [&](std::uint8_t*, std::size_t offset, int width) {
                 lowerToText(lowered + offset, text + offset, 0, width, width, stride);
             });
         return;
@@ -940,8 +953,9 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
     const std::uint8_t uncovered = indexOf[kUncoveredKey];
     const std::uint8_t shaded = indexOf[kShadowOnlyKey];
     const bool fillsBackground = !(imageBlank && uncovered == 0);
+    const PixelRows target(image);
     row = 0;
-    forEachRow(image, [&](std::uint8_t* pixels, std::size_t offset, int width) {
+    forEachRow(target, [&](std::uint8_t* pixels, std::size_t offset, int width) {
         const std::uint8_t* ink = text + offset;
         if (!under) {
             for (int x = 0; x < width; ++x)
@@ -975,22 +989,24 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
         if (lowered)
             lowerToText(lowered + offset, ink, first, end, width, stride);
     });
-    clearRowEnds(image);
+    clearRowEnds(target);
     if (!pairs.empty())
         exchangePaletteEntries(image, pairs);
 }
 
-// Composes the text and its shadow into the picture; imageBlank says that its bits are all 0.
+// Composes the text and its shadow into the picture (of the coverage's size); imageBlank says
+// that its bits are all 0.
 void composeWithShadow(const Font& font, KpxHandle image, KpxHandle coverage,
-                       const RowSpans& coverageInked, const TextStyle& style, int angle,
-                       bool imageBlank) {
+                       const TextStyle& style, int angle, bool imageBlank) {
+    const PixelRows coverageRows(coverage);
+    const RowSpans coverageInked = inkedSpans(coverageRows);
     // The blur's source is made blank (255); only its bytes are read.
-    const ScopedImage moved(style.shadowBlur
-                                ? KPXCreateImageFilled(KPXWidth(image), KPXHeight(image), 8, 0, 255)
-                                : KpxHandle{});
+    const ScopedImage moved(
+        style.shadowBlur ? KPXCreateImageFilled(coverageRows.width, coverageRows.height, 8, 0, 255)
+                         : KpxHandle{});
     imageBlank = imageBlank && (moved.get() || !style.shadowBlur);
     ShadowPlane shadow =
-        makeShadow(font, coverage, coverageInked, moved.get(), image, style, angle);
+        makeShadow(font, coverageRows, coverageInked, moved.get(), image, style, angle);
     const int average = (GetRValue(style.colour) + GetGValue(style.colour) +
                          GetBValue(style.colour) + GetRValue(style.shadowColour) +
                          GetGValue(style.shadowColour) + GetBValue(style.shadowColour)) /
@@ -1027,10 +1043,9 @@ TextSize renderInto(const Font& font, KpxHandle image, int x, int y, const LaidO
                                 ? drawLine(font, plane, x, y, line, style.underline,
                                            style.strikeOut, style.format, Prepare::Ramp)
                                 : layoutRotated(font, plane, x, y, line, style, angle, unrotated);
-    if (style.shadow) {
-        const RowSpans inked = inkedSpans(plane);
-        composeWithShadow(font, image, plane, inked, style, angle, imageBlank);
-    } else
+    if (style.shadow)
+        composeWithShadow(font, image, plane, style, angle, imageBlank);
+    else
         composeWithoutShadow(image, coverage, style);
     if (style.mirrored)
         KPXFlipImage(image, 1);
@@ -1110,8 +1125,9 @@ short CreateTextImage(FrameInfo* info) {
 }
 
 void ShiftImageContent(KpxHandle image, int dx, int dy) {
-    const LinearMove move(image, dx, dy);
-    std::uint8_t* bits = KPXGetBits(image);
+    const PixelRows rows(image);
+    const LinearMove move(rows, dx, dy);
+    std::uint8_t* bits = rows.bits;
     if (move.clearsAll()) {
         std::memset(bits, 255, move.bytes());
         return;
