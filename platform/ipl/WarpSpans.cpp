@@ -211,7 +211,8 @@ private:
     }
 
     // Four pixels at a time, where the processor has AVX, with the same double operations as
-    // pairs() (no fused multiply-adds), so the positions are the same.
+    // pairs() (no fused multiply-adds), so the positions are the same. The last one to three
+    // pixels are computed as four too, and only theirs are stored. Returns end.
     __attribute__((target("avx"))) int quads(int x, int end, int start, double x0, double y0,
                                              double w0, double steps, bool nearest,
                                              const PositionsOut& out) const {
@@ -231,7 +232,7 @@ private:
         const double first = x - start;
         __m256d offsets = _mm256_set_pd(first + 3, first + 2, first + 1, first);
         const __m256d four = _mm256_set1_pd(4);
-        for (; x + 4 <= end; x += 4, offsets = _mm256_add_pd(offsets, four)) {
+        for (; x < end; x += 4, offsets = _mm256_add_pd(offsets, four)) {
             const __m256d divisor = _mm256_add_pd(vw0, _mm256_mul_pd(m6, offsets));
             if (_mm256_movemask_pd(_mm256_cmp_pd(divisor, divisors, _CMP_EQ_OQ)) != 15) {
                 divisors = divisor;
@@ -246,10 +247,22 @@ private:
                 _mm256_cvtpd_epi32(_mm256_max_pd(lowest, _mm256_min_pd(highest, fx)));
             const __m128i iy =
                 _mm256_cvtpd_epi32(_mm256_max_pd(lowest, _mm256_min_pd(highest, fy)));
-            storePair(out, x, _mm_unpacklo_epi32(ix, iy), nearest);
-            storePair(out, x + 2, _mm_unpackhi_epi32(ix, iy), nearest);
+            if (x + 4 <= end) {
+                storePair(out, x, _mm_unpacklo_epi32(ix, iy), nearest);
+                storePair(out, x + 2, _mm_unpackhi_epi32(ix, iy), nearest);
+                continue;
+            }
+            cv::Vec2s whole[4];
+            std::uint16_t fraction[4] = {};
+            const PositionsOut last{whole, fraction, x};
+            storePair(last, x, _mm_unpacklo_epi32(ix, iy), nearest);
+            storePair(last, x + 2, _mm_unpackhi_epi32(ix, iy), nearest);
+            const int count = end - x;
+            std::copy(whole, whole + count, out.whole + (x - out.first));
+            if (!nearest)
+                std::copy(fraction, fraction + count, out.fraction + (x - out.first));
         }
-        return x;
+        return end;
     }
 #endif
 
