@@ -55,30 +55,42 @@ template <typename Visit> void forEachRow(KpxHandle image, Visit visit) {
     forEachRow(PixelRows(image), visit);
 }
 
-// Sets out[i] to the smaller of out[i] and in[i] over n bytes.
+// Sets out[i] to the smaller of out[i] and in[i] over n bytes. Doing so twice changes nothing,
+// so the last part of sixteen or more bytes is done as one block that overlaps the one before.
 void keepSmaller(std::uint8_t* out, const std::uint8_t* in, int n) {
     int i = 0;
 #if defined(__SSE2__)
-    for (; i + 16 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_min_epu8(a, b));
+    const auto block = [out, in](int at) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_min_epu8(a, b));
+    };
+    for (; i + 16 <= n; i += 16)
+        block(i);
+    if (i < n && n >= 16) {
+        block(n - 16);
+        i = n;
     }
 #endif
     for (; i < n; ++i)
         out[i] = std::min(out[i], in[i]);
 }
 
-// Raises the bytes of 254 to 255 over n bytes.
+// Raises the bytes of 254 to 255 over n bytes; as keepSmaller, with an overlapping last block.
 void raiseNearlyBlank(std::uint8_t* pixels, int n) {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i nearly = _mm_set1_epi8(static_cast<char>(254));
-    const __m128i one = _mm_set1_epi8(1);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
-        const __m128i raise = _mm_and_si128(_mm_cmpeq_epi8(v, nearly), one);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm_or_si128(v, raise));
+    const auto block = [pixels](int at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + at));
+        const __m128i raise = _mm_and_si128(
+            _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(254))), _mm_set1_epi8(1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + at), _mm_or_si128(v, raise));
+    };
+    for (; i + 16 <= n; i += 16)
+        block(i);
+    if (i < n && n >= 16) {
+        block(n - 16);
+        i = n;
     }
 #endif
     for (; i < n; ++i)
