@@ -341,20 +341,35 @@ LaidOutLine layOutLine(const Font& font, std::string_view text, int format, bool
     line.empty = text.empty();
     if (line.empty)
         return line;
+    // Each character's glyph and widths are asked of the font once; later occurrences take
+    // those of the first.
+    std::array<int, 256> firstAt;
+    firstAt.fill(-1);
+    std::vector<int> first(text.size());
     line.glyphs.reserve(text.size());
-    for (const char c : text) {
-        auto glyph = font.sharedGlyph(static_cast<std::uint8_t>(c), format);
-        if (!glyph)
-            return line;
-        line.glyphs.push_back(std::move(glyph));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        int& at = firstAt[static_cast<std::uint8_t>(text[i])];
+        if (at < 0) {
+            auto glyph = font.sharedGlyph(static_cast<std::uint8_t>(text[i]), format);
+            if (!glyph)
+                return line;
+            at = static_cast<int>(i);
+            line.glyphs.push_back(std::move(glyph));
+        } else {
+            line.glyphs.push_back(line.glyphs[static_cast<std::size_t>(at)]);
+        }
+        first[i] = at;
     }
     line.complete = true;
     line.pens.reserve(text.size());
+    std::vector<kfm::text::AbcWidths> widthsAt(text.size());
     int pen = 0;
     kfm::text::AbcWidths widths;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto code = static_cast<std::uint8_t>(text[i]);
-        widths = font.abcWidths(code);
+        const auto at = static_cast<std::size_t>(first[i]);
+        widths = at == i ? font.abcWidths(code) : widthsAt[at];
+        widthsAt[i] = widths;
         if (i > 0) {
             pen += widths.a;
             if (kerning)
