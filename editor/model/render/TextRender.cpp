@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -782,21 +784,50 @@ RowSpans copyInkShifted(const PixelRows& from, const RowSpans& inked, const Pixe
     return written;
 }
 
+// The best of values[r - reach .. r + reach] (those in the list) for each r, where better(a, b)
+// says a is better than b: a queue of the candidates, best first, slides along the list, so
+// each value enters and leaves it once however far the reach.
+template <typename Better>
+std::vector<int> bestWithinReach(const std::vector<int>& values, int reach, Better better) {
+    const int n = static_cast<int>(values.size());
+    std::vector<int> best(values.size());
+    std::vector<int> queue(values.size());
+    int head = 0;
+    int tail = 0;
+    int next = 0;
+    for (int r = 0; r < n; ++r) {
+        for (; next <= std::min(r + reach, n - 1); ++next) {
+            while (tail > head && !better(values[static_cast<std::size_t>(queue[tail - 1])],
+                                          values[static_cast<std::size_t>(next)]))
+                --tail;
+            queue[tail++] = next;
+        }
+        while (queue[head] < r - reach)
+            ++head;
+        best[static_cast<std::size_t>(r)] = values[static_cast<std::size_t>(queue[head])];
+    }
+    return best;
+}
+
 // The columns of each row of a box blur of `size` pixels that may hold bytes other than the
 // background, from those of its source: the source's within the blur's reach of the row, widened
-// by that reach.
+// by that reach. An empty span starts at the largest column and ends at the smallest, so it
+// widens no union.
 RowSpans blurredSpans(const RowSpans& source, int size, int width) {
     const int reach = std::max(size - 1, 0);
-    const int rows = static_cast<int>(source.size());
-    RowSpans spans(source.size(), {0, 0});
-    for (int row = 0; row < rows; ++row) {
-        std::pair<int, int> span{0, 0};
-        for (int r = std::max(row - reach, 0); r <= std::min(row + reach, rows - 1); ++r)
-            span = unionOf(span, source[static_cast<std::size_t>(r)]);
-        if (span.first < span.second)
-            spans[static_cast<std::size_t>(row)] = {std::max(span.first - reach, 0),
-                                                    std::min(span.second + reach, width)};
+    std::vector<int> firsts(source.size());
+    std::vector<int> ends(source.size());
+    for (std::size_t row = 0; row < source.size(); ++row) {
+        const auto [first, end] = source[row];
+        firsts[row] = first < end ? first : std::numeric_limits<int>::max();
+        ends[row] = first < end ? end : std::numeric_limits<int>::min();
     }
+    const std::vector<int> lowest = bestWithinReach(firsts, reach, std::less<>());
+    const std::vector<int> highest = bestWithinReach(ends, reach, std::greater<>());
+    RowSpans spans(source.size(), {0, 0});
+    for (std::size_t row = 0; row < source.size(); ++row)
+        if (lowest[row] < highest[row])
+            spans[row] = {std::max(lowest[row] - reach, 0), std::min(highest[row] + reach, width)};
     return spans;
 }
 
