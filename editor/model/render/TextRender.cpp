@@ -594,6 +594,27 @@ bool denseBlock(unsigned inkedLanes) {
     return kBitCounts[inkedLanes & 0xffu] + kBitCounts[(inkedLanes >> 8) & 0xffu] >= kDenseLanes;
 }
 
+// The keys of a block's pixels, as coverKey gives them, sixteen at a time where the processor
+// can: each text byte becomes the low byte of its key and 1 for the shadow the high byte.
+using BlockKeys = std::array<std::uint16_t, kBlockBytes>;
+
+BlockKeys blockKeys(const std::uint8_t* text, const std::uint8_t* shadow) {
+    BlockKeys keys;
+#if defined(__SSE2__)
+    const __m128i ink = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i shade = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shadow));
+    const __m128i shaded = _mm_andnot_si128(
+        _mm_cmpeq_epi8(shade, _mm_set1_epi8(static_cast<char>(255))), _mm_set1_epi8(1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys.data()), _mm_unpacklo_epi8(ink, shaded));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys.data() + 8), _mm_unpackhi_epi8(ink, shaded));
+#else
+    for (int i = 0; i < kBlockBytes; ++i)
+        keys[static_cast<std::size_t>(i)] =
+            static_cast<std::uint16_t>(coverKey(text[i], shadow[i]));
+#endif
+    return keys;
+}
+
 // The pixels of a block that the shadow covers, one bit each from the first.
 int shadowCovered(const std::uint8_t* shadow) {
 #if defined(__SSE2__)
@@ -922,8 +943,8 @@ void markPresentKeys(std::array<std::uint8_t, kCoverKeys>& present, const std::u
         const unsigned inked = inkedLanes(ink + x);
         const unsigned blank = ~inked & 0xffffu;
         if (denseBlock(inked)) {
-            for (int i = x; i < x + kBlockBytes; ++i)
-                present[static_cast<std::size_t>(coverKey(ink[i], shade[i]))] = 1;
+            for (const std::uint16_t key : blockKeys(ink + x, shade + x))
+                present[key] = 1;
             continue;
         }
         const auto covered = static_cast<unsigned>(shadowCovered(shade + x));
@@ -1030,8 +1051,9 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
         for (; x + kBlockBytes <= end; x += kBlockBytes) {
             const unsigned inked = inkedLanes(ink + x);
             if (denseBlock(inked)) {
-                for (int i = x; i < x + kBlockBytes; ++i)
-                    pixels[i] = indexOf[static_cast<std::size_t>(coverKey(ink[i], shade[i]))];
+                const BlockKeys keys = blockKeys(ink + x, shade + x);
+                for (int i = 0; i < kBlockBytes; ++i)
+                    pixels[x + i] = indexOf[keys[static_cast<std::size_t>(i)]];
                 continue;
             }
             // The block by the shadow alone, then its inked pixels by both planes.
