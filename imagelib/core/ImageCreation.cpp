@@ -193,7 +193,7 @@ namespace {
 
 // A new image with a DIB section of its own (see KPXCreateImageFast); with heldForWriting it comes
 // held for writing by the caller.
-KpxHandle createImage(int width, int height, int depth, int clear,
+KpxHandle createImage(int width, int height, int depth, int clear, std::uint8_t fill,
                       KpxImageRecord** heldForWriting) {
     // Sizes are signed 16-bit values; an empty or negative size makes no image.
     const int w = static_cast<std::int16_t>(width);
@@ -209,7 +209,7 @@ KpxHandle createImage(int width, int height, int depth, int clear,
     std::uint8_t* info = nullptr;
     HBITMAP bitmap =
         kfm::gdi::createDibSectionWithInfo(infoHeader(w, h, bpp, is565), is565 ? kMask565 : nullptr,
-                                           static_cast<std::size_t>(infoSize), &bits, &info);
+                                           static_cast<std::size_t>(infoSize), &bits, &info, fill);
     if (!bitmap)
         return 0;
     // Both colour tables start zero; a cleared image gets the default table in both.
@@ -219,9 +219,9 @@ KpxHandle createImage(int width, int height, int depth, int clear,
         kpx::writeDefaultColorTable(colors, bpp);
         SetDIBColorTable(bitmap, 0, static_cast<UINT>(tableSizeForDepth(bpp)), colors);
     }
-    // The DIB section's memory is always zeroed, so an image is never handed out with
-    // undefined pixels, whether or not it was asked to be cleared. The record gets the bitmap
-    // as it is made, under one hold of the table lock.
+    // The DIB section's pixels are always written (zeros unless another byte is asked for), so
+    // an image is never handed out with undefined pixels, whether or not it was asked to be
+    // cleared. The record gets the bitmap as it is made, under one hold of the table lock.
     const KpxHandle handle =
         kpx::newImageWithBitmap(bitmap, KpxInfoBlock(info, KpxInfoBlockDeleter{false}), infoSize,
                                 static_cast<std::uint8_t*>(bits), heldForWriting);
@@ -233,11 +233,15 @@ KpxHandle createImage(int width, int height, int depth, int clear,
 } // namespace
 
 KpxHandle KPXCreateImageFast(int width, int height, int depth, int clear) {
-    return createImage(width, height, depth, clear, nullptr);
+    return createImage(width, height, depth, clear, 0, nullptr);
+}
+
+KpxHandle KPXCreateImageFilled(int width, int height, int depth, int clear, int value) {
+    return createImage(width, height, depth, clear, static_cast<std::uint8_t>(value), nullptr);
 }
 
 KpxHandle kpx::createImageHeld(int width, int height, int depth, KpxImageRecord** held) {
-    return createImage(width, height, depth, 0, held);
+    return createImage(width, height, depth, 0, 0, held);
 }
 
 KpxHandle KPXCreateImageFromGlobal(HGLOBAL block) {

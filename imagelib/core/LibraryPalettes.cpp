@@ -64,6 +64,16 @@ constexpr std::array<PALETTEENTRY, 256> makeHardPalette() {
 }
 constexpr std::array<PALETTEENTRY, 256> kHardPalette = makeHardPalette();
 
+// The hard palette as a colour table, so that a new 8-bit image's table is one copy.
+constexpr std::array<RGBQUAD, 256> makeHardTable() {
+    std::array<RGBQUAD, 256> table{};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] =
+            RGBQUAD{kHardPalette[i].peBlue, kHardPalette[i].peGreen, kHardPalette[i].peRed, 0};
+    return table;
+}
+constexpr std::array<RGBQUAD, 256> kHardTable = makeHardTable();
+
 constexpr std::array<PALETTEENTRY, 64> makeColorCube() {
     std::array<PALETTEENTRY, 64> p{};
     for (int n = 0; n < 64; ++n) {
@@ -115,7 +125,7 @@ void writeDefaultColorTable(RGBQUAD* table, int bitsPerPixel) {
         toQuads(table, kWindows16Palette, 16);
         break;
     case 8:
-        toQuads(table, kHardPalette.data(), 256);
+        std::memcpy(table, kHardTable.data(), sizeof kHardTable);
         break;
     default:
         break;

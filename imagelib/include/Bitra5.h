@@ -222,6 +222,9 @@ BITRA5_API int KPXdecompress(std::uint8_t* dest, unsigned long* destLength,
 
 BITRA5_API KpxHandle KPXCreateImage(int width, int height, int depth);
 BITRA5_API KpxHandle KPXCreateImageFast(int width, int height, int depth, int clear);
+// KPXCreateImageFast with every pixel byte set to value (its low 8 bits) instead of 0: a work
+// image that is filled before use has its pixels written once.
+BITRA5_API KpxHandle KPXCreateImageFilled(int width, int height, int depth, int clear, int value);
 BITRA5_API KpxHandle KPXCreateImageFromGlobal(HGLOBAL block);
 BITRA5_API KpxHandle KPXCreateImageFromBitmap(HBITMAP bitmap, HPALETTE palette);
 BITRA5_API KpxHandle KPXCreateImageAttach(HBITMAP bitmap, HPALETTE palette);

@@ -83,25 +83,31 @@ void fillColorTable(DibSection& section, const BITMAPINFO& info) {
     }
 }
 
-// Gives the section its zeroed pixels: in its own allocation at `inside`, or a block apart.
-bool attachPixels(DibSection& section, std::uint8_t* inside, std::uint64_t bytes) {
+// Gives the section its pixels, every byte `fill`: in its own allocation at `inside`, or a block
+// apart. A block apart of zeros comes from calloc; one of another byte is written once.
+bool attachPixels(DibSection& section, std::uint8_t* inside, std::uint64_t bytes,
+                  std::uint8_t fill) {
     if (section.pixelsApart) {
-        section.pixels = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+        section.pixels =
+            static_cast<std::uint8_t*>(fill == 0 ? std::calloc(bytes, 1) : std::malloc(bytes));
         if (!section.pixels)
             return false;
         preferHugePages(section.pixels, bytes);
+        if (fill != 0)
+            std::memset(section.pixels, fill, bytes);
     } else {
         section.pixels = inside;
-        std::memset(inside, 0, bytes);
+        std::memset(inside, fill, bytes);
     }
     section.pixelBytes = bytes;
     return true;
 }
 
-// A section for header h with its zeroed pixels and room for infoBytes more (*infoRoom); its
-// colour table is left to the caller. Null when the header is unusable or memory is short.
+// A section for header h with its pixel bytes all `fill` and room for infoBytes more
+// (*infoRoom); its colour table is left to the caller. Null when the header is unusable or
+// memory is short.
 DibSection* allocateSection(const BITMAPINFOHEADER& h, std::size_t infoBytes,
-                            std::uint8_t** infoRoom) {
+                            std::uint8_t** infoRoom, std::uint8_t fill) {
     const std::uint64_t bytes = sectionPixelBytes(h);
     if (bytes == 0)
         return nullptr;
@@ -117,7 +123,7 @@ DibSection* allocateSection(const BITMAPINFOHEADER& h, std::size_t infoBytes,
     section->colorCount = colorCount;
     section->colors = reinterpret_cast<RGBQUAD*>(block + layout.table);
     section->pixelsApart = apart;
-    if (!attachPixels(*section, block + layout.pixels, bytes)) {
+    if (!attachPixels(*section, block + layout.pixels, bytes, fill)) {
         section->~DibSection();
         std::free(block);
         return nullptr;
@@ -143,13 +149,14 @@ void writeInfoBlock(std::uint8_t* block, std::size_t infoBytes, const BITMAPINFO
 } // namespace
 
 HBITMAP createDibSectionWithInfo(const BITMAPINFOHEADER& header, const DWORD* masks,
-                                 std::size_t infoBytes, void** bits, std::uint8_t** infoBlock) {
+                                 std::size_t infoBytes, void** bits, std::uint8_t** infoBlock,
+                                 std::uint8_t fill) {
     if (bits)
         *bits = nullptr;
     if (infoBlock)
         *infoBlock = nullptr;
     std::uint8_t* room = nullptr;
-    DibSection* section = allocateSection(header, infoBytes, &room);
+    DibSection* section = allocateSection(header, infoBytes, &room, fill);
     if (!section)
         return nullptr;
     if (masks)
@@ -173,7 +180,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
     if (!info)
         return nullptr;
     std::uint8_t* unused = nullptr;
-    DibSection* section = kfm::gdi::allocateSection(info->bmiHeader, 0, &unused);
+    DibSection* section = kfm::gdi::allocateSection(info->bmiHeader, 0, &unused, 0);
     if (!section)
         return nullptr;
     kfm::gdi::fillColorTable(*section, *info);

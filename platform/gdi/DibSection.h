@@ -33,10 +33,12 @@ KFM_PLATFORM_API std::uint32_t dibRowBytes(std::int32_t width, std::int32_t bits
 // image's BITMAPINFO block into the section's own allocation (*infoBlock, 8-byte aligned, valid
 // until the section is deleted): the header, then the bit-field masks of a BI_BITFIELDS header
 // (masks, three of them) or the zeroed colour table, infoBytes in all. An image then costs no
-// allocation for its block, and each of its two tables is written once.
+// allocation for its block, and each of its two tables is written once. Every pixel byte is
+// `fill`, written once.
 KFM_PLATFORM_API HBITMAP createDibSectionWithInfo(const BITMAPINFOHEADER& header,
                                                   const DWORD* masks, std::size_t infoBytes,
-                                                  void** bits, std::uint8_t** infoBlock);
+                                                  void** bits, std::uint8_t** infoBlock,
+                                                  std::uint8_t fill = 0);
 
 } // namespace kfm::gdi
 

@@ -197,28 +197,27 @@ void moveRows(std::uint16_t* sums, const std::uint8_t* entering, const std::uint
 }
 
 #if defined(__SSE2__)
-// The means of four 32-bit sums, each in its own 32-bit lane.
-__m128i meansOf4(__m128i sums, __m128i scale) {
-    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(sums, scale), BoxDivision::kShift);
-    const __m128i odd =
-        _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sums, 32), scale), BoxDivision::kShift);
-    return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
-}
-
-// The means of the eight boxes whose column sums start at `columns`, written to `target`.
+// The means of the eight boxes whose column sums start at `columns`, written to `target`, by
+// OpenCV's division in 16-bit lanes: with the scale split into its high and low 16 bits, the
+// sum (s + delta) * scale >> 23 is ((s + delta) * high + ((s + delta) * low >> 16)) >> 7, as the
+// low 16 bits of the second product cannot carry into the bits kept. s + delta stays below 2^16
+// for boxes of up to 256 cells, and the sum before the last shift below 2^16, as the mean is at
+// most 255.
 void meansOf8(const std::uint16_t* columns, int width, const BoxDivision& division,
               std::uint8_t* target) {
     __m128i boxes = _mm_setzero_si128();
     for (int k = 0; k < width; ++k)
         boxes =
             _mm_add_epi16(boxes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + k)));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i delta = _mm_set1_epi32(static_cast<int>(division.delta));
-    const __m128i scale = _mm_set1_epi32(static_cast<int>(division.scale));
-    const __m128i low = meansOf4(_mm_add_epi32(_mm_unpacklo_epi16(boxes, zero), delta), scale);
-    const __m128i high = meansOf4(_mm_add_epi32(_mm_unpackhi_epi16(boxes, zero), delta), scale);
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(low, high), zero);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(target), bytes);
+    const auto lane = [](std::uint64_t value) {
+        return _mm_set1_epi16(static_cast<short>(static_cast<std::uint16_t>(value)));
+    };
+    const __m128i rounded = _mm_add_epi16(boxes, lane(division.delta));
+    const __m128i scaled = _mm_add_epi16(_mm_mullo_epi16(rounded, lane(division.scale >> 16)),
+                                         _mm_mulhi_epu16(rounded, lane(division.scale)));
+    const __m128i means = _mm_srli_epi16(scaled, BoxDivision::kShift - 16);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(target),
+                     _mm_packus_epi16(means, _mm_setzero_si128()));
 }
 #endif
 

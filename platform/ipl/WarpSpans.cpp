@@ -211,7 +211,8 @@ private:
     }
 
     // Four pixels at a time, where the processor has AVX, with the same double operations as
-    // pairs() (no fused multiply-adds), so the positions are the same.
+    // pairs() (no fused multiply-adds), so the positions are the same. The last one to three
+    // pixels are computed as four too, and only theirs are stored. Returns end.
     __attribute__((target("avx"))) int quads(int x, int end, int start, double x0, double y0,
                                              double w0, double steps, bool nearest,
                                              const PositionsOut& out) const {
@@ -231,7 +232,7 @@ private:
         const double first = x - start;
         __m256d offsets = _mm256_set_pd(first + 3, first + 2, first + 1, first);
         const __m256d four = _mm256_set1_pd(4);
-        for (; x + 4 <= end; x += 4, offsets = _mm256_add_pd(offsets, four)) {
+        for (; x < end; x += 4, offsets = _mm256_add_pd(offsets, four)) {
             const __m256d divisor = _mm256_add_pd(vw0, _mm256_mul_pd(m6, offsets));
             if (_mm256_movemask_pd(_mm256_cmp_pd(divisor, divisors, _CMP_EQ_OQ)) != 15) {
                 divisors = divisor;
@@ -246,10 +247,22 @@ private:
                 _mm256_cvtpd_epi32(_mm256_max_pd(lowest, _mm256_min_pd(highest, fx)));
             const __m128i iy =
                 _mm256_cvtpd_epi32(_mm256_max_pd(lowest, _mm256_min_pd(highest, fy)));
-            storePair(out, x, _mm_unpacklo_epi32(ix, iy), nearest);
-            storePair(out, x + 2, _mm_unpackhi_epi32(ix, iy), nearest);
+            if (x + 4 <= end) {
+                storePair(out, x, _mm_unpacklo_epi32(ix, iy), nearest);
+                storePair(out, x + 2, _mm_unpackhi_epi32(ix, iy), nearest);
+                continue;
+            }
+            cv::Vec2s whole[4];
+            std::uint16_t fraction[4] = {};
+            const PositionsOut last{whole, fraction, x};
+            storePair(last, x, _mm_unpacklo_epi32(ix, iy), nearest);
+            storePair(last, x + 2, _mm_unpackhi_epi32(ix, iy), nearest);
+            const int count = end - x;
+            std::copy(whole, whole + count, out.whole + (x - out.first));
+            if (!nearest)
+                std::copy(fraction, fraction + count, out.fraction + (x - out.first));
         }
-        return x;
+        return end;
     }
 #endif
 
@@ -493,7 +506,8 @@ public:
               bool smoothEdges)
         : in_(in), out_(out), positions_(positions), method_(method),
           nearest_(method == cv::INTER_NEAREST), coverage_(smoothEdges ? out.cols : 0),
-          gathered_(kBatchPixels + static_cast<std::size_t>(out.cols), nearest_, smoothEdges) {}
+          batch_(nearest_ && !smoothEdges ? 0 : kBatchPixels),
+          gathered_(batch_ + static_cast<std::size_t>(out.cols), nearest_, smoothEdges) {}
 
     // Samples the picture where the row reaches it, leaving the rest of the row alone; the
     // samples may wait for flush(). The row's pixels are gathered with the positions, so that
@@ -507,7 +521,7 @@ public:
         keepTarget_ = true;
         rows_.push_back(GatheredRow{y, span, start});
         gathered_.count += static_cast<std::size_t>(span.second - span.first);
-        if (gathered_.count >= kBatchPixels)
+        if (gathered_.count >= batch_)
             flush();
     }
 
@@ -519,7 +533,7 @@ public:
         if (span.first >= span.second)
             return;
         gather(y, span);
-        if (gathered_.count >= kBatchPixels)
+        if (gathered_.count >= batch_)
             flush();
     }
 
@@ -726,6 +740,10 @@ private:
     int method_;
     bool nearest_;
     RowPositions coverage_;
+    // The pixels gathered before a flush. Nearest neighbours without smooth edges are sampled
+    // straight into the target, a row at a time, so they gather one row (and their buffers are
+    // that small); the other methods gather batches for one remap.
+    std::size_t batch_;
     // True when the warp leaves the pixels the picture misses alone, false when it blends.
     bool keepTarget_ = false;
     Gathered gathered_;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -27,43 +29,70 @@ namespace {
 // Images wider or higher than this are refused: library sizes are 16-bit.
 constexpr int kLargestImageSide = 16000;
 
+// An 8-bit image's rows, read once: pixel (x, y) counted from the top row. Each read of an
+// image's layout takes the image table's lock, so a render reads each of its planes' once.
+struct PixelRows {
+    explicit PixelRows(KpxHandle image)
+        : bits(KPXGetBits(image)), stride(KPXGetScanBytes(image)), width(KPXWidth(image)),
+          height(KPXHeight(image)) {}
+    std::uint8_t& at(int x, int y) const {
+        return bits[static_cast<std::size_t>(height - 1 - y) * stride + x];
+    }
+    std::uint8_t* bits;
+    int stride;
+    int width;
+    int height;
+};
+
 // Visits each stored row of an 8-bit image: its pixels, their offset in the bits and the width.
 // Loops over a row's pixels with plain pointers vectorise where per-pixel visits do not.
-template <typename Visit> void forEachRow(KpxHandle image, Visit visit) {
-    const int width = KPXWidth(image);
-    const int height = KPXHeight(image);
-    std::uint8_t* bits = KPXGetBits(image);
-    const int stride = KPXGetScanBytes(image);
-    for (int row = 0; row < height; ++row) {
-        const std::size_t offset = static_cast<std::size_t>(row) * stride;
-        visit(bits + offset, offset, width);
+template <typename Visit> void forEachRow(const PixelRows& image, Visit visit) {
+    for (int row = 0; row < image.height; ++row) {
+        const std::size_t offset = static_cast<std::size_t>(row) * image.stride;
+        visit(image.bits + offset, offset, image.width);
     }
 }
 
-// Sets out[i] to the smaller of out[i] and in[i] over n bytes.
+template <typename Visit> void forEachRow(KpxHandle image, Visit visit) {
+    forEachRow(PixelRows(image), visit);
+}
+
+// Sets out[i] to the smaller of out[i] and in[i] over n bytes. Doing so twice changes nothing,
+// so the last part of sixteen or more bytes is done as one block that overlaps the one before.
 void keepSmaller(std::uint8_t* out, const std::uint8_t* in, int n) {
     int i = 0;
 #if defined(__SSE2__)
-    for (; i + 16 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_min_epu8(a, b));
+    const auto block = [out, in](int at) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_min_epu8(a, b));
+    };
+    for (; i + 16 <= n; i += 16)
+        block(i);
+    if (i < n && n >= 16) {
+        block(n - 16);
+        i = n;
     }
 #endif
     for (; i < n; ++i)
         out[i] = std::min(out[i], in[i]);
 }
 
-// Raises the bytes of 254 to 255 over n bytes.
+// Raises the bytes of 254 to 255 over n bytes; as keepSmaller, with an overlapping last block.
 void raiseNearlyBlank(std::uint8_t* pixels, int n) {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i nearly = _mm_set1_epi8(static_cast<char>(254));
-    const __m128i one = _mm_set1_epi8(1);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
-        const __m128i raise = _mm_and_si128(_mm_cmpeq_epi8(v, nearly), one);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm_or_si128(v, raise));
+    const auto block = [pixels](int at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + at));
+        const __m128i raise = _mm_and_si128(
+            _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(254))), _mm_set1_epi8(1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + at), _mm_or_si128(v, raise));
+    };
+    for (; i + 16 <= n; i += 16)
+        block(i);
+    if (i < n && n >= 16) {
+        block(n - 16);
+        i = n;
     }
 #endif
     for (; i < n; ++i)
@@ -161,9 +190,9 @@ RowSpans unionOf(RowSpans a, const RowSpans& b) {
     return a;
 }
 
-RowSpans inkedSpans(KpxHandle image) {
+RowSpans inkedSpans(const PixelRows& image) {
     RowSpans spans;
-    spans.reserve(static_cast<std::size_t>(KPXHeight(image)));
+    spans.reserve(static_cast<std::size_t>(image.height));
     forEachRow(image, [&spans](std::uint8_t* pixels, std::size_t, int width) {
         spans.push_back(inkedColumns(pixels, width));
     });
@@ -191,7 +220,6 @@ void setPaletteEntries(KpxHandle image, std::initializer_list<COLORREF> colours)
     for (const COLORREF colour : colours)
         palette[i++] = PALETTEENTRY{GetRValue(colour), GetGValue(colour), GetBValue(colour), 0};
     KPXSetNewPalette(image, palette, 256);
-    KPXFillDIBColorTable(image);
 }
 
 void setGreyRamp(KpxHandle image) {
@@ -201,12 +229,11 @@ void setGreyRamp(KpxHandle image) {
         palette[i] = PALETTEENTRY{v, v, v, v};
     }
     KPXSetNewPalette(image, palette, 256);
-    KPXFillDIBColorTable(image);
 }
 
 // Sets the bytes past the pixels of each row to 0.
-void clearRowEnds(KpxHandle image) {
-    const int stride = KPXGetScanBytes(image);
+void clearRowEnds(const PixelRows& image) {
+    const int stride = image.stride;
     forEachRow(image, [stride](std::uint8_t* pixels, std::size_t, int width) {
         std::memset(pixels + width, 0, static_cast<std::size_t>(stride - width));
     });
@@ -240,20 +267,6 @@ CoverageBytes coverageBytes(int format) {
         bytes[static_cast<std::size_t>(value)] = inkToCoverageByte(value, format);
     return bytes;
 }
-
-// An 8-bit image's rows, read once: pixel (x, y) counted from the top row.
-struct PixelRows {
-    explicit PixelRows(KpxHandle image)
-        : bits(KPXGetBits(image)), stride(KPXGetScanBytes(image)), width(KPXWidth(image)),
-          height(KPXHeight(image)) {}
-    std::uint8_t& at(int x, int y) const {
-        return bits[static_cast<std::size_t>(height - 1 - y) * stride + x];
-    }
-    std::uint8_t* bits;
-    int stride;
-    int width;
-    int height;
-};
 
 #if defined(__SSE2__)
 // Sixteen cells' coverage bytes as inkToCoverageByte gives them: 0 for set bits, else 255 less
@@ -330,20 +343,35 @@ LaidOutLine layOutLine(const Font& font, std::string_view text, int format, bool
     line.empty = text.empty();
     if (line.empty)
         return line;
+    // Each character's glyph and widths are asked of the font once; later occurrences take
+    // those of the first.
+    std::array<int, 256> firstAt;
+    firstAt.fill(-1);
+    std::vector<int> first(text.size());
     line.glyphs.reserve(text.size());
-    for (const char c : text) {
-        auto glyph = font.sharedGlyph(static_cast<std::uint8_t>(c), format);
-        if (!glyph)
-            return line;
-        line.glyphs.push_back(std::move(glyph));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        int& at = firstAt[static_cast<std::uint8_t>(text[i])];
+        if (at < 0) {
+            auto glyph = font.sharedGlyph(static_cast<std::uint8_t>(text[i]), format);
+            if (!glyph)
+                return line;
+            at = static_cast<int>(i);
+            line.glyphs.push_back(std::move(glyph));
+        } else {
+            line.glyphs.push_back(line.glyphs[static_cast<std::size_t>(at)]);
+        }
+        first[i] = at;
     }
     line.complete = true;
     line.pens.reserve(text.size());
+    std::vector<kfm::text::AbcWidths> widthsAt(text.size());
     int pen = 0;
     kfm::text::AbcWidths widths;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto code = static_cast<std::uint8_t>(text[i]);
-        widths = font.abcWidths(code);
+        const auto at = static_cast<std::size_t>(first[i]);
+        widths = at == i ? font.abcWidths(code) : widthsAt[at];
+        widthsAt[i] = widths;
         if (i > 0) {
             pen += widths.a;
             if (kerning)
@@ -356,15 +384,20 @@ LaidOutLine layOutLine(const Font& font, std::string_view text, int format, bool
     return line;
 }
 
-// LayoutGlyphs of a laid-out line.
+// What drawLine does to a text's image before drawing: gives it the grey ramp and clears it to
+// 255, or only gives it the ramp, or neither, when the image was made blank (see blankPlane).
+enum class Prepare { RampAndClear, Ramp, Nothing };
+
+// LayoutGlyphs of a laid-out line, preparing the image as asked.
 TextSize drawLine(const Font& font, KpxHandle image, int x, int y, const LaidOutLine& line,
-                  bool underline, bool strikeOut, int format) {
+                  bool underline, bool strikeOut, int format,
+                  Prepare prepare = Prepare::RampAndClear) {
     if (line.empty)
         return {};
-    if (image) {
+    if (image && prepare != Prepare::Nothing)
         setGreyRamp(image);
+    if (image && prepare == Prepare::RampAndClear)
         fillImage(image, 255);
-    }
     if (!line.complete)
         return {};
     const kfm::text::TextMetrics& metrics = font.metrics();
@@ -386,6 +419,15 @@ TextSize drawLine(const Font& font, KpxHandle image, int x, int y, const LaidOut
                     start + line.end);
     }
     return {line.end + 4, metrics.height + 4};
+}
+
+// A new 8-bit plane for drawLine to draw the line on without clearing it: made blank (255), in
+// one pass, but all 0 for an empty text, which drawLine leaves as it is. With keepsTable the
+// plane's colour table is as drawLine with Prepare::Ramp leaves it: the grey ramp, or for an
+// empty text the library's default table; else the table is all 0 and nothing reads it.
+ScopedImage blankPlane(const LaidOutLine& line, int width, int height, bool keepsTable) {
+    return ScopedImage(KPXCreateImageFilled(width, height, 8, keepsTable && line.empty ? 1 : 0,
+                                            line.empty ? 0 : 255));
 }
 
 // The laid-out size of the text with its margin and shadow offset, before any turn.
@@ -417,14 +459,16 @@ TextSize measure(const Font& font, std::string_view text, const TextStyle& style
 }
 
 // The unrotated layout, of the given size, warped by the angle into the coverage image, whose
-// bytes are all 255 beforehand.
+// bytes are all 255 beforehand. The upright picture's indexes are its coverage levels, so the
+// warp blends them straight into the coverage image.
 TextSize layoutRotated(const Font& font, KpxHandle coverage, int x, int y, const LaidOutLine& line,
                        const TextStyle& style, int angle, TextSize unrotated) {
-    const ScopedImage upright(KPXCreateImage(unrotated.width, unrotated.height, 8));
+    // Only the warp reads the upright picture, and by its bytes: its colour table is not needed.
+    const ScopedImage upright = blankPlane(line, unrotated.width, unrotated.height, false);
     if (!upright.get())
         return {};
-    const TextSize result =
-        drawLine(font, upright.get(), x, y, line, style.underline, style.strikeOut, style.format);
+    const TextSize result = drawLine(font, upright.get(), x, y, line, style.underline,
+                                     style.strikeOut, style.format, Prepare::Nothing);
     const auto corners =
         GetRotatedCorners(static_cast<float>(angle), unrotated.width, unrotated.height);
     double quad[4][2];
@@ -432,8 +476,6 @@ TextSize layoutRotated(const Font& font, KpxHandle coverage, int x, int y, const
         quad[i][0] = corners[static_cast<std::size_t>(i)].x;
         quad[i][1] = corners[static_cast<std::size_t>(i)].y;
     }
-    // The upright picture carries the grey ramp, so its indexes are its coverage levels and the
-    // warp blends them straight into the coverage image.
     IPLWarpPerspectiveQ(upright.get(), coverage, 0, quad, style.interpolation);
     return result;
 }
@@ -473,7 +515,6 @@ void exchangePaletteEntries(KpxHandle image, const IndexPairs& pairs) {
     for (const auto& [first, second] : pairs)
         std::swap(palette[first], palette[second]);
     KPXSetNewPalette(image, palette, 256);
-    KPXFillDIBColorTable(image);
 }
 
 // Exchanges pairs of palette indexes, one pair after the other, in the pixels (in one pass) and
@@ -536,15 +577,42 @@ unsigned inkedLanes(const std::uint8_t* text) {
 #endif
 }
 
+// The number of set bits of each byte value.
+constexpr std::array<std::uint8_t, 256> makeBitCounts() {
+    std::array<std::uint8_t, 256> counts{};
+    for (std::size_t value = 1; value < counts.size(); ++value)
+        counts[value] = static_cast<std::uint8_t>(counts[value >> 1] + (value & 1));
+    return counts;
+}
+constexpr std::array<std::uint8_t, 256> kBitCounts = makeBitCounts();
+
 // True when the text inks enough of a block that its pixels are best taken one after the other,
 // the blank ones (whose keys say they are) with them, rather than by their lanes. The lanes are
-// counted in pairs, fours and eights of bits, as the processor may have no instruction for it.
+// counted a byte of bits at a time from a table, as the processor may have no instruction for it.
 bool denseBlock(unsigned inkedLanes) {
     constexpr unsigned kDenseLanes = 6;
-    unsigned count = inkedLanes - ((inkedLanes >> 1) & 0x5555u);
-    count = (count & 0x3333u) + ((count >> 2) & 0x3333u);
-    count = (count + (count >> 4)) & 0x0f0fu;
-    return (count & 0xffu) + (count >> 8) >= kDenseLanes;
+    return kBitCounts[inkedLanes & 0xffu] + kBitCounts[(inkedLanes >> 8) & 0xffu] >= kDenseLanes;
+}
+
+// The keys of a block's pixels, as coverKey gives them, sixteen at a time where the processor
+// can: each text byte becomes the low byte of its key and 1 for the shadow the high byte.
+using BlockKeys = std::array<std::uint16_t, kBlockBytes>;
+
+BlockKeys blockKeys(const std::uint8_t* text, const std::uint8_t* shadow) {
+    BlockKeys keys;
+#if defined(__SSE2__)
+    const __m128i ink = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i shade = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shadow));
+    const __m128i shaded = _mm_andnot_si128(
+        _mm_cmpeq_epi8(shade, _mm_set1_epi8(static_cast<char>(255))), _mm_set1_epi8(1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys.data()), _mm_unpacklo_epi8(ink, shaded));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys.data() + 8), _mm_unpackhi_epi8(ink, shaded));
+#else
+    for (int i = 0; i < kBlockBytes; ++i)
+        keys[static_cast<std::size_t>(i)] =
+            static_cast<std::uint16_t>(coverKey(text[i], shadow[i]));
+#endif
+    return keys;
 }
 
 // The pixels of a block that the shadow covers, one bit each from the first.
@@ -630,8 +698,8 @@ struct LinearMove {
         long long count;
     };
 
-    LinearMove(KpxHandle image, int dx, int dy)
-        : width(KPXWidth(image)), height(KPXHeight(image)), stride(KPXGetScanBytes(image)),
+    LinearMove(const PixelRows& image, int dx, int dy)
+        : width(image.width), height(image.height), stride(image.stride),
           size(static_cast<long long>(stride) * height),
           offset(static_cast<long long>(dy) * stride + dx),
           tooFar(std::abs(dx) >= width || std::abs(dy) >= height) {}
@@ -686,14 +754,14 @@ struct LinearMove {
 
 // Writes an 8-bit image's bits moved by (dx, dy) into another of the same size, as a copy
 // followed by ShiftImageContent gives them, in one pass.
-void copyShifted(KpxHandle from, KpxHandle to, int dx, int dy) {
+void copyShifted(const PixelRows& from, KpxHandle to, int dx, int dy) {
     const LinearMove move(from, dx, dy);
     std::uint8_t* target = KPXGetBits(to);
     if (move.clearsAll()) {
         std::memset(target, 255, move.bytes());
         return;
     }
-    const std::uint8_t* source = KPXGetBits(from);
+    const std::uint8_t* source = from.bits;
     for (int row = 0; row < move.height; ++row) {
         LinearMove::Piece pieces[4];
         const int count = move.piecesOfRow(row, pieces);
@@ -706,13 +774,14 @@ void copyShifted(KpxHandle from, KpxHandle to, int dx, int dy) {
 // them, into another of its size whose bytes are all 255 (elsewhere the first image's bytes are
 // 255, so the second becomes its moved copy). Gives the columns of each stored row of the second
 // that were written; its other bytes are 255.
-RowSpans copyInkShifted(KpxHandle from, const RowSpans& inked, KpxHandle to, int dx, int dy) {
+RowSpans copyInkShifted(const PixelRows& from, const RowSpans& inked, const PixelRows& to, int dx,
+                        int dy) {
     const LinearMove move(from, dx, dy);
     RowSpans written(static_cast<std::size_t>(move.height), {0, 0});
     if (move.clearsAll())
         return written;
-    const std::uint8_t* source = KPXGetBits(from);
-    std::uint8_t* target = KPXGetBits(to);
+    const std::uint8_t* source = from.bits;
+    std::uint8_t* target = to.bits;
     for (int stored = 0; stored < move.height; ++stored) {
         const auto [first, last] = inked[static_cast<std::size_t>(stored)];
         if (first >= last)
@@ -736,21 +805,50 @@ RowSpans copyInkShifted(KpxHandle from, const RowSpans& inked, KpxHandle to, int
     return written;
 }
 
+// The best of values[r - reach .. r + reach] (those in the list) for each r, where better(a, b)
+// says a is better than b: a queue of the candidates, best first, slides along the list, so
+// each value enters and leaves it once however far the reach.
+template <typename Better>
+std::vector<int> bestWithinReach(const std::vector<int>& values, int reach, Better better) {
+    const int n = static_cast<int>(values.size());
+    std::vector<int> best(values.size());
+    std::vector<int> queue(values.size());
+    int head = 0;
+    int tail = 0;
+    int next = 0;
+    for (int r = 0; r < n; ++r) {
+        for (; next <= std::min(r + reach, n - 1); ++next) {
+            while (tail > head && !better(values[static_cast<std::size_t>(queue[tail - 1])],
+                                          values[static_cast<std::size_t>(next)]))
+                --tail;
+            queue[tail++] = next;
+        }
+        while (queue[head] < r - reach)
+            ++head;
+        best[static_cast<std::size_t>(r)] = values[static_cast<std::size_t>(queue[head])];
+    }
+    return best;
+}
+
 // The columns of each row of a box blur of `size` pixels that may hold bytes other than the
 // background, from those of its source: the source's within the blur's reach of the row, widened
-// by that reach.
+// by that reach. An empty span starts at the largest column and ends at the smallest, so it
+// widens no union.
 RowSpans blurredSpans(const RowSpans& source, int size, int width) {
     const int reach = std::max(size - 1, 0);
-    const int rows = static_cast<int>(source.size());
-    RowSpans spans(source.size(), {0, 0});
-    for (int row = 0; row < rows; ++row) {
-        std::pair<int, int> span{0, 0};
-        for (int r = std::max(row - reach, 0); r <= std::min(row + reach, rows - 1); ++r)
-            span = unionOf(span, source[static_cast<std::size_t>(r)]);
-        if (span.first < span.second)
-            spans[static_cast<std::size_t>(row)] = {std::max(span.first - reach, 0),
-                                                    std::min(span.second + reach, width)};
+    std::vector<int> firsts(source.size());
+    std::vector<int> ends(source.size());
+    for (std::size_t row = 0; row < source.size(); ++row) {
+        const auto [first, end] = source[row];
+        firsts[row] = first < end ? first : std::numeric_limits<int>::max();
+        ends[row] = first < end ? end : std::numeric_limits<int>::min();
     }
+    const std::vector<int> lowest = bestWithinReach(firsts, reach, std::less<>());
+    const std::vector<int> highest = bestWithinReach(ends, reach, std::greater<>());
+    RowSpans spans(source.size(), {0, 0});
+    for (std::size_t row = 0; row < source.size(); ++row)
+        if (lowest[row] < highest[row])
+            spans[row] = {std::max(lowest[row] - reach, 0), std::min(highest[row] + reach, width)};
     return spans;
 }
 
@@ -774,7 +872,7 @@ struct ShadowPlane {
 };
 
 // Raises the bytes of 254 to 255 over the given columns of each row.
-void raiseNearlyBlank(KpxHandle image, const RowSpans& columns) {
+void raiseNearlyBlank(const PixelRows& image, const RowSpans& columns) {
     std::size_t row = 0;
     forEachRow(image, [&](std::uint8_t* pixels, std::size_t, int) {
         const auto [first, last] = columns[row++];
@@ -785,11 +883,13 @@ void raiseNearlyBlank(KpxHandle image, const RowSpans& columns) {
 // The shadow plane: the text's coverage (inked over the given columns) moved by the offset
 // (turned with the text), blurred and made transparent as the style asks; its palette is the
 // grey ramp of an upright coverage and the default one of a turned coverage. A blur reads the
-// moved plane from a work image; without one, from the picture's bits, which the colouring
-// writes.
-ShadowPlane makeShadow(const Font& font, KpxHandle coverage, const RowSpans& coverageInked,
+// moved plane from a work image, which comes blank (255); without one, from the picture's bits,
+// which the colouring writes.
+ShadowPlane makeShadow(const Font& font, const PixelRows& coverage, const RowSpans& coverageInked,
                        KpxHandle moved, KpxHandle image, const TextStyle& style, int angle) {
-    ShadowPlane shadow{ScopedImage(KPXCreateImage(KPXWidth(coverage), KPXHeight(coverage), 8)), {}};
+    // The grey ramp of an upright coverage replaces the whole default table.
+    ShadowPlane shadow{
+        ScopedImage(KPXCreateImageFast(coverage.width, coverage.height, 8, angle != 0)), {}};
     const KpxHandle plane = shadow.image.get();
     if (!plane)
         return shadow;
@@ -799,23 +899,24 @@ ShadowPlane makeShadow(const Font& font, KpxHandle coverage, const RowSpans& cov
     if (style.shadowBlur) {
         const int size = TextMargin(font);
         RowSpans movedInk;
+        std::optional<PixelRows> movedRows;
         if (moved) {
-            fillImage(moved, 255);
-            movedInk = copyInkShifted(coverage, coverageInked, moved, dx, dy);
+            movedRows.emplace(moved);
+            movedInk = copyInkShifted(coverage, coverageInked, *movedRows, dx, dy);
         } else {
             copyShifted(coverage, image, dx, dy);
         }
-        const KpxHandle blurred = moved ? moved : image;
-        IPLBlurCenter(blurred, plane, size);
+        IPLBlurCenter(moved ? moved : image, plane, size);
+        const PixelRows blurred(plane);
         // The blur keeps a background of 255 where no ink reaches; outside the inked columns
         // every byte is 255 already.
-        shadow.inked = moved && KPXGetBits(blurred)[0] == 255
-                           ? blurredSpans(movedInk, size, KPXWidth(plane))
-                           : inkedSpans(plane);
-        raiseNearlyBlank(plane, shadow.inked);
+        shadow.inked = movedRows && movedRows->bits[0] == 255
+                           ? blurredSpans(movedInk, size, blurred.width)
+                           : inkedSpans(blurred);
+        raiseNearlyBlank(blurred, shadow.inked);
     } else {
         copyShifted(coverage, plane, dx, dy);
-        shadow.inked = inkedSpans(plane);
+        shadow.inked = inkedSpans(PixelRows(plane));
     }
     // A transparency keeps the bytes of 255.
     const int p = style.shadowTransparency;
@@ -842,8 +943,8 @@ void markPresentKeys(std::array<std::uint8_t, kCoverKeys>& present, const std::u
         const unsigned inked = inkedLanes(ink + x);
         const unsigned blank = ~inked & 0xffffu;
         if (denseBlock(inked)) {
-            for (int i = x; i < x + kBlockBytes; ++i)
-                present[static_cast<std::size_t>(coverKey(ink[i], shade[i]))] = 1;
+            for (const std::uint16_t key : blockKeys(ink + x, shade + x))
+                present[key] = 1;
             continue;
         }
         const auto covered = static_cast<unsigned>(shadowCovered(shade + x));
@@ -865,15 +966,19 @@ void markPresentKeys(std::array<std::uint8_t, kCoverKeys>& present, const std::u
 void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, COLORREF colour,
                        COLORREF shadowColour, COLORREF background, bool lowerShadow,
                        bool imageBlank, const RowSpans* inkedByEither) {
-    const std::uint8_t* text = KPXGetBits(coverage);
-    const std::uint8_t* under = shadow ? KPXGetBits(shadow) : nullptr;
+    // The planes are of the picture's size and layout, so the coverage's rows stand for its rows
+    // until the picture is written.
+    const PixelRows textRows(coverage);
+    const std::uint8_t* text = textRows.bits;
+    std::uint8_t* const shadowBits = shadow ? KPXGetBits(shadow) : nullptr;
+    const std::uint8_t* under = shadowBits;
     const RowSpans inked = under && !inkedByEither
-                               ? unionOf(inkedSpans(coverage), inkedSpans(shadow))
+                               ? unionOf(inkedSpans(textRows), inkedSpans(PixelRows(shadow)))
                            : inkedByEither ? *inkedByEither
                                            : RowSpans{};
     std::array<std::uint8_t, kCoverKeys> present{};
     std::size_t row = 0;
-    forEachRow(image, [&](std::uint8_t*, std::size_t offset, int width) {
+    forEachRow(textRows, [&](std::uint8_t*, std::size_t offset, int width) {
         const std::uint8_t* ink = text + offset;
         if (!under) {
             for (int x = 0; x < width; ++x)
@@ -904,12 +1009,12 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
     ScopedImage exact(colours.get() ? KPXColorConvert24to8(colours.get(), background, colour,
                                                            shadowColour, &count)
                                     : 0);
-    std::uint8_t* const lowered = lowerShadow && shadow ? KPXGetBits(shadow) : nullptr;
-    const int stride = KPXGetScanBytes(image);
+    std::uint8_t* const lowered = lowerShadow ? shadowBits : nullptr;
+    const int stride = textRows.stride;
     if (!exact.get()) {
         colourPlainly(image, text, under, colour, shadowColour, background);
         if (lowered)
-            forEachRow(image, [&](std::uint8_t*, std::size_t offset, int width) {
+            forEachRow(textRows, [&](std::uint8_t*, std::size_t offset, int width) {
                 lowerToText(lowered + offset, text + offset, 0, width, width, stride);
             });
         return;
@@ -917,7 +1022,6 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
     PALETTEENTRY palette[256];
     GetImagePalette(static_cast<short>(exact.get()), palette);
     KPXSetNewPalette(image, palette, 256);
-    KPXFillDIBColorTable(image);
     // The background, text and shadow colours are brought to indexes 0, 1 and 2.
     const IndexPairs pairs = pairsToFront(image, {background, colour, shadowColour});
     const std::array<std::uint8_t, 256> moved = movedIndexes(pairs);
@@ -928,8 +1032,9 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
     const std::uint8_t uncovered = indexOf[kUncoveredKey];
     const std::uint8_t shaded = indexOf[kShadowOnlyKey];
     const bool fillsBackground = !(imageBlank && uncovered == 0);
+    const PixelRows target(image);
     row = 0;
-    forEachRow(image, [&](std::uint8_t* pixels, std::size_t offset, int width) {
+    forEachRow(target, [&](std::uint8_t* pixels, std::size_t offset, int width) {
         const std::uint8_t* ink = text + offset;
         if (!under) {
             for (int x = 0; x < width; ++x)
@@ -946,8 +1051,9 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
         for (; x + kBlockBytes <= end; x += kBlockBytes) {
             const unsigned inked = inkedLanes(ink + x);
             if (denseBlock(inked)) {
-                for (int i = x; i < x + kBlockBytes; ++i)
-                    pixels[i] = indexOf[static_cast<std::size_t>(coverKey(ink[i], shade[i]))];
+                const BlockKeys keys = blockKeys(ink + x, shade + x);
+                for (int i = 0; i < kBlockBytes; ++i)
+                    pixels[x + i] = indexOf[keys[static_cast<std::size_t>(i)]];
                 continue;
             }
             // The block by the shadow alone, then its inked pixels by both planes.
@@ -963,20 +1069,24 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
         if (lowered)
             lowerToText(lowered + offset, ink, first, end, width, stride);
     });
-    clearRowEnds(image);
+    clearRowEnds(target);
     if (!pairs.empty())
         exchangePaletteEntries(image, pairs);
 }
 
-// Composes the text and its shadow into the picture; imageBlank says that its bits are all 0.
+// Composes the text and its shadow into the picture (of the coverage's size); imageBlank says
+// that its bits are all 0.
 void composeWithShadow(const Font& font, KpxHandle image, KpxHandle coverage,
-                       const RowSpans& coverageInked, const TextStyle& style, int angle,
-                       bool imageBlank) {
-    const ScopedImage moved(style.shadowBlur ? KPXCreateImage(KPXWidth(image), KPXHeight(image), 8)
-                                             : KpxHandle{});
+                       const TextStyle& style, int angle, bool imageBlank) {
+    const PixelRows coverageRows(coverage);
+    const RowSpans coverageInked = inkedSpans(coverageRows);
+    // The blur's source is made blank (255); only its bytes are read.
+    const ScopedImage moved(
+        style.shadowBlur ? KPXCreateImageFilled(coverageRows.width, coverageRows.height, 8, 0, 255)
+                         : KpxHandle{});
     imageBlank = imageBlank && (moved.get() || !style.shadowBlur);
     ShadowPlane shadow =
-        makeShadow(font, coverage, coverageInked, moved.get(), image, style, angle);
+        makeShadow(font, coverageRows, coverageInked, moved.get(), image, style, angle);
     const int average = (GetRValue(style.colour) + GetGValue(style.colour) +
                          GetBValue(style.colour) + GetRValue(style.shadowColour) +
                          GetGValue(style.shadowColour) + GetBValue(style.shadowColour)) /
@@ -1000,20 +1110,22 @@ TextSize renderInto(const Font& font, KpxHandle image, int x, int y, const LaidO
     const int angle = style.mirrored ? -style.angle : style.angle;
     const int width = KPXWidth(image);
     const int height = KPXHeight(image);
-    ScopedImage coverage(KPXCreateImage(width, height, 8));
+    // A turned text's coverage is blank (255) wherever the warp leaves it, an empty text's too.
+    // Its colour table is the library's default one, which only a picture without a shadow,
+    // whose transparency the coverage becomes, shows.
+    ScopedImage coverage =
+        angle == 0 ? blankPlane(line, width, height, true)
+                   : ScopedImage(KPXCreateImageFilled(width, height, 8, style.shadow ? 0 : 1, 255));
     const KpxHandle plane = coverage.get();
     if (!plane)
         return {};
-    if (angle != 0)
-        fillImage(plane, 255);
-    const TextSize result =
-        angle == 0
-            ? drawLine(font, plane, x, y, line, style.underline, style.strikeOut, style.format)
-            : layoutRotated(font, plane, x, y, line, style, angle, unrotated);
-    if (style.shadow) {
-        const RowSpans inked = inkedSpans(plane);
-        composeWithShadow(font, image, plane, inked, style, angle, imageBlank);
-    } else
+    const TextSize result = angle == 0
+                                ? drawLine(font, plane, x, y, line, style.underline,
+                                           style.strikeOut, style.format, Prepare::Ramp)
+                                : layoutRotated(font, plane, x, y, line, style, angle, unrotated);
+    if (style.shadow)
+        composeWithShadow(font, image, plane, style, angle, imageBlank);
+    else
         composeWithoutShadow(image, coverage, style);
     if (style.mirrored)
         KPXFlipImage(image, 1);
@@ -1078,7 +1190,8 @@ short CreateTextImage(FrameInfo* info) {
         return 0;
     info->width = size.width;
     info->height = size.height;
-    ScopedImage image(KPXCreateImage(size.width, size.height, 8));
+    // The fine palette replaces the whole default table.
+    ScopedImage image(KPXCreateImageFast(size.width, size.height, 8, 0));
     if (!image.get())
         return 0;
     KPXSetNewPalette(image.get(), KPXGetFinePalette(), 256);
@@ -1092,8 +1205,9 @@ short CreateTextImage(FrameInfo* info) {
 }
 
 void ShiftImageContent(KpxHandle image, int dx, int dy) {
-    const LinearMove move(image, dx, dy);
-    std::uint8_t* bits = KPXGetBits(image);
+    const PixelRows rows(image);
+    const LinearMove move(rows, dx, dy);
+    std::uint8_t* bits = rows.bits;
     if (move.clearsAll()) {
         std::memset(bits, 255, move.bytes());
         return;

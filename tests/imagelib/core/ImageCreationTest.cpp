@@ -206,6 +206,39 @@ TEST_F(ImageCreationTest, UnclearedImagesStartWithZeroTablesInTheRecordAndTheSec
     }
 }
 
+// A filled image has every pixel byte, row padding included, of the value asked for, whether
+// its pixels share the section's allocation (small) or have a block of their own (large), and
+// its colour tables are those KPXCreateImageFast gives.
+TEST_F(ImageCreationTest, FilledImagesHaveEveryPixelByteOfTheirValue) {
+    struct Case {
+        int width;
+        int height;
+        int depth;
+        int clear;
+        int value;
+    };
+    const Case cases[] = {{9, 8, 8, 0, 255},       {9, 8, 8, 1, 0x5A}, {301, 400, 8, 1, 255},
+                          {301, 400, 8, 0, 0x1FF}, {33, 5, 24, 0, 7},  {3, 3, 1, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " x " << c.depth
+                                        << ", clear " << c.clear << ", value " << c.value);
+        const KpxHandle filled =
+            keep(KPXCreateImageFilled(c.width, c.height, c.depth, c.clear, c.value));
+        const KpxHandle plain = keep(KPXCreateImageFast(c.width, c.height, c.depth, c.clear));
+        ASSERT_NE(filled, 0);
+        ASSERT_NE(plain, 0);
+        ASSERT_EQ(KPXSizeImage(filled), KPXSizeImage(plain));
+        const std::vector<std::uint8_t> expected(KPXSizeImage(filled),
+                                                 static_cast<std::uint8_t>(c.value));
+        EXPECT_EQ(std::memcmp(KPXGetBits(filled), expected.data(), expected.size()), 0);
+        const DWORD colours = headerOf(plain).biClrUsed;
+        ASSERT_EQ(headerOf(filled).biClrUsed, colours);
+        EXPECT_EQ(std::memcmp(KPXGetBitmapInfoHeader(filled)->bmiColors,
+                              KPXGetBitmapInfoHeader(plain)->bmiColors, colours * sizeof(RGBQUAD)),
+                  0);
+    }
+}
+
 TEST_F(ImageCreationTest, PackedDibWithoutImageSizeIsAccepted) {
     std::vector<DWORD> colors(256);
     for (int i = 0; i < 256; ++i)
