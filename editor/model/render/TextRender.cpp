@@ -57,6 +57,22 @@ template <typename Visit> void forEachRow(KpxHandle image, Visit visit) {
     forEachRow(PixelRows(image), visit);
 }
 
+#if defined(__SSE2__)
+// Calls block(at) for the 16-byte blocks of n bytes, the last one overlapping the one before
+// where n is no multiple of 16, for work that changes nothing when done twice. Gives the bytes
+// covered: n, or 0 when n is shorter than a block.
+template <class Block> int inOverlappingBlocks(int n, const Block& block) {
+    if (n < 16)
+        return 0;
+    int at = 0;
+    for (; at + 16 <= n; at += 16)
+        block(at);
+    if (at < n)
+        block(n - 16);
+    return n;
+}
+#endif
+
 // Sets out[i] to the smaller of out[i] and in[i] over n bytes. Doing so twice changes nothing,
 // so the last part of sixteen or more bytes is done as one block that overlaps the one before.
 void keepSmaller(std::uint8_t* out, const std::uint8_t* in, int n) {
@@ -67,12 +83,7 @@ void keepSmaller(std::uint8_t* out, const std::uint8_t* in, int n) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_min_epu8(a, b));
     };
-    for (; i + 16 <= n; i += 16)
-        block(i);
-    if (i < n && n >= 16) {
-        block(n - 16);
-        i = n;
-    }
+    i = inOverlappingBlocks(n, block);
 #endif
     for (; i < n; ++i)
         out[i] = std::min(out[i], in[i]);
@@ -88,12 +99,7 @@ void raiseNearlyBlank(std::uint8_t* pixels, int n) {
             _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(254))), _mm_set1_epi8(1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + at), _mm_or_si128(v, raise));
     };
-    for (; i + 16 <= n; i += 16)
-        block(i);
-    if (i < n && n >= 16) {
-        block(n - 16);
-        i = n;
-    }
+    i = inOverlappingBlocks(n, block);
 #endif
     for (; i < n; ++i)
         pixels[i] = pixels[i] == 254 ? 255 : pixels[i];

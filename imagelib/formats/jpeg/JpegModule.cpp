@@ -1,23 +1,15 @@
 #include "JpegModule.h"
 
-#include "debug/DebugOutput.h"
-#include "modules/LoadableModule.h"
+#include "CodecModule.h"
 
 namespace kpx::jpeg::module {
 
 namespace {
 
 const JpegModuleTable* openModule() {
-    const std::string path = kfm::modules::besideLibraryOf(
-        reinterpret_cast<const void*>(&messageNotJpeg), kJpegModuleFileName);
-    std::string reason;
-    const JpegModuleTable* table = kfm::modules::openModuleTable<JpegModuleTable>(
-        path, kJpegModuleEntryName, kJpegModuleVersion, "it is not a JPEG module of this version",
-        reason);
-    if (!table)
-        kfm::debug::printf("KPX32: the JPEG module %s could not be loaded: %s\n", path.c_str(),
-                           reason.c_str());
-    return table;
+    return openCodecModule<JpegModuleTable>(reinterpret_cast<const void*>(&messageNotJpeg),
+                                            kJpegModuleFileName, kJpegModuleEntryName,
+                                            kJpegModuleVersion, "JPEG");
 }
 
 const JpegModuleTable* table() {

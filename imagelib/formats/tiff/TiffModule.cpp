@@ -1,23 +1,15 @@
 #include "TiffModule.h"
 
-#include "debug/DebugOutput.h"
-#include "modules/LoadableModule.h"
+#include "CodecModule.h"
 
 namespace kpx::tiff::module {
 
 namespace {
 
 const TiffModuleTable* openModule() {
-    const std::string path = kfm::modules::besideLibraryOf(
-        reinterpret_cast<const void*>(&readFromDescriptor), kTiffModuleFileName);
-    std::string reason;
-    const TiffModuleTable* table = kfm::modules::openModuleTable<TiffModuleTable>(
-        path, kTiffModuleEntryName, kTiffModuleVersion, "it is not a TIFF module of this version",
-        reason);
-    if (!table)
-        kfm::debug::printf("KPX32: the TIFF module %s could not be loaded: %s\n", path.c_str(),
-                           reason.c_str());
-    return table;
+    return openCodecModule<TiffModuleTable>(reinterpret_cast<const void*>(&readFromDescriptor),
+                                            kTiffModuleFileName, kTiffModuleEntryName,
+                                            kTiffModuleVersion, "TIFF");
 }
 
 const TiffModuleTable* table() {
