@@ -1077,8 +1077,7 @@ int highestIndex(KpxHandle image, int enough = 255) {
     std::uint8_t highest = 0;
     for (int y = 0; y < KPXHeight(image) && highest < enough; ++y) {
         const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
-        for (int x = 0; x < width; ++x)
-            highest = std::max(highest, row[x]);
+        highest = std::max(highest, highestOf(row, static_cast<std::size_t>(width)));
     }
     return highest;
 }

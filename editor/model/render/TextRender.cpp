@@ -349,35 +349,33 @@ LaidOutLine layOutLine(const Font& font, std::string_view text, int format, bool
     line.empty = text.empty();
     if (line.empty)
         return line;
-    // Each character's glyph and widths are asked of the font once; later occurrences take
-    // those of the first.
+    // Each character's glyph and widths are asked of the font once, at its first occurrence;
+    // later occurrences take those of the first.
     std::array<int, 256> firstAt;
     firstAt.fill(-1);
-    std::vector<int> first(text.size());
     line.glyphs.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         int& at = firstAt[static_cast<std::uint8_t>(text[i])];
-        if (at < 0) {
-            auto glyph = font.sharedGlyph(static_cast<std::uint8_t>(text[i]), format);
-            if (!glyph)
-                return line;
-            at = static_cast<int>(i);
-            line.glyphs.push_back(std::move(glyph));
-        } else {
+        if (at >= 0) {
             line.glyphs.push_back(line.glyphs[static_cast<std::size_t>(at)]);
+            continue;
         }
-        first[i] = at;
+        auto glyph = font.sharedGlyph(static_cast<std::uint8_t>(text[i]), format);
+        if (!glyph)
+            return line;
+        at = static_cast<int>(i);
+        line.glyphs.push_back(std::move(glyph));
     }
     line.complete = true;
     line.pens.reserve(text.size());
-    std::vector<kfm::text::AbcWidths> widthsAt(text.size());
+    std::array<kfm::text::AbcWidths, 256> widthsOf;
     int pen = 0;
     kfm::text::AbcWidths widths;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto code = static_cast<std::uint8_t>(text[i]);
-        const auto at = static_cast<std::size_t>(first[i]);
-        widths = at == i ? font.abcWidths(code) : widthsAt[at];
-        widthsAt[i] = widths;
+        if (firstAt[code] == static_cast<int>(i))
+            widthsOf[code] = font.abcWidths(code);
+        widths = widthsOf[code];
         if (i > 0) {
             pen += widths.a;
             if (kerning)
