@@ -10,7 +10,6 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -201,6 +200,21 @@ RowSpans inkedSpans(const PixelRows& image) {
     spans.reserve(static_cast<std::size_t>(image.height));
     forEachRow(image, [&spans](std::uint8_t* pixels, std::size_t, int width) {
         spans.push_back(inkedColumns(pixels, width));
+    });
+    return spans;
+}
+
+// The inked columns of each stored row of an 8-bit image whose bytes are 255 outside the given
+// columns of each row.
+RowSpans inkedSpansWithin(const PixelRows& image, const RowSpans& columns) {
+    RowSpans spans;
+    spans.reserve(static_cast<std::size_t>(image.height));
+    std::size_t row = 0;
+    forEachRow(image, [&](std::uint8_t* pixels, std::size_t, int) {
+        const auto [first, last] = columns[row++];
+        const auto [from, to] = inkedColumns(pixels + first, last - first);
+        spans.push_back(from < to ? std::pair<int, int>{first + from, first + to}
+                                  : std::pair<int, int>{0, 0});
     });
     return spans;
 }
@@ -464,9 +478,11 @@ TextSize measure(const Font& font, std::string_view text, const TextStyle& style
 
 // The unrotated layout, of the given size, warped by the angle into the coverage image, whose
 // bytes are all 255 beforehand. The upright picture's indexes are its coverage levels, so the
-// warp blends them straight into the coverage image.
+// warp blends them straight into the coverage image. warped gets the columns of each stored row
+// of the coverage that the warp wrote (its other bytes stay 255), or nothing when the warp
+// failed.
 TextSize layoutRotated(const Font& font, KpxHandle coverage, int x, int y, const LaidOutLine& line,
-                       const TextStyle& style, int angle, TextSize unrotated) {
+                       const TextStyle& style, int angle, TextSize unrotated, RowSpans& warped) {
     // Only the warp reads the upright picture, and by its bytes: its colour table is not needed.
     const ScopedImage upright = blankPlane(line, unrotated.width, unrotated.height, false);
     if (!upright.get())
@@ -480,7 +496,13 @@ TextSize layoutRotated(const Font& font, KpxHandle coverage, int x, int y, const
         quad[i][0] = corners[static_cast<std::size_t>(i)].x;
         quad[i][1] = corners[static_cast<std::size_t>(i)].y;
     }
-    IPLWarpPerspectiveQ(upright.get(), coverage, 0, quad, style.interpolation);
+    // The upright picture's background, like the coverage's, is 255.
+    std::vector<KpxColumns> rows(static_cast<std::size_t>(KPXHeight(coverage)));
+    if (IPLWarpPerspectiveQOntoBackground(upright.get(), coverage, quad, style.interpolation, 255,
+                                          rows.data()))
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+            warped.emplace_back(row->first < row->last ? row->first : 0,
+                                row->first < row->last ? row->last : 0);
     return result;
 }
 
@@ -884,39 +906,54 @@ void raiseNearlyBlank(const PixelRows& image, const RowSpans& columns) {
     });
 }
 
+// The columns of each row counted from the top, from those of each stored row.
+std::vector<KpxColumns> columnsFromTop(const RowSpans& stored) {
+    std::vector<KpxColumns> rows;
+    rows.reserve(stored.size());
+    for (auto row = stored.rbegin(); row != stored.rend(); ++row)
+        rows.push_back(KpxColumns{row->first, row->second});
+    return rows;
+}
+
 // The shadow plane: the text's coverage (inked over the given columns) moved by the offset
 // (turned with the text), blurred and made transparent as the style asks; its palette is the
 // grey ramp of an upright coverage and the default one of a turned coverage. A blur reads the
-// moved plane from a work image, which comes blank (255); without one, from the picture's bits,
-// which the colouring writes.
+// moved plane from a work image, which comes blank (255), and writes only where its ink reaches
+// onto a blank plane; without a work image, it reads from the picture's bits, which the
+// colouring writes.
 ShadowPlane makeShadow(const Font& font, const PixelRows& coverage, const RowSpans& coverageInked,
                        KpxHandle moved, KpxHandle image, const TextStyle& style, int angle) {
+    const bool blurOntoBlank = style.shadowBlur && moved;
     // The grey ramp of an upright coverage replaces the whole default table.
     ShadowPlane shadow{
-        ScopedImage(KPXCreateImageFast(coverage.width, coverage.height, 8, angle != 0)), {}};
+        ScopedImage(blurOntoBlank
+                        ? KPXCreateImageFilled(coverage.width, coverage.height, 8, angle != 0, 255)
+                        : KPXCreateImageFast(coverage.width, coverage.height, 8, angle != 0)),
+        {}};
     const KpxHandle plane = shadow.image.get();
     if (!plane)
         return shadow;
     if (angle == 0)
         setGreyRamp(plane);
     const auto [dx, dy] = shadowOffset(style, angle);
-    if (style.shadowBlur) {
+    if (blurOntoBlank) {
         const int size = TextMargin(font);
-        RowSpans movedInk;
-        std::optional<PixelRows> movedRows;
-        if (moved) {
-            movedRows.emplace(moved);
-            movedInk = copyInkShifted(coverage, coverageInked, *movedRows, dx, dy);
-        } else {
-            copyShifted(coverage, image, dx, dy);
-        }
-        IPLBlurCenter(moved ? moved : image, plane, size);
+        const RowSpans movedInk = copyInkShifted(coverage, coverageInked, PixelRows(moved), dx, dy);
         const PixelRows blurred(plane);
         // The blur keeps a background of 255 where no ink reaches; outside the inked columns
         // every byte is 255 already.
-        shadow.inked = movedRows && movedRows->bits[0] == 255
-                           ? blurredSpans(movedInk, size, blurred.width)
-                           : inkedSpans(blurred);
+        shadow.inked = blurredSpans(movedInk, size, blurred.width);
+        if (!IPLBlurCenterOntoBackground(moved, plane, size, 255,
+                                         columnsFromTop(movedInk).data())) {
+            IPLBlurCenter(moved, plane, size);
+            shadow.inked = inkedSpans(blurred);
+        }
+        raiseNearlyBlank(blurred, shadow.inked);
+    } else if (style.shadowBlur) {
+        copyShifted(coverage, image, dx, dy);
+        IPLBlurCenter(image, plane, TextMargin(font));
+        const PixelRows blurred(plane);
+        shadow.inked = inkedSpans(blurred);
         raiseNearlyBlank(blurred, shadow.inked);
     } else {
         copyShifted(coverage, plane, dx, dy);
@@ -1079,11 +1116,14 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
 }
 
 // Composes the text and its shadow into the picture (of the coverage's size); imageBlank says
-// that its bits are all 0.
+// that its bits are all 0. Outside the written columns of each row, when given, the coverage's
+// bytes are 255.
 void composeWithShadow(const Font& font, KpxHandle image, KpxHandle coverage,
-                       const TextStyle& style, int angle, bool imageBlank) {
+                       const TextStyle& style, int angle, bool imageBlank,
+                       const RowSpans& written) {
     const PixelRows coverageRows(coverage);
-    const RowSpans coverageInked = inkedSpans(coverageRows);
+    const RowSpans coverageInked =
+        written.empty() ? inkedSpans(coverageRows) : inkedSpansWithin(coverageRows, written);
     // The blur's source is made blank (255); only its bytes are read.
     const ScopedImage moved(
         style.shadowBlur ? KPXCreateImageFilled(coverageRows.width, coverageRows.height, 8, 0, 255)
@@ -1123,12 +1163,13 @@ TextSize renderInto(const Font& font, KpxHandle image, int x, int y, const LaidO
     const KpxHandle plane = coverage.get();
     if (!plane)
         return {};
-    const TextSize result = angle == 0
-                                ? drawLine(font, plane, x, y, line, style.underline,
-                                           style.strikeOut, style.format, Prepare::Ramp)
-                                : layoutRotated(font, plane, x, y, line, style, angle, unrotated);
+    RowSpans warped;
+    const TextSize result =
+        angle == 0 ? drawLine(font, plane, x, y, line, style.underline, style.strikeOut,
+                              style.format, Prepare::Ramp)
+                   : layoutRotated(font, plane, x, y, line, style, angle, unrotated, warped);
     if (style.shadow)
-        composeWithShadow(font, image, plane, style, angle, imageBlank);
+        composeWithShadow(font, image, plane, style, angle, imageBlank, warped);
     else
         composeWithoutShadow(image, coverage, style);
     if (style.mirrored)
