@@ -268,10 +268,14 @@ using RowColumns = std::vector<std::pair<int, int>>;
 void blurDifferingParts(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
                         const cv::Point& anchor, std::uint8_t background,
                         const RowColumns& differing, bool targetIsBackground) {
-    constexpr int kStripRows = 16;
     // Each OpenCV call costs about as much as blurring this many more pixels, so neighbouring
-    // strips are blurred in one call when the pixels that adds cost less.
-    constexpr long long kCallPixels = 1024;
+    // strips are blurred in one call when the pixels that adds cost less. The own box sums
+    // start a part with a few rows of column sums only, so their strips are joined only when
+    // that adds no pixels, and are shorter for short kernels: a band of ink that runs aslant
+    // is then blurred over fewer columns.
+    const bool own = ownBox(size);
+    const int stripRows = own ? std::clamp(2 * size.height, 8, 16) : 16;
+    const long long callPixels = own ? 0 : 1024;
     const auto blurPart = [&](const BlurPart& part) {
         if (!targetIsBackground)
             for (int r = part.top; r < part.bottom; ++r) {
@@ -291,8 +295,8 @@ void blurDifferingParts(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
         }
     };
     std::optional<BlurPart> pending;
-    for (int top = 0; top < in.rows; top += kStripRows) {
-        const int bottom = std::min(top + kStripRows, in.rows);
+    for (int top = 0; top < in.rows; top += stripRows) {
+        const int bottom = std::min(top + stripRows, in.rows);
         int first = in.cols;
         int last = 0;
         const int reachFirst = std::max(top - anchor.y, 0);
@@ -312,7 +316,7 @@ void blurDifferingParts(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
             continue;
         }
         const BlurPart both = joined(*pending, strip);
-        if (both.area() <= pending->area() + strip.area() + kCallPixels) {
+        if (both.area() <= pending->area() + strip.area() + callPixels) {
             pending = both;
             continue;
         }

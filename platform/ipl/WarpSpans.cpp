@@ -248,6 +248,11 @@ private:
             const __m128i iy =
                 _mm256_cvtpd_epi32(_mm256_max_pd(lowest, _mm256_min_pd(highest, fy)));
             if (x + 4 <= end) {
+                if (nearest) {
+                    storeNearestQuad(out, x, _mm_unpacklo_epi32(ix, iy),
+                                     _mm_unpackhi_epi32(ix, iy));
+                    continue;
+                }
                 storePair(out, x, _mm_unpacklo_epi32(ix, iy), nearest);
                 storePair(out, x + 2, _mm_unpackhi_epi32(ix, iy), nearest);
                 continue;
@@ -265,6 +270,13 @@ private:
         return end;
     }
 #endif
+
+    // Stores the nearest positions of pixels x .. x + 3 from (x, y, x + 1, y + 1) and
+    // (x + 2, y + 2, x + 3, y + 3) as storePair() does, in one store.
+    static void storeNearestQuad(const PositionsOut& out, int x, __m128i first, __m128i second) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.whole + (x - out.first)),
+                         _mm_packs_epi32(first, second));
+    }
 
     // Stores the positions of pixels x and x + 1 from (x, y, x + 1, y + 1) as store() and the
     // nearest form do: whole pixels saturated to shorts, fractions as y * 32 + x.
