@@ -223,15 +223,16 @@ void meansOf8(const std::uint16_t* columns, int width, const BoxDivision& divisi
 
 // cv::blur with replicated edges of a part of a one-channel 8-bit picture, for kernels that
 // ownBox takes, with the same bytes: running column sums down the part's rows, the kernel's
-// columns added across, and OpenCV's division.
+// columns added across, and OpenCV's division. The column sums are kept in `columns`, which the
+// parts of one picture share.
 void boxMean(const cv::Mat& in, cv::Mat& out, const cv::Rect& part, const cv::Size& size,
-             const cv::Point& anchor) {
+             const cv::Point& anchor, std::vector<std::uint16_t>& columns) {
     const int first = part.x - anchor.x;
     const int n = part.width + size.width - 1;
     const auto clampedRow = [&in](int r) {
         return in.ptr<std::uint8_t>(std::clamp(r, 0, in.rows - 1));
     };
-    std::vector<std::uint16_t> columns(static_cast<std::size_t>(n), 0);
+    columns.assign(static_cast<std::size_t>(n), 0);
     for (int k = 0; k < size.height; ++k)
         addRow(columns.data(), clampedRow(part.y - anchor.y + k), first, n, in.cols);
     const BoxDivision division(size.area());
@@ -276,6 +277,7 @@ void blurDifferingParts(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
     const bool own = ownBox(size);
     const int stripRows = own ? std::clamp(2 * size.height, 8, 16) : 16;
     const long long callPixels = own ? 0 : 1024;
+    std::vector<std::uint16_t> columns;
     const auto blurPart = [&](const BlurPart& part) {
         if (!targetIsBackground)
             for (int r = part.top; r < part.bottom; ++r) {
@@ -287,7 +289,7 @@ void blurDifferingParts(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
             const cv::Rect rect(part.left, part.top, part.right - part.left,
                                 part.bottom - part.top);
             if (ownBox(size)) {
-                boxMean(in, out, rect, size, anchor);
+                boxMean(in, out, rect, size, anchor, columns);
                 return;
             }
             cv::Mat target = out(rect);
