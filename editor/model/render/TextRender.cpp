@@ -524,14 +524,17 @@ COLORREF compositionBackground(int average, COLORREF shadowColour) {
 using IndexPairs = std::vector<std::pair<int, int>>;
 
 // Where each palette index goes when pairs of indexes are exchanged one pair after the other.
+// Each exchange after the others exchanges what the two indexes hold in the table of where each
+// index comes from, so that table is built in one step per pair and then turned round.
 std::array<std::uint8_t, 256> movedIndexes(const IndexPairs& pairs) {
+    std::array<std::uint8_t, 256> from;
+    for (std::size_t value = 0; value < from.size(); ++value)
+        from[value] = static_cast<std::uint8_t>(value);
+    for (const auto& [first, second] : pairs)
+        std::swap(from[static_cast<std::size_t>(first)], from[static_cast<std::size_t>(second)]);
     std::array<std::uint8_t, 256> moved;
-    for (int value = 0; value < 256; ++value) {
-        int to = value;
-        for (const auto& [first, second] : pairs)
-            to = to == first ? second : to == second ? first : to;
-        moved[static_cast<std::size_t>(value)] = static_cast<std::uint8_t>(to);
-    }
+    for (std::size_t value = 0; value < moved.size(); ++value)
+        moved[from[value]] = static_cast<std::uint8_t>(value);
     return moved;
 }
 
