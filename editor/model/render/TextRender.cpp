@@ -556,12 +556,11 @@ void exchangeIndexes(KpxHandle image, const IndexPairs& pairs) {
 
 // The exchanges that bring each wanted colour, in turn, to its own index (its place in the
 // list).
-IndexPairs pairsToFront(KpxHandle image, std::initializer_list<COLORREF> wanted) {
-    const BITMAPINFO* info = KPXGetBitmapInfoHeader(image);
+IndexPairs pairsToFront(const PALETTEENTRY (&palette)[256],
+                        std::initializer_list<COLORREF> wanted) {
     std::array<COLORREF, 256> table;
     for (std::size_t i = 0; i < table.size(); ++i)
-        table[i] =
-            RGB(info->bmiColors[i].rgbRed, info->bmiColors[i].rgbGreen, info->bmiColors[i].rgbBlue);
+        table[i] = RGB(palette[i].peRed, palette[i].peGreen, palette[i].peBlue);
     IndexPairs pairs;
     int place = 0;
     for (const COLORREF colour : wanted) {
@@ -1065,9 +1064,12 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
     }
     PALETTEENTRY palette[256];
     GetImagePalette(static_cast<short>(exact.get()), palette);
+    // The background, text and shadow colours are brought to indexes 0, 1 and 2: the picture
+    // takes the exact palette with those entries exchanged.
+    const IndexPairs pairs = pairsToFront(palette, {background, colour, shadowColour});
+    for (const auto& [first, second] : pairs)
+        std::swap(palette[first], palette[second]);
     KPXSetNewPalette(image, palette, 256);
-    // The background, text and shadow colours are brought to indexes 0, 1 and 2.
-    const IndexPairs pairs = pairsToFront(image, {background, colour, shadowColour});
     const std::array<std::uint8_t, 256> moved = movedIndexes(pairs);
     std::array<std::uint8_t, kCoverKeys> indexOf{};
     const std::uint8_t* exactIndexes = KPXGetBits(exact.get());
@@ -1114,8 +1116,6 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
             lowerToText(lowered + offset, ink, first, end, width, stride);
     });
     clearRowEnds(target);
-    if (!pairs.empty())
-        exchangePaletteEntries(image, pairs);
 }
 
 // Composes the text and its shadow into the picture (of the coverage's size); imageBlank says
