@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -1006,9 +1007,11 @@ void markPresentKeys(std::array<std::uint8_t, kCoverKeys>& present, const std::u
 // coverage row by row, while the rows are at hand, and so becomes the picture's transparency.
 // Outside the columns that either plane inks, a row is the background's; when imageBlank says
 // the picture's bits are all 0 and the background's index is 0, those columns are not written.
+// A paper colour, when given, then takes the place of the colour at index 0.
 void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, COLORREF colour,
                        COLORREF shadowColour, COLORREF background, bool lowerShadow,
-                       bool imageBlank, const RowSpans* inkedByEither) {
+                       bool imageBlank, const RowSpans* inkedByEither,
+                       std::optional<COLORREF> paper = std::nullopt) {
     // The planes are of the picture's size and layout, so the coverage's rows stand for its rows
     // until the picture is written.
     const PixelRows textRows(coverage);
@@ -1056,6 +1059,8 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
     const int stride = textRows.stride;
     if (!exact.get()) {
         colourPlainly(image, text, under, colour, shadowColour, background);
+        if (paper)
+            setPaletteEntries(image, {*paper});
         if (lowered)
             forEachRow(textRows, [&](std::uint8_t*, std::size_t offset, int width) {
                 lowerToText(lowered + offset, text + offset, 0, width, width, stride);
@@ -1069,6 +1074,8 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
     const IndexPairs pairs = pairsToFront(palette, {background, colour, shadowColour});
     for (const auto& [first, second] : pairs)
         std::swap(palette[first], palette[second]);
+    if (paper)
+        palette[0] = PALETTEENTRY{GetRValue(*paper), GetGValue(*paper), GetBValue(*paper), 0};
     KPXSetNewPalette(image, palette, 256);
     const std::array<std::uint8_t, 256> moved = movedIndexes(pairs);
     std::array<std::uint8_t, kCoverKeys> indexOf{};
@@ -1143,10 +1150,10 @@ void composeWithShadow(const Font& font, KpxHandle image, KpxHandle coverage,
     // is not needed after the colouring.
     const RowSpans inked = shadow.image.get() ? unionOf(coverageInked, shadow.inked) : RowSpans{};
     colourComposition(image, coverage, shadow.image.get(), style.colour, style.shadowColour,
-                      background, true, imageBlank, &inked);
+                      background, true, imageBlank, &inked,
+                      average <= 192 ? RGB(255, 255, 255) : RGB(0, 0, 0));
     if (shadow.image.get())
         KPXSetImageTransparentEx(image, shadow.image.release());
-    setPaletteEntries(image, {average <= 192 ? RGB(255, 255, 255) : RGB(0, 0, 0)});
 }
 
 // RenderText's drawing, with the unrotated size of a turned text measured by the caller and
