@@ -898,6 +898,7 @@ std::pair<int, int> shadowOffset(const TextStyle& style, int angle) {
 struct ShadowPlane {
     ScopedImage image;
     RowSpans inked;
+    std::uint8_t* bits = nullptr;
 };
 
 // Raises the bytes of 254 to 255 over the given columns of each row.
@@ -938,11 +939,13 @@ ShadowPlane makeShadow(const Font& font, const PixelRows& coverage, const RowSpa
         return shadow;
     if (angle == 0)
         setGreyRamp(plane);
+    const PixelRows planeRows(plane);
+    shadow.bits = planeRows.bits;
     const auto [dx, dy] = shadowOffset(style, angle);
     if (blurOntoBlank) {
         const int size = TextMargin(font);
         const RowSpans movedInk = copyInkShifted(coverage, coverageInked, PixelRows(moved), dx, dy);
-        const PixelRows blurred(plane);
+        const PixelRows& blurred = planeRows;
         // The blur keeps a background of 255 where no ink reaches; outside the inked columns
         // every byte is 255 already.
         shadow.inked = blurredSpans(movedInk, size, blurred.width);
@@ -955,12 +958,11 @@ ShadowPlane makeShadow(const Font& font, const PixelRows& coverage, const RowSpa
     } else if (style.shadowBlur) {
         copyShifted(coverage, image, dx, dy);
         IPLBlurCenter(image, plane, TextMargin(font));
-        const PixelRows blurred(plane);
-        shadow.inked = inkedSpans(blurred);
-        raiseNearlyBlank(blurred, shadow.inked);
+        shadow.inked = inkedSpans(planeRows);
+        raiseNearlyBlank(planeRows, shadow.inked);
     } else {
         copyShifted(coverage, plane, dx, dy);
-        shadow.inked = inkedSpans(PixelRows(plane));
+        shadow.inked = inkedSpans(planeRows);
     }
     // A transparency keeps the bytes of 255.
     const int p = style.shadowTransparency;
@@ -1008,20 +1010,14 @@ void markPresentKeys(std::array<std::uint8_t, kCoverKeys>& present, const std::u
 // Outside the columns that either plane inks, a row is the background's; when imageBlank says
 // the picture's bits are all 0 and the background's index is 0, those columns are not written.
 // A paper colour, when given, then takes the place of the colour at index 0.
-void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, COLORREF colour,
-                       COLORREF shadowColour, COLORREF background, bool lowerShadow,
-                       bool imageBlank, const RowSpans* inkedByEither,
+void colourComposition(KpxHandle image, const PixelRows& textRows, std::uint8_t* shadowBits,
+                       COLORREF colour, COLORREF shadowColour, COLORREF background,
+                       bool lowerShadow, bool imageBlank, const RowSpans& inked,
                        std::optional<COLORREF> paper = std::nullopt) {
     // The planes are of the picture's size and layout, so the coverage's rows stand for its rows
     // until the picture is written.
-    const PixelRows textRows(coverage);
     const std::uint8_t* text = textRows.bits;
-    std::uint8_t* const shadowBits = shadow ? KPXGetBits(shadow) : nullptr;
     const std::uint8_t* under = shadowBits;
-    const RowSpans inked = under && !inkedByEither
-                               ? unionOf(inkedSpans(textRows), inkedSpans(PixelRows(shadow)))
-                           : inkedByEither ? *inkedByEither
-                                           : RowSpans{};
     std::array<std::uint8_t, kCoverKeys> present{};
     std::size_t row = 0;
     forEachRow(textRows, [&](std::uint8_t*, std::size_t offset, int width) {
@@ -1149,8 +1145,8 @@ void composeWithShadow(const Font& font, KpxHandle image, KpxHandle coverage,
     // The transparency is the smaller of the two coverages, taken into the shadow plane, which
     // is not needed after the colouring.
     const RowSpans inked = shadow.image.get() ? unionOf(coverageInked, shadow.inked) : RowSpans{};
-    colourComposition(image, coverage, shadow.image.get(), style.colour, style.shadowColour,
-                      background, true, imageBlank, &inked,
+    colourComposition(image, coverageRows, shadow.bits, style.colour, style.shadowColour,
+                      background, true, imageBlank, inked,
                       average <= 192 ? RGB(255, 255, 255) : RGB(0, 0, 0));
     if (shadow.image.get())
         KPXSetImageTransparentEx(image, shadow.image.release());
@@ -1191,8 +1187,12 @@ TextSize renderInto(const Font& font, KpxHandle image, int x, int y, const LaidO
 
 void ColourTextWithShadow(KpxHandle image, KpxHandle coverage, KpxHandle shadow, COLORREF colour,
                           COLORREF shadowColour, COLORREF background) {
-    colourComposition(image, coverage, shadow, colour, shadowColour, background, false, false,
-                      nullptr);
+    const PixelRows text(coverage);
+    std::uint8_t* const shadowBits = shadow ? KPXGetBits(shadow) : nullptr;
+    const RowSpans inked =
+        shadowBits ? unionOf(inkedSpans(text), inkedSpans(PixelRows(shadow))) : RowSpans{};
+    colourComposition(image, text, shadowBits, colour, shadowColour, background, false, false,
+                      inked);
 }
 
 int TextMargin(const Font& font) {
