@@ -1007,8 +1007,9 @@ void markPresentKeys(std::array<std::uint8_t, kCoverKeys>& present, const std::u
 
 // ColourTextWithShadow; with lowerShadow the shadow plane is then lowered to the text's
 // coverage row by row, while the rows are at hand, and so becomes the picture's transparency.
-// Outside the columns that either plane inks, a row is the background's; when imageBlank says
-// the picture's bits are all 0 and the background's index is 0, those columns are not written.
+// Outside the columns that either plane inks (inked gives them for each stored row when there is
+// a shadow), a row is the background's; when imageBlank says the picture's bits are all 0 and the
+// background's index is 0, those columns are not written.
 // A paper colour, when given, then takes the place of the colour at index 0.
 void colourComposition(KpxHandle image, const PixelRows& textRows, std::uint8_t* shadowBits,
                        COLORREF colour, COLORREF shadowColour, COLORREF background,
