@@ -133,13 +133,19 @@ void markInked(std::uint8_t* out, const std::uint8_t* in, int n) {
         out[i] = in[i] < 255 ? 1 : 0;
 }
 
-// True when the sixteen bytes at `at` are all 255.
-bool blankBlock(const std::uint8_t* at) {
+// The bytes of the sixteen at `at` that are not 255 (the pixels of a block that the text inks),
+// one bit each from the first.
+unsigned inkedLanes(const std::uint8_t* at) {
 #if defined(__SSE2__)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(255)))) == 0xffff;
+    return ~static_cast<unsigned>(
+               _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(255))))) &
+           0xffffu;
 #else
-    return std::all_of(at, at + 16, [](std::uint8_t v) { return v == 255; });
+    unsigned inked = 0;
+    for (int i = 0; i < 16; ++i)
+        inked |= at[i] < 255 ? 1u << i : 0u;
+    return inked;
 #endif
 }
 
@@ -158,20 +164,27 @@ bool blankLine(const std::uint8_t* at) {
 }
 
 // The columns [first, last) of a row that hold bytes other than 255; first == last when none.
-// Blank stretches are passed over 64 and then 16 bytes at a time from either end.
+// Blank stretches are passed over 64 and then 16 bytes at a time from either end; in the first
+// block that is not blank, the inked byte nearest that end is found from the block's lanes.
 std::pair<int, int> inkedColumns(const std::uint8_t* row, int width) {
     int first = 0;
     while (first + 64 <= width && blankLine(row + first))
         first += 64;
-    while (first + 16 <= width && blankBlock(row + first))
-        first += 16;
+    for (; first + 16 <= width; first += 16)
+        if (const unsigned inked = inkedLanes(row + first)) {
+            first += std::countr_zero(inked);
+            break;
+        }
     while (first < width && row[first] == 255)
         ++first;
     int last = width;
     while (last - 64 >= first && blankLine(row + last - 64))
         last -= 64;
-    while (last - 16 >= first && blankBlock(row + last - 16))
-        last -= 16;
+    for (; last - 16 >= first; last -= 16)
+        if (const unsigned inked = inkedLanes(row + last - 16)) {
+            last += static_cast<int>(std::bit_width(inked)) - 16;
+            break;
+        }
     while (last > first && row[last - 1] == 255)
         --last;
     return first < last ? std::pair<int, int>{first, last} : std::pair<int, int>{0, 0};
@@ -590,21 +603,6 @@ int coverKey(std::uint8_t text, std::uint8_t shadow) {
 constexpr std::size_t kUncoveredKey = 255;
 constexpr std::size_t kShadowOnlyKey = 256 + 255;
 constexpr int kBlockBytes = 16;
-
-// The pixels of a block that the text inks, one bit each from the first.
-unsigned inkedLanes(const std::uint8_t* text) {
-#if defined(__SSE2__)
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    return ~static_cast<unsigned>(
-               _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(255))))) &
-           0xffffu;
-#else
-    unsigned inked = 0;
-    for (int i = 0; i < kBlockBytes; ++i)
-        inked |= text[i] < 255 ? 1u << i : 0u;
-    return inked;
-#endif
-}
 
 // The number of set bits of each byte value.
 constexpr std::array<std::uint8_t, 256> makeBitCounts() {
