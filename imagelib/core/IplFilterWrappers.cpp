@@ -5,6 +5,9 @@
 
 #include "ipl/IplFilters.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using kfm::ipl::Status;
@@ -94,4 +97,26 @@ int IPLBlur(KpxHandle src, KpxHandle dst, int cols, int rows, int anchorX, int a
 
 int IPLBlurCenter(KpxHandle src, KpxHandle dst, int size) {
     return IPLBlur(src, dst, size, size, size / 2, size / 2);
+}
+
+int IPLBlurCenterOntoBackground(KpxHandle src, KpxHandle dst, int size, int background,
+                                const KpxColumns* rows) {
+    const kfm::ipl::Kernel kernel{size, size, size / 2, size / 2};
+    if (!src || !dst || !rows || !kfm::ipl::isKernel(kernel))
+        return 0;
+    return guarded(0, [&] {
+        const auto from = describe(src);
+        const auto to = describe(dst);
+        if (!from || !to || !kfm::ipl::sameLayout(*from, *to) || from->width != to->width ||
+            from->height != to->height)
+            return 0;
+        std::vector<kfm::ipl::Columns> columns(static_cast<std::size_t>(from->height));
+        std::transform(rows, rows + from->height, columns.begin(), [](const KpxColumns& c) {
+            return kfm::ipl::Columns{c.first, c.last};
+        });
+        const int result = kpx::ipl::succeeded(
+            kfm::ipl::blurOntoBackground(*from, *to, kernel, background, columns.data()));
+        pixelsChanged(dst);
+        return result;
+    });
 }

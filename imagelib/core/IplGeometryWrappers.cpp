@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -221,5 +222,23 @@ int IPLWarpPerspectiveQ(KpxHandle a, KpxHandle b, KpxHandle mask, const double q
             return result;
         }
         return warpThroughAlpha(a, b, mask, transparency.get(), *pair, quad, interpolation);
+    });
+}
+
+int IPLWarpPerspectiveQOntoBackground(KpxHandle a, KpxHandle b, const double quad[4][2],
+                                      int interpolation, int background, KpxColumns* rows) {
+    return guarded(0, [&] {
+        const auto pair = describePair(a, b);
+        if (!pair || !quad || !rows || !finiteQuad(quad) || KPXIsImageTransparent(a))
+            return 0;
+        std::vector<kfm::ipl::Columns> written(static_cast<std::size_t>(pair->dst.height));
+        const int result = succeeded(kfm::ipl::warpPerspectiveQOntoBackground(
+            pair->src, pair->dst, quad, interpolation, background, written.data()));
+        pixelsChanged(b);
+        if (result)
+            std::transform(written.begin(), written.end(), rows, [](const kfm::ipl::Columns& c) {
+                return KpxColumns{c.first, c.last};
+            });
+        return result;
     });
 }

@@ -976,6 +976,18 @@ BITRA5_CPP_API int IPLBlur(KpxHandle src, KpxHandle dst, int cols, int rows, int
 // The same over a size x size kernel anchored at its middle.
 BITRA5_CPP_API int IPLBlurCenter(KpxHandle src, KpxHandle dst, int size);
 
+// The columns [first, last) of one row of an image; none when first >= last.
+struct KpxColumns {
+    int first;
+    int last;
+};
+
+// IPLBlurCenter of an 8-bit src whose pixels all hold background (0..255) outside the columns
+// rows[y] (one entry for each row, counted from the top) onto a dst of its size whose pixels all
+// hold background too: only the pixels that src's other values reach are written. 1 on success.
+BITRA5_CPP_API int IPLBlurCenterOntoBackground(KpxHandle src, KpxHandle dst, int size,
+                                               int background, const KpxColumns* rows);
+
 // A new 24-bit image: a x alphaA / 255 + b x alphaB / 255 (both alphas 0..255), the two taken
 // to 24 bits and to the larger of their widths and heights first. flag non-zero divides by the
 // summed alpha.
@@ -1045,6 +1057,13 @@ BITRA5_CPP_API int IPLMirror(KpxHandle src, KpxHandle dst, int axis);
 // b's size; only pixels whose bit is 1 are drawn). 1 on success.
 BITRA5_CPP_API int IPLWarpPerspectiveQ(KpxHandle a, KpxHandle b, KpxHandle mask,
                                        const double quad[4][2], int interpolation);
+// IPLWarpPerspectiveQ of an 8-bit a without transparency onto a b whose pixels all hold
+// background (0..255), worked on only where a's other values reach. rows gets one entry for each
+// row of b, counted from the top: the columns written in that row; b's other pixels keep the
+// background. 1 on success.
+BITRA5_CPP_API int IPLWarpPerspectiveQOntoBackground(KpxHandle a, KpxHandle b,
+                                                     const double quad[4][2], int interpolation,
+                                                     int background, KpxColumns* rows);
 
 // Changes image in place by factor: kind 0 adds factor x 255 to every channel, kind 1
 // subtracts it (from factor x 255 when flag is non-zero), kind 2 multiplies by factor. 1 on

@@ -223,15 +223,16 @@ void meansOf8(const std::uint16_t* columns, int width, const BoxDivision& divisi
 
 // cv::blur with replicated edges of a part of a one-channel 8-bit picture, for kernels that
 // ownBox takes, with the same bytes: running column sums down the part's rows, the kernel's
-// columns added across, and OpenCV's division.
+// columns added across, and OpenCV's division. The column sums are kept in `columns`, which the
+// parts of one picture share.
 void boxMean(const cv::Mat& in, cv::Mat& out, const cv::Rect& part, const cv::Size& size,
-             const cv::Point& anchor) {
+             const cv::Point& anchor, std::vector<std::uint16_t>& columns) {
     const int first = part.x - anchor.x;
     const int n = part.width + size.width - 1;
     const auto clampedRow = [&in](int r) {
         return in.ptr<std::uint8_t>(std::clamp(r, 0, in.rows - 1));
     };
-    std::vector<std::uint16_t> columns(static_cast<std::size_t>(n), 0);
+    columns.assign(static_cast<std::size_t>(n), 0);
     for (int k = 0; k < size.height; ++k)
         addRow(columns.data(), clampedRow(part.y - anchor.y + k), first, n, in.cols);
     const BoxDivision division(size.area());
@@ -254,41 +255,41 @@ void boxMean(const cv::Mat& in, cv::Mat& out, const cv::Rect& part, const cv::Si
     }
 }
 
+// The columns of each stored row of a picture that hold values other than the background, or
+// more; empty when none.
+using RowColumns = std::vector<std::pair<int, int>>;
+
 // The box mean of a neighbourhood of one value is that value, so a one-channel picture that
 // is mostly one background value (a text's shadow plane) is blurred only where other values
 // reach: in strips of rows, over the columns that the strip's neighbourhoods of such values
-// span. Each part is blurred as a region of the whole picture, so OpenCV reads its neighbours,
-// and replicates the picture's own edges, as in one blur of the whole; the rest is the
-// background. Pictures that are a region of a larger one are blurred whole.
-void blurVaryingParts(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
-                      const cv::Point& anchor) {
-    cv::Size whole;
-    cv::Point offset;
-    in.locateROI(whole, offset);
-    if (in.type() != CV_8UC1 || whole != in.size()) {
-        cv::blur(in, out, size, anchor, cv::BORDER_REPLICATE);
-        return;
-    }
-    constexpr int kStripRows = 16;
-    const std::uint8_t background = in.at<std::uint8_t>(0, 0);
-    std::vector<std::pair<int, int>> differing(static_cast<std::size_t>(in.rows));
-    for (int r = 0; r < in.rows; ++r)
-        differing[static_cast<std::size_t>(r)] =
-            differingColumns(in.ptr<std::uint8_t>(r), in.cols, background);
+// span (`differing` gives them for each stored row). Each part is blurred as a region of the
+// whole picture, so OpenCV reads its neighbours, and replicates the picture's own edges, as in
+// one blur of the whole. The rest is the background, which is written unless the target holds
+// it already.
+void blurDifferingParts(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
+                        const cv::Point& anchor, std::uint8_t background,
+                        const RowColumns& differing, bool targetIsBackground) {
     // Each OpenCV call costs about as much as blurring this many more pixels, so neighbouring
-    // strips are blurred in one call when the pixels that adds cost less.
-    constexpr long long kCallPixels = 1024;
+    // strips are blurred in one call when the pixels that adds cost less. The own box sums
+    // start a part with a few rows of column sums only, so their strips are joined only when
+    // that adds no pixels, and are shorter for short kernels: a band of ink that runs aslant
+    // is then blurred over fewer columns.
+    const bool own = ownBox(size);
+    const int stripRows = own ? std::clamp(2 * size.height, 8, 16) : 16;
+    const long long callPixels = own ? 0 : 1024;
+    std::vector<std::uint16_t> columns;
     const auto blurPart = [&](const BlurPart& part) {
-        for (int r = part.top; r < part.bottom; ++r) {
-            std::uint8_t* row = out.ptr<std::uint8_t>(r);
-            std::fill(row, row + part.left, background);
-            std::fill(row + part.right, row + out.cols, background);
-        }
+        if (!targetIsBackground)
+            for (int r = part.top; r < part.bottom; ++r) {
+                std::uint8_t* row = out.ptr<std::uint8_t>(r);
+                std::fill(row, row + part.left, background);
+                std::fill(row + part.right, row + out.cols, background);
+            }
         if (part.left < part.right) {
             const cv::Rect rect(part.left, part.top, part.right - part.left,
                                 part.bottom - part.top);
             if (ownBox(size)) {
-                boxMean(in, out, rect, size, anchor);
+                boxMean(in, out, rect, size, anchor, columns);
                 return;
             }
             cv::Mat target = out(rect);
@@ -296,8 +297,8 @@ void blurVaryingParts(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
         }
     };
     std::optional<BlurPart> pending;
-    for (int top = 0; top < in.rows; top += kStripRows) {
-        const int bottom = std::min(top + kStripRows, in.rows);
+    for (int top = 0; top < in.rows; top += stripRows) {
+        const int bottom = std::min(top + stripRows, in.rows);
         int first = in.cols;
         int last = 0;
         const int reachFirst = std::max(top - anchor.y, 0);
@@ -317,7 +318,7 @@ void blurVaryingParts(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
             continue;
         }
         const BlurPart both = joined(*pending, strip);
-        if (both.area() <= pending->area() + strip.area() + kCallPixels) {
+        if (both.area() <= pending->area() + strip.area() + callPixels) {
             pending = both;
             continue;
         }
@@ -326,6 +327,43 @@ void blurVaryingParts(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
     }
     if (pending)
         blurPart(*pending);
+}
+
+// True when the picture is a region of a larger one: OpenCV reads the larger picture's pixels
+// around it, so it is blurred whole.
+bool regionOfLarger(const cv::Mat& in) {
+    cv::Size whole;
+    cv::Point offset;
+    in.locateROI(whole, offset);
+    return whole != in.size();
+}
+
+// blurDifferingParts of a picture whose background is its first pixel, finding the columns of
+// other values itself. Other pictures are blurred whole.
+void blurVaryingParts(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
+                      const cv::Point& anchor) {
+    if (in.type() != CV_8UC1 || regionOfLarger(in)) {
+        cv::blur(in, out, size, anchor, cv::BORDER_REPLICATE);
+        return;
+    }
+    const std::uint8_t background = in.at<std::uint8_t>(0, 0);
+    RowColumns differing(static_cast<std::size_t>(in.rows));
+    for (int r = 0; r < in.rows; ++r)
+        differing[static_cast<std::size_t>(r)] =
+            differingColumns(in.ptr<std::uint8_t>(r), in.cols, background);
+    blurDifferingParts(in, out, size, anchor, background, differing, false);
+}
+
+// The blur of OpenCV 4.6 with replicated edges, but for the mean of two cells, which it gets
+// wrong (0 gives 1, 255 gives 0): there the sum is taken in 16 bits and halved here.
+bool blurOfTwoCells(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
+                    const cv::Point& anchor) {
+    if (size.area() != 2)
+        return false;
+    cv::Mat sums;
+    cv::boxFilter(in, sums, CV_16U, size, anchor, false, cv::BORDER_REPLICATE);
+    sums.convertTo(out, CV_8U, 0.5);
+    return true;
 }
 
 // The anchor in the order of the source's stored rows.
@@ -440,16 +478,39 @@ Status blur(const Image& src, const Image& dst, const Kernel& kernel) {
         return Status::BadArgument;
     return filterInto(src, dst, [&](const cv::Mat& in, cv::Mat& out) {
         const cv::Size size(kernel.cols, kernel.rows);
-        if (size.area() == 2) {
-            // OpenCV 4.6 gets the 8-bit mean of two cells wrong (0 gives 1, 255 gives 0): the
-            // sum is taken in 16 bits and halved here.
-            cv::Mat sums;
-            cv::boxFilter(in, sums, CV_16U, size, storedAnchor(src, kernel), false,
-                          cv::BORDER_REPLICATE);
-            sums.convertTo(out, CV_8U, 0.5);
+        const cv::Point anchor = storedAnchor(src, kernel);
+        if (!blurOfTwoCells(in, out, size, anchor))
+            blurVaryingParts(in, out, size, anchor);
+    });
+}
+
+Status blurOntoBackground(const Image& src, const Image& dst, const Kernel& kernel, int background,
+                          const Columns* rows) {
+    if (!sameSizedPair(src, dst) || !isKernel(kernel) || !rows || background < 0 ||
+        background > 255)
+        return Status::BadArgument;
+    if (src.channels != 1 || src.bitsPerChannel != 8)
+        return Status::Unsupported;
+    return filterInto(src, dst, [&](const cv::Mat& in, cv::Mat& out) {
+        const cv::Size size(kernel.cols, kernel.rows);
+        const cv::Point anchor = storedAnchor(src, kernel);
+        if (blurOfTwoCells(in, out, size, anchor))
+            return;
+        if (regionOfLarger(in)) {
+            cv::blur(in, out, size, anchor, cv::BORDER_REPLICATE);
             return;
         }
-        blurVaryingParts(in, out, size, storedAnchor(src, kernel));
+        // The columns by stored row, kept inside the picture.
+        RowColumns differing(static_cast<std::size_t>(in.rows));
+        for (int r = 0; r < in.rows; ++r) {
+            const Columns& c = rows[src.bottomUp ? in.rows - 1 - r : r];
+            const int first = std::max(c.first, 0);
+            const int last = std::min(c.last, in.cols);
+            differing[static_cast<std::size_t>(r)] =
+                first < last ? std::pair<int, int>{first, last} : std::pair<int, int>{0, 0};
+        }
+        blurDifferingParts(in, out, size, anchor, static_cast<std::uint8_t>(background), differing,
+                           true);
     });
 }
 

@@ -39,6 +39,13 @@ bool isKernel(const Kernel& kernel);
 
 // The mean of the kernel's cells.
 Status blur(const Image& src, const Image& dst, const Kernel& kernel);
+// blur of a one-channel 8-bit source whose pixels all hold the value `background` (0..255)
+// outside the columns rows[y] (one entry for each row of the work area, from its top) onto a
+// destination area whose pixels all hold it too: only the pixels that other values reach are
+// written, as the mean of a neighbourhood of one value is that value. Other layouts are
+// Unsupported.
+Status blurOntoBackground(const Image& src, const Image& dst, const Kernel& kernel, int background,
+                          const Columns* rows);
 Status medianFilter(const Image& src, const Image& dst, const Kernel& kernel);
 Status minFilter(const Image& src, const Image& dst, const Kernel& kernel);
 Status maxFilter(const Image& src, const Image& dst, const Kernel& kernel);

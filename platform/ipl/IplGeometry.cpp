@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace kfm::ipl {
 
@@ -150,10 +151,12 @@ Status mirror(const Image& src, const Image& dst, int axis) {
     });
 }
 
-Status warpPerspectiveQ(const Image& src, const Image& dst, const double quad[4][2],
-                        int interpolation) {
-    if (!usablePair(src, dst) || !quad || !isInterpolation(interpolation))
-        return Status::BadArgument;
+namespace {
+
+// The forward transform between the stored rows of the two work areas that lands the source's
+// corners on the quadrangle; BadArgument for a quadrangle that cannot be used.
+Status quadrangleTransform(const Image& src, const Image& dst, const double quad[4][2],
+                           cv::Mat& transform) {
     for (int i = 0; i < 4; ++i)
         if (!finiteAndBounded(quad[i][0]) || !finiteAndBounded(quad[i][1]))
             return Status::BadArgument;
@@ -181,14 +184,53 @@ Status warpPerspectiveQ(const Image& src, const Image& dst, const double quad[4]
             a[i] = cv::Point2f(static_cast<float>(corners[i].x), static_cast<float>(corners[i].y));
             b[i] = cv::Point2f(static_cast<float>(points[i].x), static_cast<float>(points[i].y));
         }
-        const cv::Mat transform = cv::getPerspectiveTransform(a, b);
+        transform = cv::getPerspectiveTransform(a, b);
         const double det = cv::determinant(transform);
-        if (!std::isfinite(det) || std::abs(det) < 1e-12)
-            return Status::BadArgument;
+        return std::isfinite(det) && std::abs(det) >= 1e-12 ? Status::Ok : Status::BadArgument;
+    });
+}
+
+} // namespace
+
+Status warpPerspectiveQ(const Image& src, const Image& dst, const double quad[4][2],
+                        int interpolation) {
+    if (!usablePair(src, dst) || !quad || !isInterpolation(interpolation))
+        return Status::BadArgument;
+    cv::Mat transform;
+    if (const Status status = quadrangleTransform(src, dst, quad, transform); status != Status::Ok)
+        return status;
+    return guarded([&] {
         MatView source(src, Use::Read);
         MatView target(dst, Use::ReadWrite);
         const cv::Mat in = detail::independentSource(source, src, dst);
         warpOnto(in, target.mat(), transform, interpolation);
+        target.commit();
+        return Status::Ok;
+    });
+}
+
+Status warpPerspectiveQOntoBackground(const Image& src, const Image& dst, const double quad[4][2],
+                                      int interpolation, int background, Columns* rows) {
+    if (!usablePair(src, dst) || !quad || !isInterpolation(interpolation) || !rows ||
+        background < 0 || background > 255)
+        return Status::BadArgument;
+    if (src.channels != 1 || src.bitsPerChannel != 8)
+        return Status::Unsupported;
+    cv::Mat transform;
+    if (const Status status = quadrangleTransform(src, dst, quad, transform); status != Status::Ok)
+        return status;
+    return guarded([&] {
+        MatView source(src, Use::Read);
+        MatView target(dst, Use::ReadWrite);
+        const cv::Mat in = detail::independentSource(source, src, dst);
+        const int height = target.mat().rows;
+        std::vector<Columns> written(static_cast<std::size_t>(height));
+        detail::warpOntoBackground(in, target.mat(), transform,
+                                   detail::cvInterpolation(interpolation),
+                                   (interpolation & kSmoothEdge) != 0,
+                                   static_cast<std::uint8_t>(background), written.data());
+        for (int y = 0; y < height; ++y)
+            rows[y] = written[static_cast<std::size_t>(dst.bottomUp ? height - 1 - y : y)];
         target.commit();
         return Status::Ok;
     });

@@ -31,6 +31,14 @@ Status mirror(const Image& src, const Image& dst, int axis);
 Status warpPerspectiveQ(const Image& src, const Image& dst, const double quad[4][2],
                         int interpolation);
 
+// warpPerspectiveQ of a one-channel 8-bit source onto a destination area whose pixels all hold
+// the value `background` (0..255), worked on only where the source's other values can reach: a
+// sample of the background, or a blend of it onto itself, leaves a pixel as it is. rows gets one
+// entry for each row of the destination area, from its top: the columns of the area written in
+// that row; the other pixels keep the background. Other layouts are Unsupported.
+Status warpPerspectiveQOntoBackground(const Image& src, const Image& dst, const double quad[4][2],
+                                      int interpolation, int background, Columns* rows);
+
 // Rotates the source area by angle degrees (counter-clockwise as the picture is seen) about its
 // pixel (0, 0) and moves it by the shifts: source pixel (x, y) lands on
 // (x cos + y sin + xShift, -x sin + y cos + yShift) of the destination area. Pixels that

@@ -35,6 +35,12 @@ struct Rect {
     int height = 0;
 };
 
+// The columns [first, last) of one row of a picture; none when first >= last.
+struct Columns {
+    int first = 0;
+    int last = 0;
+};
+
 struct Image {
     int channels = 0;       // 1, or 3 stored blue, green, red
     int bitsPerChannel = 0; // 8, or 1 for a one-channel image of packed bits (leftmost in bit 7)

@@ -248,6 +248,11 @@ private:
             const __m128i iy =
                 _mm256_cvtpd_epi32(_mm256_max_pd(lowest, _mm256_min_pd(highest, fy)));
             if (x + 4 <= end) {
+                if (nearest) {
+                    storeNearestQuad(out, x, _mm_unpacklo_epi32(ix, iy),
+                                     _mm_unpackhi_epi32(ix, iy));
+                    continue;
+                }
                 storePair(out, x, _mm_unpacklo_epi32(ix, iy), nearest);
                 storePair(out, x + 2, _mm_unpackhi_epi32(ix, iy), nearest);
                 continue;
@@ -265,6 +270,13 @@ private:
         return end;
     }
 #endif
+
+    // Stores the nearest positions of pixels x .. x + 3 from (x, y, x + 1, y + 1) and
+    // (x + 2, y + 2, x + 3, y + 3) as storePair() does, in one store.
+    static void storeNearestQuad(const PositionsOut& out, int x, __m128i first, __m128i second) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.whole + (x - out.first)),
+                         _mm_packs_epi32(first, second));
+    }
 
     // Stores the positions of pixels x and x + 1 from (x, y, x + 1, y + 1) as store() and the
     // nearest form do: whole pixels saturated to shorts, fractions as y * 32 + x.
@@ -769,23 +781,57 @@ void warpRows(const cv::Mat& in, cv::Mat& out, const Positions& positions,
     });
 }
 
-} // namespace
+// The method the warps sample with: area averaging samples as linear interpolation does.
+int samplingMethod(int method) {
+    return method == cv::INTER_AREA ? cv::INTER_LINEAR : method;
+}
 
-void warpOntoReached(const cv::Mat& in, cv::Mat& out, const cv::Mat& transform, int method,
-                     bool smoothEdges) {
-    if (method == cv::INTER_AREA)
-        method = cv::INTER_LINEAR;
-    if (in.empty() || out.empty())
-        return;
-    // Nearest and linear sampling reach one source pixel beyond a position, cubic two; half a
-    // pixel more covers the rounding of the positions.
-    const double margin = method == cv::INTER_CUBIC ? 3 : 2;
-    const std::vector<RowParts> parts = workedParts(in, out, transform, margin);
+// The source pixels that sampling reaches beyond a position: one for nearest and linear
+// sampling, two for cubic, and half a pixel more for the rounding of the positions.
+double samplingMargin(int method) {
+    return method == cv::INTER_CUBIC ? 3 : 2;
+}
+
+void warpParts(const cv::Mat& in, cv::Mat& out, const cv::Mat& transform, int method,
+               bool smoothEdges, const std::vector<RowParts>& parts) {
     if (transform.rows == 3)
         warpRows(in, out, PerspectivePositions(transform, out.cols, out.rows), parts, method,
                  smoothEdges);
     else
         warpRows(in, out, AffinePositions(transform, out.cols), parts, method, smoothEdges);
+}
+
+} // namespace
+
+void warpOntoReached(const cv::Mat& in, cv::Mat& out, const cv::Mat& transform, int method,
+                     bool smoothEdges) {
+    if (in.empty() || out.empty())
+        return;
+    method = samplingMethod(method);
+    warpParts(in, out, transform, method, smoothEdges,
+              workedParts(in, out, transform, samplingMargin(method)));
+}
+
+void warpOntoBackground(const cv::Mat& in, cv::Mat& out, const cv::Mat& transform, int method,
+                        bool smoothEdges, std::uint8_t background, Columns* written) {
+    std::fill(written, written + out.rows, Columns{});
+    if (in.empty() || out.empty())
+        return;
+    method = samplingMethod(method);
+    // The spans that the rectangle of the picture's other values reaches; the rest of the
+    // picture's reach, where only the background reaches, is left alone.
+    const cv::Rect box = differingBox(in, background);
+    if (box.empty())
+        return;
+    const std::vector<Span> spans =
+        reachableSpans(transform, box, out.size(), samplingMargin(method));
+    std::vector<RowParts> parts(spans.size());
+    for (std::size_t y = 0; y < spans.size(); ++y) {
+        parts[y][1] = spans[y];
+        if (spans[y].first < spans[y].second)
+            written[y] = Columns{spans[y].first, spans[y].second};
+    }
+    warpParts(in, out, transform, method, smoothEdges, parts);
 }
 
 } // namespace kfm::ipl::detail

@@ -10,7 +10,11 @@
 // that the picture can reach is worked on, only a band along its edges is blended, and nothing
 // the size of the target is allocated.
 
+#include "ipl/IplImage.h"
+
 #include <opencv2/core.hpp>
+
+#include <cstdint>
 
 namespace kfm::ipl::detail {
 
@@ -18,5 +22,12 @@ namespace kfm::ipl::detail {
 // OpenCV interpolation method.
 void warpOntoReached(const cv::Mat& in, cv::Mat& out, const cv::Mat& transform, int method,
                      bool smoothEdges);
+
+// warpOntoReached of a one-channel 8-bit picture onto a target whose pixels all hold the value
+// background: only the spans that the picture's other values can reach are worked on, as
+// elsewhere the warp would leave the background as it is. written[y] (one entry for each row of
+// out) gets the columns of row y worked on.
+void warpOntoBackground(const cv::Mat& in, cv::Mat& out, const cv::Mat& transform, int method,
+                        bool smoothEdges, std::uint8_t background, Columns* written);
 
 } // namespace kfm::ipl::detail

@@ -88,6 +88,12 @@ Status blur(const Image& src, const Image& dst, const Kernel& kernel) {
     return forward<&IplModuleTable::blur>(Status::Failed, src, dst, kernel);
 }
 
+Status blurOntoBackground(const Image& src, const Image& dst, const Kernel& kernel, int background,
+                          const Columns* rows) {
+    return forward<&IplModuleTable::blurOntoBackground>(Status::Failed, src, dst, kernel,
+                                                        background, rows);
+}
+
 Status medianFilter(const Image& src, const Image& dst, const Kernel& kernel) {
     return forward<&IplModuleTable::medianFilter>(Status::Failed, src, dst, kernel);
 }
@@ -138,6 +144,12 @@ Status warpPerspectiveQ(const Image& src, const Image& dst, const double quad[4]
                         int interpolation) {
     return forward<&IplModuleTable::warpPerspectiveQ>(Status::Failed, src, dst, quad,
                                                       interpolation);
+}
+
+Status warpPerspectiveQOntoBackground(const Image& src, const Image& dst, const double quad[4][2],
+                                      int interpolation, int background, Columns* rows) {
+    return forward<&IplModuleTable::warpPerspectiveQOntoBackground>(
+        Status::Failed, src, dst, quad, interpolation, background, rows);
 }
 
 Status rotate(const Image& src, const Image& dst, double angle, double xShift, double yShift,

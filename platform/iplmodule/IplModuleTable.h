@@ -16,7 +16,7 @@
 namespace kfm::ipl {
 
 // Changes whenever the table's layout or meaning does: a module of another version is refused.
-inline constexpr std::uint32_t kIplModuleVersion = 1;
+inline constexpr std::uint32_t kIplModuleVersion = 2;
 
 struct IplModuleTable {
     std::uint32_t version;
@@ -44,6 +44,8 @@ struct IplModuleTable {
 
     bool (*isKernel)(const Kernel& kernel);
     Status (*blur)(const Image& src, const Image& dst, const Kernel& kernel);
+    Status (*blurOntoBackground)(const Image& src, const Image& dst, const Kernel& kernel,
+                                 int background, const Columns* rows);
     Status (*medianFilter)(const Image& src, const Image& dst, const Kernel& kernel);
     Status (*minFilter)(const Image& src, const Image& dst, const Kernel& kernel);
     Status (*maxFilter)(const Image& src, const Image& dst, const Kernel& kernel);
@@ -60,6 +62,9 @@ struct IplModuleTable {
     Status (*mirror)(const Image& src, const Image& dst, int axis);
     Status (*warpPerspectiveQ)(const Image& src, const Image& dst, const double quad[4][2],
                                int interpolation);
+    Status (*warpPerspectiveQOntoBackground)(const Image& src, const Image& dst,
+                                             const double quad[4][2], int interpolation,
+                                             int background, Columns* rows);
     Status (*rotate)(const Image& src, const Image& dst, double angle, double xShift, double yShift,
                      int interpolation);
     void (*getRotateShift)(double x, double y, double angle, double* xShift, double* yShift);

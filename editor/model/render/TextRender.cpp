@@ -133,13 +133,19 @@ void markInked(std::uint8_t* out, const std::uint8_t* in, int n) {
         out[i] = in[i] < 255 ? 1 : 0;
 }
 
-// True when the sixteen bytes at `at` are all 255.
-bool blankBlock(const std::uint8_t* at) {
+// The bytes of the sixteen at `at` that are not 255 (the pixels of a block that the text inks),
+// one bit each from the first.
+unsigned inkedLanes(const std::uint8_t* at) {
 #if defined(__SSE2__)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(255)))) == 0xffff;
+    return ~static_cast<unsigned>(
+               _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(255))))) &
+           0xffffu;
 #else
-    return std::all_of(at, at + 16, [](std::uint8_t v) { return v == 255; });
+    unsigned inked = 0;
+    for (int i = 0; i < 16; ++i)
+        inked |= at[i] < 255 ? 1u << i : 0u;
+    return inked;
 #endif
 }
 
@@ -158,20 +164,27 @@ bool blankLine(const std::uint8_t* at) {
 }
 
 // The columns [first, last) of a row that hold bytes other than 255; first == last when none.
-// Blank stretches are passed over 64 and then 16 bytes at a time from either end.
+// Blank stretches are passed over 64 and then 16 bytes at a time from either end; in the first
+// block that is not blank, the inked byte nearest that end is found from the block's lanes.
 std::pair<int, int> inkedColumns(const std::uint8_t* row, int width) {
     int first = 0;
     while (first + 64 <= width && blankLine(row + first))
         first += 64;
-    while (first + 16 <= width && blankBlock(row + first))
-        first += 16;
+    for (; first + 16 <= width; first += 16)
+        if (const unsigned inked = inkedLanes(row + first)) {
+            first += std::countr_zero(inked);
+            break;
+        }
     while (first < width && row[first] == 255)
         ++first;
     int last = width;
     while (last - 64 >= first && blankLine(row + last - 64))
         last -= 64;
-    while (last - 16 >= first && blankBlock(row + last - 16))
-        last -= 16;
+    for (; last - 16 >= first; last -= 16)
+        if (const unsigned inked = inkedLanes(row + last - 16)) {
+            last += static_cast<int>(std::bit_width(inked)) - 16;
+            break;
+        }
     while (last > first && row[last - 1] == 255)
         --last;
     return first < last ? std::pair<int, int>{first, last} : std::pair<int, int>{0, 0};
@@ -201,6 +214,21 @@ RowSpans inkedSpans(const PixelRows& image) {
     spans.reserve(static_cast<std::size_t>(image.height));
     forEachRow(image, [&spans](std::uint8_t* pixels, std::size_t, int width) {
         spans.push_back(inkedColumns(pixels, width));
+    });
+    return spans;
+}
+
+// The inked columns of each stored row of an 8-bit image whose bytes are 255 outside the given
+// columns of each row.
+RowSpans inkedSpansWithin(const PixelRows& image, const RowSpans& columns) {
+    RowSpans spans;
+    spans.reserve(static_cast<std::size_t>(image.height));
+    std::size_t row = 0;
+    forEachRow(image, [&](std::uint8_t* pixels, std::size_t, int) {
+        const auto [first, last] = columns[row++];
+        const auto [from, to] = inkedColumns(pixels + first, last - first);
+        spans.push_back(from < to ? std::pair<int, int>{first + from, first + to}
+                                  : std::pair<int, int>{0, 0});
     });
     return spans;
 }
@@ -464,9 +492,11 @@ TextSize measure(const Font& font, std::string_view text, const TextStyle& style
 
 // The unrotated layout, of the given size, warped by the angle into the coverage image, whose
 // bytes are all 255 beforehand. The upright picture's indexes are its coverage levels, so the
-// warp blends them straight into the coverage image.
+// warp blends them straight into the coverage image. warped gets the columns of each stored row
+// of the coverage that the warp wrote (its other bytes stay 255), or nothing when the warp
+// failed.
 TextSize layoutRotated(const Font& font, KpxHandle coverage, int x, int y, const LaidOutLine& line,
-                       const TextStyle& style, int angle, TextSize unrotated) {
+                       const TextStyle& style, int angle, TextSize unrotated, RowSpans& warped) {
     // Only the warp reads the upright picture, and by its bytes: its colour table is not needed.
     const ScopedImage upright = blankPlane(line, unrotated.width, unrotated.height, false);
     if (!upright.get())
@@ -480,7 +510,13 @@ TextSize layoutRotated(const Font& font, KpxHandle coverage, int x, int y, const
         quad[i][0] = corners[static_cast<std::size_t>(i)].x;
         quad[i][1] = corners[static_cast<std::size_t>(i)].y;
     }
-    IPLWarpPerspectiveQ(upright.get(), coverage, 0, quad, style.interpolation);
+    // The upright picture's background, like the coverage's, is 255.
+    std::vector<KpxColumns> rows(static_cast<std::size_t>(KPXHeight(coverage)));
+    if (IPLWarpPerspectiveQOntoBackground(upright.get(), coverage, quad, style.interpolation, 255,
+                                          rows.data()))
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+            warped.emplace_back(row->first < row->last ? row->first : 0,
+                                row->first < row->last ? row->last : 0);
     return result;
 }
 
@@ -502,14 +538,17 @@ COLORREF compositionBackground(int average, COLORREF shadowColour) {
 using IndexPairs = std::vector<std::pair<int, int>>;
 
 // Where each palette index goes when pairs of indexes are exchanged one pair after the other.
+// Each exchange after the others exchanges what the two indexes hold in the table of where each
+// index comes from, so that table is built in one step per pair and then turned round.
 std::array<std::uint8_t, 256> movedIndexes(const IndexPairs& pairs) {
+    std::array<std::uint8_t, 256> from;
+    for (std::size_t value = 0; value < from.size(); ++value)
+        from[value] = static_cast<std::uint8_t>(value);
+    for (const auto& [first, second] : pairs)
+        std::swap(from[static_cast<std::size_t>(first)], from[static_cast<std::size_t>(second)]);
     std::array<std::uint8_t, 256> moved;
-    for (int value = 0; value < 256; ++value) {
-        int to = value;
-        for (const auto& [first, second] : pairs)
-            to = to == first ? second : to == second ? first : to;
-        moved[static_cast<std::size_t>(value)] = static_cast<std::uint8_t>(to);
-    }
+    for (std::size_t value = 0; value < moved.size(); ++value)
+        moved[from[value]] = static_cast<std::uint8_t>(value);
     return moved;
 }
 
@@ -531,12 +570,11 @@ void exchangeIndexes(KpxHandle image, const IndexPairs& pairs) {
 
 // The exchanges that bring each wanted colour, in turn, to its own index (its place in the
 // list).
-IndexPairs pairsToFront(KpxHandle image, std::initializer_list<COLORREF> wanted) {
-    const BITMAPINFO* info = KPXGetBitmapInfoHeader(image);
+IndexPairs pairsToFront(const PALETTEENTRY (&palette)[256],
+                        std::initializer_list<COLORREF> wanted) {
     std::array<COLORREF, 256> table;
     for (std::size_t i = 0; i < table.size(); ++i)
-        table[i] =
-            RGB(info->bmiColors[i].rgbRed, info->bmiColors[i].rgbGreen, info->bmiColors[i].rgbBlue);
+        table[i] = RGB(palette[i].peRed, palette[i].peGreen, palette[i].peBlue);
     IndexPairs pairs;
     int place = 0;
     for (const COLORREF colour : wanted) {
@@ -565,21 +603,6 @@ int coverKey(std::uint8_t text, std::uint8_t shadow) {
 constexpr std::size_t kUncoveredKey = 255;
 constexpr std::size_t kShadowOnlyKey = 256 + 255;
 constexpr int kBlockBytes = 16;
-
-// The pixels of a block that the text inks, one bit each from the first.
-unsigned inkedLanes(const std::uint8_t* text) {
-#if defined(__SSE2__)
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    return ~static_cast<unsigned>(
-               _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(255))))) &
-           0xffffu;
-#else
-    unsigned inked = 0;
-    for (int i = 0; i < kBlockBytes; ++i)
-        inked |= text[i] < 255 ? 1u << i : 0u;
-    return inked;
-#endif
-}
 
 // The number of set bits of each byte value.
 constexpr std::array<std::uint8_t, 256> makeBitCounts() {
@@ -873,6 +896,7 @@ std::pair<int, int> shadowOffset(const TextStyle& style, int angle) {
 struct ShadowPlane {
     ScopedImage image;
     RowSpans inked;
+    std::uint8_t* bits = nullptr;
 };
 
 // Raises the bytes of 254 to 255 over the given columns of each row.
@@ -884,43 +908,59 @@ void raiseNearlyBlank(const PixelRows& image, const RowSpans& columns) {
     });
 }
 
+// The columns of each row counted from the top, from those of each stored row.
+std::vector<KpxColumns> columnsFromTop(const RowSpans& stored) {
+    std::vector<KpxColumns> rows;
+    rows.reserve(stored.size());
+    for (auto row = stored.rbegin(); row != stored.rend(); ++row)
+        rows.push_back(KpxColumns{row->first, row->second});
+    return rows;
+}
+
 // The shadow plane: the text's coverage (inked over the given columns) moved by the offset
 // (turned with the text), blurred and made transparent as the style asks; its palette is the
 // grey ramp of an upright coverage and the default one of a turned coverage. A blur reads the
-// moved plane from a work image, which comes blank (255); without one, from the picture's bits,
-// which the colouring writes.
+// moved plane from a work image, which comes blank (255), and writes only where its ink reaches
+// onto a blank plane; without a work image, it reads from the picture's bits, which the
+// colouring writes.
 ShadowPlane makeShadow(const Font& font, const PixelRows& coverage, const RowSpans& coverageInked,
                        KpxHandle moved, KpxHandle image, const TextStyle& style, int angle) {
+    const bool blurOntoBlank = style.shadowBlur && moved;
     // The grey ramp of an upright coverage replaces the whole default table.
     ShadowPlane shadow{
-        ScopedImage(KPXCreateImageFast(coverage.width, coverage.height, 8, angle != 0)), {}};
+        ScopedImage(blurOntoBlank
+                        ? KPXCreateImageFilled(coverage.width, coverage.height, 8, angle != 0, 255)
+                        : KPXCreateImageFast(coverage.width, coverage.height, 8, angle != 0)),
+        {}};
     const KpxHandle plane = shadow.image.get();
     if (!plane)
         return shadow;
     if (angle == 0)
         setGreyRamp(plane);
+    const PixelRows planeRows(plane);
+    shadow.bits = planeRows.bits;
     const auto [dx, dy] = shadowOffset(style, angle);
-    if (style.shadowBlur) {
+    if (blurOntoBlank) {
         const int size = TextMargin(font);
-        RowSpans movedInk;
-        std::optional<PixelRows> movedRows;
-        if (moved) {
-            movedRows.emplace(moved);
-            movedInk = copyInkShifted(coverage, coverageInked, *movedRows, dx, dy);
-        } else {
-            copyShifted(coverage, image, dx, dy);
-        }
-        IPLBlurCenter(moved ? moved : image, plane, size);
-        const PixelRows blurred(plane);
+        const RowSpans movedInk = copyInkShifted(coverage, coverageInked, PixelRows(moved), dx, dy);
+        const PixelRows& blurred = planeRows;
         // The blur keeps a background of 255 where no ink reaches; outside the inked columns
         // every byte is 255 already.
-        shadow.inked = movedRows && movedRows->bits[0] == 255
-                           ? blurredSpans(movedInk, size, blurred.width)
-                           : inkedSpans(blurred);
+        shadow.inked = blurredSpans(movedInk, size, blurred.width);
+        if (!IPLBlurCenterOntoBackground(moved, plane, size, 255,
+                                         columnsFromTop(movedInk).data())) {
+            IPLBlurCenter(moved, plane, size);
+            shadow.inked = inkedSpans(blurred);
+        }
         raiseNearlyBlank(blurred, shadow.inked);
+    } else if (style.shadowBlur) {
+        copyShifted(coverage, image, dx, dy);
+        IPLBlurCenter(image, plane, TextMargin(font));
+        shadow.inked = inkedSpans(planeRows);
+        raiseNearlyBlank(planeRows, shadow.inked);
     } else {
         copyShifted(coverage, plane, dx, dy);
-        shadow.inked = inkedSpans(PixelRows(plane));
+        shadow.inked = inkedSpans(planeRows);
     }
     // A transparency keeps the bytes of 255.
     const int p = style.shadowTransparency;
@@ -965,21 +1005,18 @@ void markPresentKeys(std::array<std::uint8_t, kCoverKeys>& present, const std::u
 
 // ColourTextWithShadow; with lowerShadow the shadow plane is then lowered to the text's
 // coverage row by row, while the rows are at hand, and so becomes the picture's transparency.
-// Outside the columns that either plane inks, a row is the background's; when imageBlank says
-// the picture's bits are all 0 and the background's index is 0, those columns are not written.
-void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, COLORREF colour,
-                       COLORREF shadowColour, COLORREF background, bool lowerShadow,
-                       bool imageBlank, const RowSpans* inkedByEither) {
+// Outside the columns that either plane inks (inked gives them for each stored row when there is
+// a shadow), a row is the background's; when imageBlank says the picture's bits are all 0 and the
+// background's index is 0, those columns are not written.
+// A paper colour, when given, then takes the place of the colour at index 0.
+void colourComposition(KpxHandle image, const PixelRows& textRows, std::uint8_t* shadowBits,
+                       COLORREF colour, COLORREF shadowColour, COLORREF background,
+                       bool lowerShadow, bool imageBlank, const RowSpans& inked,
+                       std::optional<COLORREF> paper = std::nullopt) {
     // The planes are of the picture's size and layout, so the coverage's rows stand for its rows
     // until the picture is written.
-    const PixelRows textRows(coverage);
     const std::uint8_t* text = textRows.bits;
-    std::uint8_t* const shadowBits = shadow ? KPXGetBits(shadow) : nullptr;
     const std::uint8_t* under = shadowBits;
-    const RowSpans inked = under && !inkedByEither
-                               ? unionOf(inkedSpans(textRows), inkedSpans(PixelRows(shadow)))
-                           : inkedByEither ? *inkedByEither
-                                           : RowSpans{};
     std::array<std::uint8_t, kCoverKeys> present{};
     std::size_t row = 0;
     forEachRow(textRows, [&](std::uint8_t*, std::size_t offset, int width) {
@@ -1017,6 +1054,8 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
     const int stride = textRows.stride;
     if (!exact.get()) {
         colourPlainly(image, text, under, colour, shadowColour, background);
+        if (paper)
+            setPaletteEntries(image, {*paper});
         if (lowered)
             forEachRow(textRows, [&](std::uint8_t*, std::size_t offset, int width) {
                 lowerToText(lowered + offset, text + offset, 0, width, width, stride);
@@ -1025,9 +1064,14 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
     }
     PALETTEENTRY palette[256];
     GetImagePalette(static_cast<short>(exact.get()), palette);
+    // The background, text and shadow colours are brought to indexes 0, 1 and 2: the picture
+    // takes the exact palette with those entries exchanged.
+    const IndexPairs pairs = pairsToFront(palette, {background, colour, shadowColour});
+    for (const auto& [first, second] : pairs)
+        std::swap(palette[first], palette[second]);
+    if (paper)
+        palette[0] = PALETTEENTRY{GetRValue(*paper), GetGValue(*paper), GetBValue(*paper), 0};
     KPXSetNewPalette(image, palette, 256);
-    // The background, text and shadow colours are brought to indexes 0, 1 and 2.
-    const IndexPairs pairs = pairsToFront(image, {background, colour, shadowColour});
     const std::array<std::uint8_t, 256> moved = movedIndexes(pairs);
     std::array<std::uint8_t, kCoverKeys> indexOf{};
     const std::uint8_t* exactIndexes = KPXGetBits(exact.get());
@@ -1074,16 +1118,17 @@ void colourComposition(KpxHandle image, KpxHandle coverage, KpxHandle shadow, CO
             lowerToText(lowered + offset, ink, first, end, width, stride);
     });
     clearRowEnds(target);
-    if (!pairs.empty())
-        exchangePaletteEntries(image, pairs);
 }
 
 // Composes the text and its shadow into the picture (of the coverage's size); imageBlank says
-// that its bits are all 0.
+// that its bits are all 0. Outside the written columns of each row, when given, the coverage's
+// bytes are 255.
 void composeWithShadow(const Font& font, KpxHandle image, KpxHandle coverage,
-                       const TextStyle& style, int angle, bool imageBlank) {
+                       const TextStyle& style, int angle, bool imageBlank,
+                       const RowSpans& written) {
     const PixelRows coverageRows(coverage);
-    const RowSpans coverageInked = inkedSpans(coverageRows);
+    const RowSpans coverageInked =
+        written.empty() ? inkedSpans(coverageRows) : inkedSpansWithin(coverageRows, written);
     // The blur's source is made blank (255); only its bytes are read.
     const ScopedImage moved(
         style.shadowBlur ? KPXCreateImageFilled(coverageRows.width, coverageRows.height, 8, 0, 255)
@@ -1099,11 +1144,11 @@ void composeWithShadow(const Font& font, KpxHandle image, KpxHandle coverage,
     // The transparency is the smaller of the two coverages, taken into the shadow plane, which
     // is not needed after the colouring.
     const RowSpans inked = shadow.image.get() ? unionOf(coverageInked, shadow.inked) : RowSpans{};
-    colourComposition(image, coverage, shadow.image.get(), style.colour, style.shadowColour,
-                      background, true, imageBlank, &inked);
+    colourComposition(image, coverageRows, shadow.bits, style.colour, style.shadowColour,
+                      background, true, imageBlank, inked,
+                      average <= 192 ? RGB(255, 255, 255) : RGB(0, 0, 0));
     if (shadow.image.get())
         KPXSetImageTransparentEx(image, shadow.image.release());
-    setPaletteEntries(image, {average <= 192 ? RGB(255, 255, 255) : RGB(0, 0, 0)});
 }
 
 // RenderText's drawing, with the unrotated size of a turned text measured by the caller and
@@ -1123,12 +1168,13 @@ TextSize renderInto(const Font& font, KpxHandle image, int x, int y, const LaidO
     const KpxHandle plane = coverage.get();
     if (!plane)
         return {};
-    const TextSize result = angle == 0
-                                ? drawLine(font, plane, x, y, line, style.underline,
-                                           style.strikeOut, style.format, Prepare::Ramp)
-                                : layoutRotated(font, plane, x, y, line, style, angle, unrotated);
+    RowSpans warped;
+    const TextSize result =
+        angle == 0 ? drawLine(font, plane, x, y, line, style.underline, style.strikeOut,
+                              style.format, Prepare::Ramp)
+                   : layoutRotated(font, plane, x, y, line, style, angle, unrotated, warped);
     if (style.shadow)
-        composeWithShadow(font, image, plane, style, angle, imageBlank);
+        composeWithShadow(font, image, plane, style, angle, imageBlank, warped);
     else
         composeWithoutShadow(image, coverage, style);
     if (style.mirrored)
@@ -1140,8 +1186,12 @@ TextSize renderInto(const Font& font, KpxHandle image, int x, int y, const LaidO
 
 void ColourTextWithShadow(KpxHandle image, KpxHandle coverage, KpxHandle shadow, COLORREF colour,
                           COLORREF shadowColour, COLORREF background) {
-    colourComposition(image, coverage, shadow, colour, shadowColour, background, false, false,
-                      nullptr);
+    const PixelRows text(coverage);
+    std::uint8_t* const shadowBits = shadow ? KPXGetBits(shadow) : nullptr;
+    const RowSpans inked =
+        shadowBits ? unionOf(inkedSpans(text), inkedSpans(PixelRows(shadow))) : RowSpans{};
+    colourComposition(image, text, shadowBits, colour, shadowColour, background, false, false,
+                      inked);
 }
 
 int TextMargin(const Font& font) {

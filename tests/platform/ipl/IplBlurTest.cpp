@@ -1,7 +1,8 @@
 // The box blur of the image processing layer, which works only where a picture differs from its
 // background value, against OpenCV's blur of the whole picture: the bytes must be the same for
 // every kernel shape and anchor, backgrounds of any value, patches at the edges and corners,
-// blank pictures and pictures of one row or column.
+// blank pictures and pictures of one row or column. Given the columns of each row that differ
+// from the background (or more), the blur onto a target of the background gives the same bytes.
 
 #include "ipl/IplFilters.h"
 
@@ -104,6 +105,60 @@ TEST(IplBlur, EveryKernelShapeMatchesOneWholeBlur) {
                 << "kernel " << cols << "x" << rows << " anchor " << kernel.anchorX << ","
                 << kernel.anchorY << " background " << int(background);
         }
+}
+
+// The columns of each row of a picture (from its top) that differ from the background, each
+// widened by up to `slack` columns on either side.
+std::vector<kfm::ipl::Columns> differingColumns(const cv::Mat& picture, std::uint8_t background,
+                                                int slack, cv::RNG& rng) {
+    std::vector<kfm::ipl::Columns> rows(static_cast<std::size_t>(picture.rows));
+    for (int y = 0; y < picture.rows; ++y) {
+        int first = picture.cols;
+        int last = 0;
+        for (int x = 0; x < picture.cols; ++x)
+            if (picture.at<std::uint8_t>(y, x) != background) {
+                first = std::min(first, x);
+                last = x + 1;
+            }
+        if (first < last)
+            rows[static_cast<std::size_t>(y)] = {first - rng.uniform(0, slack + 1),
+                                                 last + rng.uniform(0, slack + 1)};
+    }
+    return rows;
+}
+
+TEST(IplBlur, OntoTheBackgroundGivenColumnsBlurAsOneWholeBlur) {
+    // The columns exactly, widened (past the edges too), and pictures stored bottom-up, whose
+    // columns still count from the top of the picture.
+    cv::RNG rng(4242);
+    for (const BlurCase& c : kCases)
+        for (const int slack : {0, 40})
+            for (const bool bottomUp : {false, true}) {
+                cv::Mat picture = patchedPicture(c.picture, c.background, c.patches, rng);
+                const std::vector<kfm::ipl::Columns> rows =
+                    differingColumns(picture, c.background, slack, rng);
+                cv::Mat expected;
+                cv::blur(picture, expected, {c.kernel.cols, c.kernel.rows},
+                         {c.kernel.anchorX, c.kernel.anchorY}, cv::BORDER_REPLICATE);
+                cv::Mat stored;
+                cv::Mat blurred(picture.size(), CV_8UC1, cv::Scalar(c.background));
+                if (bottomUp)
+                    cv::flip(picture, stored, 0);
+                else
+                    stored = picture;
+                Image from = describe(stored);
+                Image to = describe(blurred);
+                from.bottomUp = to.bottomUp = bottomUp;
+                ASSERT_EQ(
+                    kfm::ipl::blurOntoBackground(from, to, c.kernel, c.background, rows.data()),
+                    Status::Ok);
+                if (bottomUp)
+                    cv::flip(blurred, blurred, 0);
+                EXPECT_EQ(cv::countNonZero(blurred != expected), 0)
+                    << c.picture << " kernel " << c.kernel.cols << "x" << c.kernel.rows
+                    << " background " << int(c.background) << " patches " << c.patches << " slack "
+                    << slack << (bottomUp ? " bottom-up" : "");
+            }
 }
 
 // Blocks of the kernel's size stacked down one column of blocks, block s holding cells that add

@@ -99,6 +99,74 @@ TEST(IplLayer, BothOrdersOfRowsGiveTheSamePictures) {
     }
 }
 
+TEST(IplLayer, OntoABackgroundTheColumnsOfEachRowCountFromTheTop) {
+    const double turn[4][2] = {{5, 0}, {5, 4}, {0, 4}, {0, 0}};
+    for (bool bottomUp : {false, true}) {
+        Buffer source(kF, bottomUp);
+        Buffer turned(std::vector<std::string>(4, "....."), bottomUp);
+        std::vector<kfm::ipl::Columns> written(4);
+        ASSERT_EQ(kfm::ipl::warpPerspectiveQOntoBackground(source.image, turned.image, turn,
+                                                           kfm::ipl::kNearest, '.', written.data()),
+                  Status::Ok);
+        const std::vector<std::string> picture = turned.picture();
+        EXPECT_EQ(picture, (std::vector<std::string>{"#####", "..#.#", "..#.#", "....#"}))
+            << bottomUp;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                if (picture[y][x] != '.') {
+                    EXPECT_GE(x, written[y].first) << bottomUp << " row " << y;
+                    EXPECT_LT(x, written[y].last) << bottomUp << " row " << y;
+                }
+        // Only the top row differs from the background: a blur given it as the bottom row, far
+        // out of the top one's reach, would leave the picture blank.
+        const std::string blank(100, '.');
+        std::vector<std::string> line(40, blank);
+        line[0] = std::string(100, 'd');
+        Buffer spread(line, bottomUp);
+        Buffer out(std::vector<std::string>(40, blank), bottomUp);
+        std::vector<kfm::ipl::Columns> differing(40);
+        differing[0] = {0, 100};
+        ASSERT_EQ(kfm::ipl::blurOntoBackground(spread.image, out.image, {1, 3, 0, 1}, '.',
+                                               differing.data()),
+                  Status::Ok);
+        std::vector<std::string> blurred(40, blank);
+        blurred[0] = std::string(100, 'R');
+        blurred[1] = std::string(100, '@');
+        EXPECT_EQ(out.picture(), blurred) << bottomUp;
+    }
+}
+
+TEST(IplLayer, OntoABackgroundTakesOnlyOneChannelOfBytes) {
+    Buffer source(kF, true);
+    Buffer target(std::vector<std::string>(5, "...."), true);
+    std::vector<kfm::ipl::Columns> rows(5);
+    const double quad[4][2] = {{0, 0}, {4, 0}, {4, 5}, {0, 5}};
+    const kfm::ipl::Kernel box{3, 3, 1, 1};
+    EXPECT_EQ(kfm::ipl::warpPerspectiveQOntoBackground(source.image, target.image, quad,
+                                                       kfm::ipl::kNearest, '.', nullptr),
+              Status::BadArgument);
+    EXPECT_EQ(kfm::ipl::warpPerspectiveQOntoBackground(source.image, target.image, quad,
+                                                       kfm::ipl::kNearest, 256, rows.data()),
+              Status::BadArgument);
+    EXPECT_EQ(kfm::ipl::blurOntoBackground(source.image, target.image, box, '.', nullptr),
+              Status::BadArgument);
+    EXPECT_EQ(kfm::ipl::blurOntoBackground(source.image, target.image, box, -1, rows.data()),
+              Status::BadArgument);
+    std::vector<std::uint8_t> colours(16 * 5, '.');
+    Image wide = source.image;
+    wide.channels = 3;
+    wide.rowBytes = 16;
+    wide.data = colours.data();
+    Image wideTarget = wide;
+    std::vector<std::uint8_t> moreColours(colours);
+    wideTarget.data = moreColours.data();
+    EXPECT_EQ(kfm::ipl::warpPerspectiveQOntoBackground(wide, wideTarget, quad, kfm::ipl::kNearest,
+                                                       '.', rows.data()),
+              Status::Unsupported);
+    EXPECT_EQ(kfm::ipl::blurOntoBackground(wide, wideTarget, box, '.', rows.data()),
+              Status::Unsupported);
+}
+
 TEST(IplLayer, RegionsOfInterestCountFromThePicturesTopLeft) {
     Buffer image({"abcd", "efgh", "ijkl"}, true);
     Image from = image.image;

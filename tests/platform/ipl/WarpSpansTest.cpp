@@ -3,7 +3,9 @@
 // to find how much of each target pixel the picture covers, warps the whole picture with its
 // edge pixels repeated, and blends the two over the whole target with cv::blendLinear. The
 // bytes must be the same for turns, perspective quadrangles, pictures partly outside the
-// target, tiny pictures, every interpolation and both channel counts.
+// target, tiny pictures, every interpolation and both channel counts. Onto a target of the
+// picture's background, the warp that works only where the picture's ink reaches gives the same
+// bytes, and every changed pixel lies in the columns it says it wrote.
 
 #include "ipl/WarpSpans.h"
 
@@ -16,6 +18,7 @@
 
 namespace {
 
+using kfm::ipl::detail::warpOntoBackground;
 using kfm::ipl::detail::warpOntoReached;
 
 void referenceWarp(const cv::Mat& in, cv::Mat& out, const cv::Mat& transform, int method) {
@@ -225,6 +228,41 @@ TEST(WarpSpans, PicturesOfABackgroundWithInkGiveTheBytesOfTheWholeTargetWarps) {
                             << c.name << " ink at " << part << " " << method.name << " " << channels
                             << " channels" << (smooth ? ", smooth edges" : "");
                     }
+}
+
+TEST(WarpSpans, OntoTheBackgroundGiveTheBytesOfTheWarpAndTheColumnsItChanged) {
+    // Ink inside, at the edges of and outside the picture, and a blank picture.
+    const cv::Rect2d parts[] = {{0.3, 0.25, 0.4, 0.5},
+                                {0.0, 0.4, 0.2, 0.3},
+                                {0.6, 0.0, 0.4, 1.0},
+                                {0.45, 0.45, 0.01, 0.01},
+                                {2.0, 2.0, 0.1, 0.1}};
+    unsigned seed = 900;
+    for (const WarpCase& c : cases())
+        for (const cv::Rect2d& part : parts)
+            for (const Method& method : kMethods)
+                for (const bool smooth : {false, true}) {
+                    const cv::Mat in = inkedPicture(c.source, 1, part, seed++);
+                    const cv::Mat blank(c.target, CV_8UC1, cv::Scalar(255));
+                    cv::Mat expected = blank.clone();
+                    warpOntoReached(in, expected, c.transform, method.flag, smooth);
+                    cv::Mat actual = blank.clone();
+                    std::vector<kfm::ipl::Columns> written(static_cast<std::size_t>(blank.rows));
+                    warpOntoBackground(in, actual, c.transform, method.flag, smooth, 255,
+                                       written.data());
+                    const std::string name = c.name + " ink at " + std::to_string(part.x) + "," +
+                                             std::to_string(part.y) + " " + method.name +
+                                             (smooth ? ", smooth edges" : "");
+                    EXPECT_EQ(cv::countNonZero(actual != expected), 0) << name;
+                    int outside = 0;
+                    for (int y = 0; y < expected.rows; ++y)
+                        for (int x = 0; x < expected.cols; ++x) {
+                            const auto& columns = written[static_cast<std::size_t>(y)];
+                            const bool inside = x >= columns.first && x < columns.last;
+                            outside += !inside && expected.at<std::uint8_t>(y, x) != 255;
+                        }
+                    EXPECT_EQ(outside, 0) << name;
+                }
 }
 
 TEST(WarpSpans, SmoothEdgesBlendOnlyAlongTheEdgesAndKeepsWhatIsNotReached) {
