@@ -281,7 +281,7 @@ bool Composition::start() {
 bool Composition::lockFrame(int n, std::optional<kpx::ImageLock>& frame, FramePosition& at) {
     const bool resumes = resume_.frame && resume_.index <= n;
     at = resumes ? resume_ : FramePosition{chain_, 0};
-    frame.emplace(kpx::ImageLock::AheadOfNextFrame{}, at.frame, kKpxRead);
+    frame.emplace(at.frame, kKpxRead);
     if (!*frame && resumes) {
         // The frame after the last one composed is a link to no image: the chain is walked anew.
         at = {chain_, 0};
@@ -294,7 +294,7 @@ bool Composition::lockFrame(int n, std::optional<kpx::ImageLock>& frame, FramePo
         const auto next = static_cast<KpxHandle>((*frame)->nextFrame);
         if (!next)
             break;
-        frame.emplace(kpx::ImageLock::AheadOfNextFrame{}, next, kKpxRead);
+        frame.emplace(next, kKpxRead);
         if (!*frame) {
             chainEnded_ = true;
             frame.emplace(at.frame, kKpxRead);

@@ -275,22 +275,7 @@ KpxImageRecord* KpxFindImage(std::int32_t id) {
     return findLocked(id);
 }
 
-namespace {
-
-// Starts loading every cache line of the record of an image; the caller holds the table lock.
-void prefetchRecordLocked(std::int32_t id) {
-    constexpr std::size_t kLine = 64;
-    const KpxImageRecord* record = id ? findLocked(id) : nullptr;
-    if (!record)
-        return;
-    const auto* bytes = reinterpret_cast<const char*>(record);
-    for (std::size_t at = 0; at < sizeof(KpxImageRecord); at += kLine)
-        __builtin_prefetch(bytes + at);
-    __builtin_prefetch(bytes + sizeof(KpxImageRecord) - 1);
-}
-
-// KpxLockImage; with prefetchNext the record of the image's next frame is fetched too.
-KpxImageRecord* lockImage(std::int32_t id, std::int32_t mode, bool prefetchNext) {
+KpxImageRecord* KpxLockImage(std::int32_t id, std::int32_t mode) {
     ImageTable& t = table();
     for (int waited = 0;; ++waited) {
         {
@@ -298,8 +283,6 @@ KpxImageRecord* lockImage(std::int32_t id, std::int32_t mode, bool prefetchNext)
             KpxImageRecord* record = findLocked(id);
             if (!record)
                 return nullptr;
-            if (prefetchNext)
-                prefetchRecordLocked(record->nextFrame);
             const bool sharedRead = record->permission == kKpxRead && mode == kKpxRead;
             if (record->permission == kKpxFree || sharedRead || waited >= kLockWaitSteps) {
                 // After the wait the image is taken anyway (a stuck holder's later unlock then
@@ -317,16 +300,6 @@ KpxImageRecord* lockImage(std::int32_t id, std::int32_t mode, bool prefetchNext)
         }
         std::this_thread::sleep_for(kLockWaitStep);
     }
-}
-
-} // namespace
-
-KpxImageRecord* KpxLockImage(std::int32_t id, std::int32_t mode) {
-    return lockImage(id, mode, false);
-}
-
-KpxImageRecord* kpx::lockImageAheadOfNextFrame(std::int32_t id, std::int32_t mode) {
-    return lockImage(id, mode, true);
 }
 
 void KpxUnlockImage(KpxImageRecord* record, std::int32_t value) {

@@ -37,18 +37,10 @@ std::uint32_t currentChecksum(KpxImageRecord* record);
 KpxHandle newImageWithBitmap(HBITMAP bitmap, KpxInfoBlock info, std::int32_t infoSize,
                              std::uint8_t* bits, KpxImageRecord** heldForWriting = nullptr);
 
-// KpxLockImage for a step along a chain: also starts bringing the record of the image's next
-// frame into the cache, so that the next step finds it there rather than waiting on memory.
-KpxImageRecord* lockImageAheadOfNextFrame(std::int32_t id, std::int32_t mode);
-
 // Holds a permission word for its lifetime: the usual lock, work, unlock of image functions.
 class ImageLock {
 public:
     ImageLock(std::int32_t id, std::int32_t mode) : record_(KpxLockImage(id, mode)) {}
-    // Locks a frame while its next frame's record is brought into the cache.
-    struct AheadOfNextFrame {};
-    ImageLock(AheadOfNextFrame, std::int32_t id, std::int32_t mode)
-        : record_(lockImageAheadOfNextFrame(id, mode)) {}
     // Takes over a word the caller already holds (see newImageWithBitmap).
     struct Adopt {};
     ImageLock(Adopt, KpxImageRecord* held) : record_(held) {}
