@@ -23,6 +23,7 @@ struct Placement {
     kpx::DibRows canvas, source, mask;
     std::int32_t x = 0, y = 0; // canvas position of the source's top-left corner
     std::int32_t firstColumn = 0, lastColumn = 0, firstRow = 0, lastRow = 0; // source, exclusive
+    const kpx::SkippedIndices* skipped = nullptr; // palette sources: indices not drawn
 };
 
 // Calls write(canvas pixel, source row, source x) for the visible source pixels whose mask bit
@@ -61,7 +62,7 @@ void forVisibleIndices(const Placement& p, Write write) {
 }
 
 template <int CanvasBytes, typename Write>
-void forVisibleIndices(int sourceBits, const Placement& p, Write write) {
+void forVisibleIndicesOfDepth(int sourceBits, const Placement& p, Write write) {
     switch (sourceBits) {
     case 1:
         forVisibleIndices<CanvasBytes, 1>(p, write);
@@ -72,6 +73,20 @@ void forVisibleIndices(int sourceBits, const Placement& p, Write write) {
     default:
         forVisibleIndices<CanvasBytes, 8>(p, write);
     }
+}
+
+// Palette sources of any depth, the skipped indices left out.
+template <int CanvasBytes, typename Write>
+void forVisibleIndices(int sourceBits, const Placement& p, Write write) {
+    if (!p.skipped) {
+        forVisibleIndicesOfDepth<CanvasBytes>(sourceBits, p, write);
+        return;
+    }
+    forVisibleIndicesOfDepth<CanvasBytes>(
+        sourceBits, p, [write, skipped = p.skipped](std::uint8_t* out, std::uint32_t i) {
+            if (!(*skipped)[i])
+                write(out, i);
+        });
 }
 
 // True colour onto true colour: whole rows at a time where no mask picks pixels.
@@ -119,7 +134,7 @@ kpx::DibRows kpx::rowsOf(const KpxImageRecord& record) {
 
 bool kpx::composeImage(KpxImageRecord& canvas, const KpxImageRecord& source,
                        const KpxImageRecord* mask, std::int32_t x, std::int32_t y,
-                       const IndexTranslation* translation) {
+                       const IndexTranslation* translation, const SkippedIndices* skipped) {
     if (!hasPixels(&canvas) || !hasPixels(&source))
         return false;
     const int canvasBpp = canvas.bitCount();
@@ -147,6 +162,7 @@ bool kpx::composeImage(KpxImageRecord& canvas, const KpxImageRecord& source,
     p.firstRow = std::max(0, -y);
     p.lastColumn = std::min(source.width(), canvas.width() - x);
     p.lastRow = std::min(source.height(), canvas.height() - y);
+    p.skipped = skipped;
     // The writers take their tables by value, for the same reason.
     if (canvasBpp == 8)
         forVisibleIndices<1>(sourceBpp, p, [translation](std::uint8_t* out, std::uint32_t i) {

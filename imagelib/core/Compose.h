@@ -28,12 +28,17 @@ DibRows rowsOf(const KpxImageRecord& record);
 // Palette index translation from a source's colour table to an 8-bit canvas's table.
 using IndexTranslation = std::array<std::uint8_t, 256>;
 
+// Palette indices a source leaves out: true for each index whose pixels are not drawn.
+using SkippedIndices = std::array<bool, 256>;
+
 // Draws source onto canvas with its top-left corner at (x, y), through an optional 1-bit mask of
 // the source's size (bit 1 leaves the canvas pixel alone). The canvas has 8 or 24 bits; palette
-// sources on an 8-bit canvas go through translation, which must then be given. Parts of the
+// sources on an 8-bit canvas go through translation, which must then be given. A palette source
+// may instead leave out the pixels of the skipped indices, as a mask of them would. Parts of the
 // source outside the canvas are clipped. False when nothing can be drawn (depths, mask size).
 bool composeImage(KpxImageRecord& canvas, const KpxImageRecord& source, const KpxImageRecord* mask,
-                  std::int32_t x, std::int32_t y, const IndexTranslation* translation);
+                  std::int32_t x, std::int32_t y, const IndexTranslation* translation,
+                  const SkippedIndices* skipped = nullptr);
 
 // Starts bringing a locked source's BITMAPINFO block (header and colour table) and the first
 // lines of its pixels into the cache, ahead of a composition that reads them after taking other

@@ -59,6 +59,9 @@ struct FrameFacts {
     bool listed = false; // has a transparent list, from which a mask is made when it has none
     KpxHandle mask = 0;
     KpxHandle explicitImage = 0;
+    // The list names palette indices only and no mask is cached: the frame is drawn leaving out
+    // those indices, with no mask made (a GIF frame's transparent index is such a list).
+    bool keyed = false;
 
     // Drawn through the frame's own 1-bit mask, as it is.
     bool drawsThroughOwnMask() const { return mask && !explicitImage; }
@@ -79,6 +82,7 @@ FrameFacts factsOf(const KpxImageRecord& record, KpxHandle chain) {
     facts.listed = record.transparencyCount > 0;
     facts.mask = static_cast<KpxHandle>(record.maskImage);
     facts.explicitImage = static_cast<KpxHandle>(record.explicitTransparency);
+    facts.keyed = facts.listed && kpx::listedIndicesOnly(record, nullptr);
     return facts;
 }
 
@@ -94,10 +98,11 @@ bool translationFor(const KpxImageRecord& canvas, const KpxImageRecord& source,
     return true;
 }
 
-// Draws a locked source onto a locked canvas, through an optional 1-bit mask; a palette source
-// on an 8-bit canvas takes the canvas's nearest colours.
+// Draws a locked source onto a locked canvas, through an optional 1-bit mask or leaving out the
+// skipped indices of a palette source; a palette source on an 8-bit canvas takes the canvas's
+// nearest colours.
 bool render(KpxImageRecord& canvas, const KpxImageRecord& source, const KpxImageRecord* mask,
-            std::int32_t x, std::int32_t y) {
+            std::int32_t x, std::int32_t y, const kpx::SkippedIndices* skipped = nullptr) {
     kpx::IndexTranslation translation; // every entry written when it is used
     const kpx::IndexTranslation* table = nullptr;
     if (canvas.bitCount() == 8 && source.bitCount() <= 8) {
@@ -105,7 +110,7 @@ bool render(KpxImageRecord& canvas, const KpxImageRecord& source, const KpxImage
             return false;
         table = &translation;
     }
-    return kpx::composeImage(canvas, source, mask, x, y, table);
+    return kpx::composeImage(canvas, source, mask, x, y, table, skipped);
 }
 
 // Draws an image onto the locked canvas through an optional mask image; nothing when either is
@@ -317,8 +322,9 @@ void Composition::compose(std::optional<kpx::ImageLock>& frame, const FramePosit
     kpx::prefetchSource(*frame->get());
     FrameWork work;
     work.facts = factsOf(*frame->get(), chain_);
-    if (n >= 0 && work.facts.listed && !work.facts.mask) {
-        // The first time the frame is drawn its mask is made from its transparent list.
+    if (n >= 0 && work.facts.listed && !work.facts.mask && !work.facts.keyed) {
+        // The first time the frame is drawn its mask is made from its transparent list, unless
+        // the list names indices only.
         frame.reset();
         kpx::cacheMaskFromList(at.frame);
         frame.emplace(at.frame, kKpxRead);
@@ -349,7 +355,7 @@ void Composition::compose(std::optional<kpx::ImageLock>& frame, const FramePosit
         const RECT& r = work.state.rect;
         work.part.reset(copyOfArea(background_, {r.left, r.top, r.right, r.bottom}));
     }
-    if (n >= 0 && facts.transparent && !facts.drawsThroughOwnMask())
+    if (n >= 0 && facts.transparent && !facts.keyed && !facts.drawsThroughOwnMask())
         work.through.reset(combinedMask(facts));
     // A frame is never drawn onto itself.
     if (at.frame == canvas_)
@@ -430,6 +436,11 @@ void Composition::drawFrame(KpxImageRecord& canvas, const KpxImageRecord& frame,
     const FrameFacts& facts = work.facts;
     if (!facts.transparent) {
         render(canvas, frame, nullptr, work.placed.left, work.placed.top);
+        return;
+    }
+    kpx::SkippedIndices skipped;
+    if (facts.keyed && kpx::listedIndicesOnly(frame, &skipped)) {
+        render(canvas, frame, nullptr, work.placed.left, work.placed.top, &skipped);
         return;
     }
     // The mask made from the transparent list is a 1-bit mask of the frame's size already: the

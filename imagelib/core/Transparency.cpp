@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace {
@@ -80,6 +81,26 @@ bool sameEntries(const KpxImageRecord& record, const KpxTransparentEntry* entrie
 
 bool kpx::hasTransparency(const KpxImageRecord& record) {
     return record.transparencyCount > 0 || record.maskImage || record.explicitTransparency;
+}
+
+bool kpx::listedIndicesOnly(const KpxImageRecord& record, std::array<bool, 256>* indices) {
+    const int bpp = record.bitCount();
+    if (record.transparencyCount <= 0 || record.maskImage || record.explicitTransparency ||
+        (bpp != 1 && bpp != 4 && bpp != 8))
+        return false;
+    const auto count = std::min(record.transparencyCount, kKpxMaxTransparentEntries);
+    const auto entries = std::span(record.transparency).first(static_cast<std::size_t>(count));
+    if (!std::all_of(entries.begin(), entries.end(),
+                     [](const KpxTransparentEntry& e) { return e.mode == kKpxTransparentIndex; }))
+        return false;
+    if (!indices)
+        return true;
+    // A pixel's index is below 1 << bpp: entries outside 0..255 mark none (see markEntry).
+    indices->fill(false);
+    for (const KpxTransparentEntry& e : entries)
+        if (e.blue >= 0 && e.blue < static_cast<std::int32_t>(indices->size()))
+            (*indices)[static_cast<std::size_t>(e.blue)] = true;
+    return true;
 }
 
 void kpx::cacheMaskFromList(KpxHandle image) {

@@ -7,6 +7,8 @@
 #include "ImageRecord.h"
 #include "TransparentEntries.h"
 
+#include <array>
+
 namespace kpx {
 // True when the record would draw through a mask: a non-empty list, a cached mask or an
 // explicit transparency image.
@@ -14,4 +16,8 @@ bool hasTransparency(const KpxImageRecord& record);
 // Makes sure the image caches the mask of its list (when it has a list). Call without holding a
 // lock on the image.
 void cacheMaskFromList(KpxHandle image);
+// True when a palette record's only transparency is a list of palette indices (no mask cached
+// yet, no explicit image); then marks those indices in *indices when it is given (every other
+// entry false): the pixels of marked indices are exactly those the list's mask would mark.
+bool listedIndicesOnly(const KpxImageRecord& record, std::array<bool, 256>* indices);
 } // namespace kpx

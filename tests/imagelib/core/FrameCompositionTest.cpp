@@ -528,3 +528,70 @@ TEST(FrameComposition, AnEightBitTransparencyImageDrawsThroughItsMostlyOpaquePix
     // The image itself keeps its graded transparency.
     EXPECT_EQ(KPXbpp(KPXGetImageTransparentImageEx(head)), 8);
 }
+
+// A frame whose transparent list names palette indices shows exactly what drawing it through the
+// mask made from that list shows: lists of one and of several indices, indices past the depth's
+// range or the byte's, a list that mixes in a colour entry, on true-colour and palette canvases;
+// then again after the list is changed to another index.
+TEST(FrameComposition, TransparentIndexListsDrawAsTheirMaskDoes) {
+    constexpr int kW = 6, kH = 3, kLeft = 1;
+    const auto entry = [](int mode, int blue) {
+        KpxTransparentEntry e{};
+        e.mode = mode;
+        e.blue = blue;
+        return e;
+    };
+    const KpxTransparentEntry byColour = [] {
+        KpxTransparentEntry e{};
+        e.mode = kKpxTransparentColor;
+        e.red = 12;
+        e.green = 243;
+        e.blue = 36; // the colour of index 12 (see below)
+        return e;
+    }();
+    struct Case {
+        int depth;
+        std::vector<KpxTransparentEntry> entries;
+    };
+    const Case cases[] = {
+        {8, {entry(kKpxTransparentIndex, 7)}},
+        {8, {entry(kKpxTransparentIndex, 7), entry(kKpxTransparentIndex, 12)}},
+        {8, {entry(kKpxTransparentIndex, 256 + 7), entry(kKpxTransparentIndex, -1)}},
+        {8, {entry(kKpxTransparentIndex, 7), byColour}},
+        {4, {entry(kKpxTransparentIndex, 15)}},
+        {4, {entry(kKpxTransparentIndex, 16), entry(kKpxTransparentIndex, 3)}},
+        {1, {entry(kKpxTransparentIndex, 1)}},
+    };
+    for (const Case& c : cases)
+        for (const int canvasDepth : {24, 8}) {
+            SCOPED_TRACE(::testing::Message() << c.depth << "-bit frame, " << c.entries.size()
+                                              << " entries, " << canvasDepth << "-bit canvas");
+            OwnedImage frame(KPXCreateImage(kW, kH, c.depth));
+            const int colours = 1 << c.depth;
+            for (int i = 0; i < colours; ++i)
+                kfm::test::setPaletteEntry(frame, i, RGB(i, 255 - i, 3 * i));
+            // 8 bits: indices 0, 5, 7, 10, 12, ... 45; 4 bits: 15 and 3 among them; 1 bit: both.
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    kfm::test::setIndex(frame, x, y, (x * 7 + y * 5) % colours);
+            const auto expectAsThroughMask = [&](const std::vector<KpxTransparentEntry>& list) {
+                ASSERT_EQ(KPXSetImageTransparent(frame, list.data(), static_cast<int>(list.size())),
+                          1);
+                OwnedImage composed(KPXCreateImage(kW + kLeft, kH, canvasDepth));
+                OwnedImage expected(KPXCreateImage(kW + kLeft, kH, canvasDepth));
+                KPXFillImageByRGBColor(composed, kWhite);
+                KPXFillImageByRGBColor(expected, kWhite);
+                OwnedImage mask(
+                    KPXCreateMaskImageFrom(frame, list.data(), static_cast<int>(list.size())));
+                ASSERT_NE(mask.get(), 0);
+                ASSERT_EQ(KPXRenderImageTo(expected, frame, mask, kLeft, 0), 1);
+                ASSERT_EQ(KPXRenderFrames(frame, composed, kLeft, 0, 0, 0, kBackground, 0, 1), 1);
+                for (int y = 0; y < kH; ++y)
+                    for (int x = 0; x < kW + kLeft; ++x)
+                        ASSERT_EQ(shownColour(composed, x, y), shownColour(expected, x, y))
+                            << x << "," << y;
+            };
+            expectAsThroughMask(c.entries);
+            expectAsThroughMask({entry(kKpxTransparentIndex, 0)});
+        }
+}
