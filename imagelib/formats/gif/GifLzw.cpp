@@ -416,12 +416,21 @@ public:
     // it changes with reset.
     std::uint32_t pixelStamp() const { return generation_ << 8; }
 
-    // Whether the shortcut of prefix leads on by the pixel (stampedPixel); child is then its code.
-    bool followShortcut(std::uint32_t prefix, std::uint32_t stampedPixel,
-                        std::uint32_t& child) const {
-        const std::uint32_t entry = shortcuts_[prefix];
-        child = entry & kCodeMask;
-        return (entry >> kCodeBits) == stampedPixel;
+    // Follows the shortcuts from prefix along the pixels from p for as long as they lead on,
+    // leaving in prefix the code reached; the pixel where they stopped (end when they lead all
+    // the way). stamp is pixelStamp().
+    const std::uint8_t* followShortcuts(const std::uint8_t* p, const std::uint8_t* end,
+                                        std::uint32_t stamp, std::uint32_t& prefix) const {
+        const std::uint32_t* const shortcuts = shortcuts_.data();
+        std::uint32_t code = prefix;
+        for (; p != end; ++p) {
+            const std::uint32_t entry = shortcuts[code];
+            if ((entry >> kCodeBits) != (stamp | *p))
+                break;
+            code = entry & kCodeMask;
+        }
+        prefix = code;
+        return p;
     }
 
     void setShortcut(std::uint32_t prefix, std::uint32_t stampedPixel, std::uint32_t child) {
@@ -635,16 +644,11 @@ CodecStatus encodeLzw(LzwRowSource& source, int width, int height, int minimumCo
                     return CodecStatus::Unsupported;
                 havePrefix = true;
             }
-            for (; p != rowEnd; ++p) {
+            for (; (p = table->followShortcuts(p, rowEnd, stamp, prefix)) != rowEnd; ++p) {
                 // A pixel the code size cannot carry is never in the table: it is refused below,
                 // where every string ends that the table does not know.
                 const std::uint32_t k = *p;
                 const std::uint32_t stampedPixel = stamp | k;
-                std::uint32_t child;
-                if (table->followShortcut(prefix, stampedPixel, child)) {
-                    prefix = child;
-                    continue;
-                }
                 const std::uint32_t key = (prefix << 8) | k;
                 bool found;
                 const std::uint32_t slot = table->find(key, found);
