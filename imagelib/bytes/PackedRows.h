@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kpx {
 
 // Bytes of one DIB row of a width and depth.
@@ -98,6 +102,31 @@ inline void unpackRow(const std::uint8_t* row, int bitsPerPixel, std::span<std::
     } else {
         std::copy_n(row, indices.size(), indices.begin());
     }
+}
+
+// The highest of one index a pixel (0 for none), sixteen at a time where the processor has SSE2:
+// a save looks over every pixel of every frame for it.
+inline std::uint8_t highestIndex(std::span<const std::uint8_t> indices) {
+    std::uint8_t highest = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    constexpr std::size_t kLanes = 16;
+    if (indices.size() >= kLanes) {
+        __m128i lanes = _mm_setzero_si128();
+        for (; i + kLanes <= indices.size(); i += kLanes)
+            lanes = _mm_max_epu8(
+                lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices.data() + i)));
+        // Folds the sixteen lanes into the lowest.
+        lanes = _mm_max_epu8(lanes, _mm_srli_si128(lanes, 8));
+        lanes = _mm_max_epu8(lanes, _mm_srli_si128(lanes, 4));
+        lanes = _mm_max_epu8(lanes, _mm_srli_si128(lanes, 2));
+        lanes = _mm_max_epu8(lanes, _mm_srli_si128(lanes, 1));
+        highest = static_cast<std::uint8_t>(_mm_cvtsi128_si32(lanes));
+    }
+#endif
+    for (; i < indices.size(); ++i)
+        highest = std::max(highest, indices[i]);
+    return highest;
 }
 
 } // namespace kpx

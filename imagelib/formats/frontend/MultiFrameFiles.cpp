@@ -145,7 +145,8 @@ int highestIndexUsed(const KpxImageRecord& record) {
         const std::uint8_t* row = record.bits + static_cast<std::size_t>(y) * record.rowBytes();
         if (bits == 8) {
             if (width > 0)
-                highest = std::max<int>(highest, *std::max_element(row, row + width));
+                highest = std::max<int>(
+                    highest, kpx::highestIndex(std::span(row, static_cast<std::size_t>(width))));
         } else {
             for (int x = 0; x < width; ++x)
                 highest = std::max(highest, kpx::indexAt(row, x, bits));

@@ -393,19 +393,48 @@ private:
 
 // The encoder's string table: open addressing over (prefix code, pixel) keys. Entries carry a
 // generation stamp so that a reset only bumps the generation.
+// Besides, every prefix code keeps a shortcut to the child it led to last, with that child's
+// pixel and the generation: long repeating runs follow the same children again and again, and
+// the shortcut finds them with one load, where the hash needs a multiplication and its probes
+// on top, all waiting for the code found one pixel before.
 class EncoderTable {
 public:
     static constexpr int kBits = 13;
     static constexpr std::uint32_t kSize = 1u << kBits;
     static constexpr std::uint32_t kMask = kSize - 1;
 
-    EncoderTable() { keys_.fill(0); }
+    EncoderTable() { clearStamps(); }
 
     void reset() {
         if (++generation_ == (1u << 12)) {
-            keys_.fill(0);
+            clearStamps();
             generation_ = 1;
         }
+    }
+
+    // The generation placed above a pixel (pixelStamp() | pixel), as the shortcuts compare it;
+    // it changes with reset.
+    std::uint32_t pixelStamp() const { return generation_ << 8; }
+
+    // Follows the shortcuts from prefix along the pixels from p for as long as they lead on,
+    // leaving in prefix the code reached; the pixel where they stopped (end when they lead all
+    // the way). stamp is pixelStamp().
+    const std::uint8_t* followShortcuts(const std::uint8_t* p, const std::uint8_t* end,
+                                        std::uint32_t stamp, std::uint32_t& prefix) const {
+        const std::uint32_t* const shortcuts = shortcuts_.data();
+        std::uint32_t code = prefix;
+        for (; p != end; ++p) {
+            const std::uint32_t entry = shortcuts[code];
+            if ((entry >> kCodeBits) != (stamp | *p))
+                break;
+            code = entry & kCodeMask;
+        }
+        prefix = code;
+        return p;
+    }
+
+    void setShortcut(std::uint32_t prefix, std::uint32_t stampedPixel, std::uint32_t child) {
+        shortcuts_[prefix] = (stampedPixel << kCodeBits) | child;
     }
 
     // The slot of key (20 bits), found or empty; `found` tells which.
@@ -433,8 +462,19 @@ public:
     }
 
 private:
+    static constexpr int kCodeBits = 12;
+    static constexpr std::uint32_t kCodeMask = (1u << kCodeBits) - 1;
+
+    // Stamps of generation 0, which no reset hands out: nothing is found or followed.
+    void clearStamps() {
+        keys_.fill(0);
+        shortcuts_.fill(0);
+    }
+
     std::array<std::uint32_t, kSize> keys_;
     std::array<std::uint16_t, kSize> codes_{};
+    // Per prefix code: generation (12 bits), pixel (8 bits), child code (12 bits).
+    std::array<std::uint32_t, kMaxCodes> shortcuts_;
     std::uint32_t generation_ = 1;
 };
 
@@ -590,6 +630,7 @@ CodecStatus encodeLzw(LzwRowSource& source, int width, int height, int minimumCo
 
     bool havePrefix = false;
     std::uint32_t prefix = 0;
+    std::uint32_t stamp = table->pixelStamp();
     if (width > 0) {
         for (RowSequence rows(height, order); !rows.done(); rows.advance()) {
             const std::span<const std::uint8_t> row = source.row(rows.row());
@@ -603,17 +644,21 @@ CodecStatus encodeLzw(LzwRowSource& source, int width, int height, int minimumCo
                     return CodecStatus::Unsupported;
                 havePrefix = true;
             }
-            for (; p != rowEnd; ++p) {
+            for (; (p = table->followShortcuts(p, rowEnd, stamp, prefix)) != rowEnd; ++p) {
+                // A pixel the code size cannot carry is never in the table: it is refused below,
+                // where every string ends that the table does not know.
                 const std::uint32_t k = *p;
-                if (k >= clear)
-                    return CodecStatus::Unsupported;
+                const std::uint32_t stampedPixel = stamp | k;
                 const std::uint32_t key = (prefix << 8) | k;
                 bool found;
                 const std::uint32_t slot = table->find(key, found);
                 if (found) {
+                    table->setShortcut(prefix, stampedPixel, table->code(slot));
                     prefix = table->code(slot);
                     continue;
                 }
+                if (k >= clear)
+                    return CodecStatus::Unsupported;
                 writer.put(prefix, codeWidth);
                 prefix = k;
                 if (next == kMaxCodes - 1) {
@@ -623,9 +668,11 @@ CodecStatus encodeLzw(LzwRowSource& source, int width, int height, int minimumCo
                     codeWidth = minimumCodeSize + 1;
                     next = clear + 2;
                     table->reset();
+                    stamp = table->pixelStamp();
                     continue;
                 }
                 table->store(slot, key, static_cast<std::uint16_t>(next));
+                table->setShortcut(key >> 8, stampedPixel, next);
                 if (next == (1u << codeWidth))
                     ++codeWidth;
                 ++next;

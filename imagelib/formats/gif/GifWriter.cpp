@@ -130,8 +130,8 @@ int highestIndexOfTheRows(const KpxCodecContext& context, bool& complete) {
             complete = false;
             return y == 0 ? -1 : highest;
         }
-        for (const std::uint8_t index : row)
-            highest = std::max(highest, index);
+        highest = std::max(highest,
+                           kpx::highestIndex(row.first(static_cast<std::size_t>(context.width))));
     }
     complete = true;
     return context.height > 0 ? highest : -1;

@@ -101,3 +101,18 @@ TEST(PackedRows, RepeatedIndexByteFillsEveryPixel) {
 }
 
 } // namespace
+
+// The highest index wherever it lies: in any of the sixteen lanes of a block, in the pixels after
+// the last whole block, or in a row shorter than one; indices from 128 up count as high ones.
+TEST(PackedRows, HighestIndexLooksAtEveryPixel) {
+    EXPECT_EQ(kpx::highestIndex({}), 0);
+    for (const std::size_t width : {1u, 15u, 16u, 17u, 40u})
+        for (const int top : {1, 127, 128, 255})
+            for (std::size_t at = 0; at < width; ++at) {
+                std::vector<std::uint8_t> row(width);
+                for (std::size_t x = 0; x < width; ++x)
+                    row[x] = static_cast<std::uint8_t>(static_cast<int>(x) % top);
+                row[at] = static_cast<std::uint8_t>(top);
+                EXPECT_EQ(kpx::highestIndex(row), top) << "width " << width << ", at " << at;
+            }
+}

@@ -98,6 +98,29 @@ TEST(GifRowSequence, InterlacedPassesVisitEachRowOnce) {
     EXPECT_EQ(rowsOf(3, RowOrder::Sequential), (std::vector<int>{0, 1, 2}));
 }
 
+// The tables mark what an image made with a twelve-bit stamp, which comes round again after
+// 4095 images on a thread: an image coded then still finds nothing that the image of the same
+// stamp left, the images in between having made nothing.
+TEST(GifLzwCoding, TablesStartEmptyWhenTheirStampComesRoundAgain) {
+    const std::vector<std::uint8_t> pixels = {0, 1, 0, 1, 0, 1, 2, 1, 0, 1, 0, 1};
+    const std::vector<std::uint8_t> onePixel = {3};
+    for (int between = 4090; between <= 4100; ++between) {
+        std::thread([&] {
+            Bytes first;
+            ASSERT_EQ(encodeLzwImage(pixels, 6, 2, 2, RowOrder::Sequential, first),
+                      CodecStatus::Ok);
+            for (int image = 0; image < between; ++image) {
+                Bytes ignored;
+                encodeLzwImage(onePixel, 1, 1, 2, RowOrder::Sequential, ignored);
+            }
+            Bytes again;
+            ASSERT_EQ(encodeLzwImage(pixels, 6, 2, 2, RowOrder::Sequential, again),
+                      CodecStatus::Ok);
+            EXPECT_EQ(again, first) << between << " images between";
+        }).join();
+    }
+}
+
 struct InteropCase {
     int width, height, bits;
     bool interlaced;
@@ -182,6 +205,14 @@ TEST(GifLzwEncoder, RefusesWhatTheCodeSizeCannotCarry) {
     Bytes out;
     const std::vector<std::uint8_t> pixels = {0, 1, 4};
     EXPECT_EQ(encodeLzwImage(pixels, 3, 1, 2, RowOrder::Sequential, out), CodecStatus::Unsupported);
+    // The pixel past the code size right after strings the table knows, and after an image of a
+    // larger code size that made strings of that pixel on the same codes.
+    const std::vector<std::uint8_t> afterRun = {0, 1, 0, 1, 0, 1, 0, 1, 4};
+    EXPECT_EQ(encodeLzwImage(afterRun, 9, 1, 2, RowOrder::Sequential, out),
+              CodecStatus::Unsupported);
+    const std::vector<std::uint8_t> wide = {0, 4, 0, 4, 0, 4, 0, 4, 0};
+    EXPECT_EQ(encodeLzwImage(wide, 9, 1, 8, RowOrder::Sequential, out), CodecStatus::Ok);
+    EXPECT_EQ(encodeLzwImage(wide, 9, 1, 2, RowOrder::Sequential, out), CodecStatus::Unsupported);
     EXPECT_EQ(encodeLzwImage(pixels, 3, 1, 9, RowOrder::Sequential, out), CodecStatus::Unsupported);
     EXPECT_EQ(encodeLzwImage(pixels, 3, 2, 8, RowOrder::Sequential, out), CodecStatus::Stopped);
 }
