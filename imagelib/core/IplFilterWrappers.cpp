@@ -6,6 +6,7 @@
 #include "ipl/IplFilters.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -17,6 +18,13 @@ using kpx::ipl::Image;
 using kpx::ipl::pixelsChanged;
 using kpx::ipl::TemporaryImage;
 using kpx::ipl::WorkingSource;
+
+// Whether a source and a destination were both described and share layout and size, as the
+// filters into a destination need.
+bool sameShape(const std::optional<Image>& from, const std::optional<Image>& to) {
+    return from && to && kfm::ipl::sameLayout(*from, *to) && from->width == to->width &&
+           from->height == to->height;
+}
 
 // A wrapper that makes a new image: the filter runs from the working source (a 24-bit copy of
 // sources of other depths than 1 and 24) into a new image of its size and depth.
@@ -86,8 +94,7 @@ int IPLBlur(KpxHandle src, KpxHandle dst, int cols, int rows, int anchorX, int a
     return guarded(0, [&] {
         const auto from = describe(src);
         const auto to = describe(dst);
-        if (!from || !to || !kfm::ipl::sameLayout(*from, *to) || from->width != to->width ||
-            from->height != to->height)
+        if (!sameShape(from, to))
             return 0;
         const int result = kpx::ipl::succeeded(kfm::ipl::blur(*from, *to, kernel));
         pixelsChanged(dst);
@@ -107,8 +114,7 @@ int IPLBlurCenterOntoBackground(KpxHandle src, KpxHandle dst, int size, int back
     return guarded(0, [&] {
         const auto from = describe(src);
         const auto to = describe(dst);
-        if (!from || !to || !kfm::ipl::sameLayout(*from, *to) || from->width != to->width ||
-            from->height != to->height)
+        if (!sameShape(from, to))
             return 0;
         std::vector<kfm::ipl::Columns> columns(static_cast<std::size_t>(from->height));
         std::transform(rows, rows + from->height, columns.begin(), [](const KpxColumns& c) {
