@@ -61,8 +61,9 @@ TEST_F(SplashTest, ShowsThePictureCentredOnceAndGoesByItself) {
     EXPECT_TRUE(splash->isVisible());
     EXPECT_TRUE(splash->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(splash->size(), QSize(KPXWidth(splash->Picture()), KPXHeight(splash->Picture())));
-    if (QScreen* screen = splash->screen())
+    if (QScreen* screen = splash->screen()) {
         EXPECT_LE((splash->geometry().center() - screen->geometry().center()).manhattanLength(), 2);
+    }
     splash->grab().save(artifact("splash.png"));
 
     CSplashWnd::ShowSplashScreen(&editor.Frame());

@@ -114,8 +114,9 @@ TEST_F(MainWindowTest, OpensWithDamagedSettings) {
         EXPECT_TRUE(editor.Frame().isVisible()) << showState;
         EXPECT_TRUE(onSomeScreen(shown)) << showState;
         for (QScreen* screen : QGuiApplication::screens())
-            if (screen->availableGeometry().intersects(shown) && showState == 1)
+            if (screen->availableGeometry().intersects(shown) && showState == 1) {
                 EXPECT_TRUE(screen->availableGeometry().contains(shown));
+            }
     }
 }
 
