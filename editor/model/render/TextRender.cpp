@@ -209,6 +209,26 @@ RowSpans unionOf(RowSpans a, const RowSpans& b) {
     return a;
 }
 
+// The columns of each row counted from the top, from those of each stored row.
+std::vector<KpxColumns> columnsFromTop(const RowSpans& stored) {
+    std::vector<KpxColumns> rows;
+    rows.reserve(stored.size());
+    for (auto row = stored.rbegin(); row != stored.rend(); ++row)
+        rows.push_back(KpxColumns{row->first, row->second});
+    return rows;
+}
+
+// The columns of each stored row, from those of each row counted from the top; an empty span
+// becomes {0, 0}.
+RowSpans storedFromTop(const std::vector<KpxColumns>& fromTop) {
+    RowSpans stored;
+    stored.reserve(fromTop.size());
+    for (auto row = fromTop.rbegin(); row != fromTop.rend(); ++row)
+        stored.push_back(row->first < row->last ? std::pair<int, int>{row->first, row->last}
+                                                : std::pair<int, int>{0, 0});
+    return stored;
+}
+
 RowSpans inkedSpans(const PixelRows& image) {
     RowSpans spans;
     spans.reserve(static_cast<std::size_t>(image.height));
@@ -514,9 +534,7 @@ TextSize layoutRotated(const Font& font, KpxHandle coverage, int x, int y, const
     std::vector<KpxColumns> rows(static_cast<std::size_t>(KPXHeight(coverage)));
     if (IPLWarpPerspectiveQOntoBackground(upright.get(), coverage, quad, style.interpolation, 255,
                                           rows.data()))
-        for (auto row = rows.rbegin(); row != rows.rend(); ++row)
-            warped.emplace_back(row->first < row->last ? row->first : 0,
-                                row->first < row->last ? row->last : 0);
+        warped = storedFromTop(rows);
     return result;
 }
 
@@ -908,15 +926,6 @@ void raiseNearlyBlank(const PixelRows& image, const RowSpans& columns) {
     });
 }
 
-// The columns of each row counted from the top, from those of each stored row.
-std::vector<KpxColumns> columnsFromTop(const RowSpans& stored) {
-    std::vector<KpxColumns> rows;
-    rows.reserve(stored.size());
-    for (auto row = stored.rbegin(); row != stored.rend(); ++row)
-        rows.push_back(KpxColumns{row->first, row->second});
-    return rows;
-}
-
 // The shadow plane: the text's coverage (inked over the given columns) moved by the offset
 // (turned with the text), blurred and made transparent as the style asks; its palette is the
 // grey ramp of an upright coverage and the default one of a turned coverage. A blur reads the
@@ -943,16 +952,15 @@ ShadowPlane makeShadow(const Font& font, const PixelRows& coverage, const RowSpa
     if (blurOntoBlank) {
         const int size = TextMargin(font);
         const RowSpans movedInk = copyInkShifted(coverage, coverageInked, PixelRows(moved), dx, dy);
-        const PixelRows& blurred = planeRows;
         // The blur keeps a background of 255 where no ink reaches; outside the inked columns
         // every byte is 255 already.
-        shadow.inked = blurredSpans(movedInk, size, blurred.width);
+        shadow.inked = blurredSpans(movedInk, size, planeRows.width);
         if (!IPLBlurCenterOntoBackground(moved, plane, size, 255,
                                          columnsFromTop(movedInk).data())) {
             IPLBlurCenter(moved, plane, size);
-            shadow.inked = inkedSpans(blurred);
+            shadow.inked = inkedSpans(planeRows);
         }
-        raiseNearlyBlank(blurred, shadow.inked);
+        raiseNearlyBlank(planeRows, shadow.inked);
     } else if (style.shadowBlur) {
         copyShifted(coverage, image, dx, dy);
         IPLBlurCenter(image, plane, TextMargin(font));
