@@ -1,7 +1,8 @@
 // The editor against its baselines, in one run:
-// - start-up: process start to the main window's first paint, for the editor and for a bare
-//   QApplication with one QMainWindow (probe programs beside this one), and the processor time
-//   the probe used until then;
+// - start-up: process start to the beginning and to the end of the main window's first paint,
+//   for the editor, for a bare QApplication with one QMainWindow and for the same with a menu
+//   and a status line (probe programs beside this one, every window 800 x 600), and the
+//   processor time the probe used until then;
 // - open: a 259-frame GIF opened in the editor until its window has repainted, against loading
 //   the same file through the image library alone.
 // - memory: the heap the editor holds for the open 259-frame GIF (shown in its views at 1024 x
@@ -15,6 +16,7 @@
 #include "FlimmerApp.h"
 #include "GIFAnimDoc.h"
 #include "MainFrame.h"
+#include "WindowPlacement.h"
 #include "registry/Registry.h"
 
 #include "Bitra5.h"
@@ -120,13 +122,18 @@ const std::string& animation() {
     return path;
 }
 
-// Runs a probe program and returns the seconds from its start to its first paint (< 0 on
-// failure).
-double probeStartSeconds(const char* probe) {
+// The seconds from a probe's start to the beginning and to the end of its first paint.
+struct PaintTimes {
+    double begun = -1;
+    double ended = -1;
+};
+
+// Runs a probe program and returns when it painted (negative on failure).
+PaintTimes probeStart(const char* probe) {
     const std::string program = (benchFolder() / probe).string();
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
-        return -1;
+        return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
@@ -139,41 +146,48 @@ double probeStartSeconds(const char* probe) {
     close(pipeEnds[1]);
     if (spawned != 0) {
         close(pipeEnds[0]);
-        return -1;
+        return {};
     }
-    char text[64] = {};
+    char text[96] = {};
     const ssize_t n = read(pipeEnds[0], text, sizeof text - 1);
     close(pipeEnds[0]);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    if (n <= 0)
-        return -1;
+    long long begun = 0;
+    long long ended = 0;
+    if (n <= 0 || std::sscanf(text, "%lld %lld", &begun, &ended) != 2)
+        return {};
     record(std::string(probe) + " processor",
            static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
-    return static_cast<double>(std::atoll(text) - started) / 1e9;
+    return {static_cast<double>(begun - started) / 1e9, static_cast<double>(ended - started) / 1e9};
 }
 
-void startup(benchmark::State& state, const char* probe, const char* name) {
+void startup(benchmark::State& state, const char* probe, const std::string& name) {
     for (auto _ : state) {
-        const double seconds = probeStartSeconds(probe);
-        if (seconds < 0) {
+        const PaintTimes times = probeStart(probe);
+        if (times.ended < 0) {
             state.SkipWithError("the probe did not paint");
             return;
         }
-        state.SetIterationTime(seconds);
-        record(name, seconds);
+        state.SetIterationTime(times.ended);
+        record(name + " begun", times.begun);
+        record(name, times.ended);
     }
 }
 
 void BM_StartBareMainWindow(benchmark::State& state) {
     startup(state, "BareWindowProbe", "start bare");
 }
+void BM_StartWindowWithText(benchmark::State& state) {
+    startup(state, "TextWindowProbe", "start text");
+}
 void BM_StartEditor(benchmark::State& state) {
     startup(state, "EditorProbe", "start editor");
 }
 BENCHMARK(BM_StartBareMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_StartWindowWithText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_StartEditor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_LoadWithLibrary(benchmark::State& state) {
@@ -285,15 +299,27 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("KFM5_REGISTRY_DIR", workFolder().c_str(), 1);
     QApplication qtApp(argc, argv);
+    // The editor's window is restored at the bare window's size, so both paint as many pixels
+    // (on a first start it would fill the screen).
+    kfm::shell::WindowPlacementValues placement;
+    placement.showCommand = kfm::shell::SW_SHOWNORMAL;
+    placement.normal = RECT{0, 0, 800, 600};
+    kfm::shell::WriteWindowPlacement("Windows", "Main", placement);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nstart-up to first paint: editor %.1f ms, bare QMainWindow %.1f ms, ratio %.2f "
-                "(aim: at most 1.3)\n",
+    std::printf("\nstart-up to the end of the first paint (windows of 800 x 600): editor %.1f ms, "
+                "bare QMainWindow %.1f ms, ratio %.2f (aim: at most 1.3)\n",
                 mean("start editor") * 1e3, mean("start bare") * 1e3,
                 mean("start editor") / mean("start bare"));
-    std::printf("  processor time to first paint: editor %.1f ms, bare QMainWindow %.1f ms, ratio "
-                "%.2f\n",
+    std::printf("  against a bare QMainWindow with a menu and a status line: %.1f ms, ratio %.2f\n",
+                mean("start text") * 1e3, mean("start editor") / mean("start text"));
+    std::printf("  to the beginning of the first paint: editor %.1f ms, bare QMainWindow %.1f ms, "
+                "ratio %.2f\n",
+                mean("start editor begun") * 1e3, mean("start bare begun") * 1e3,
+                mean("start editor begun") / mean("start bare begun"));
+    std::printf("  processor time to the end of the first paint: editor %.1f ms, bare QMainWindow "
+                "%.1f ms, ratio %.2f\n",
                 mean("EditorProbe processor") * 1e3, mean("BareWindowProbe processor") * 1e3,
                 mean("EditorProbe processor") / mean("BareWindowProbe processor"));
     std::printf("open of a %d-frame GIF: editor %.1f ms, library alone %.1f ms, ratio %.2f "

@@ -73,8 +73,9 @@ TEST(PlayEnhMetaFile, MapsTheFrameOntoTheInclusiveRectangleTopRowFirst) {
         EXPECT_EQ(surface.colour(5, 4), RGB(0, 0, 0)) << bpp;
         EXPECT_EQ(surface.colour(6, 2), RGB(0, 0, 0)) << bpp;
         EXPECT_EQ(surface.colour(1, 2), RGB(0, 0, 0)) << bpp;
-        if (bpp == 32) // the fourth byte stays 0, as GDI leaves it
+        if (bpp == 32) { // the fourth byte stays 0, as GDI leaves it
             EXPECT_EQ(surface.bits[(8 - 1 - 2) * 32 + 2 * 4 + 3], 0);
+        }
     }
     DeleteEnhMetaFile(metafile);
 }

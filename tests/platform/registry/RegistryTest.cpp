@@ -106,4 +106,24 @@ TEST_F(RegistryText, AKeyRemovedOutsideIsGone) {
         RegCloseKey(sub);
 }
 
+// Keys and values this process writes are found at once under any case, and reach the file as
+// one entry each.
+TEST_F(RegistryText, WhatIsWrittenIsFoundAtOnceUnderAnyCase) {
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegCreateKeyA(key, "New\\Deep", &sub), ERROR_SUCCESS);
+    RegCloseKey(sub);
+    ASSERT_EQ(RegOpenKeyA(key, "NEW\\deep\\", &sub), ERROR_SUCCESS);
+    EXPECT_EQ(storeAndRead(sub, "Name", "first"), "first");
+    EXPECT_EQ(storeAndRead(sub, "NAME", "second"), "second");
+    const QSettings file(QString::fromStdString(kfm::registry::storagePath()),
+                         QSettings::IniFormat);
+    const QStringList names = file.allKeys().filter("deep/name", Qt::CaseInsensitive);
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(file.value(names.front()).toString(), "sz:second");
+    EXPECT_EQ(RegDeleteValueA(sub, "name"), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(sub, "Name", nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(sub);
+}
+
 } // namespace
