@@ -490,6 +490,45 @@ void stretchIndexed(const DibPixels& t, const DibPixels& s, const Stretch& st, D
     }
 }
 
+// A copy of a true-colour picture shrunk by whole factors into one of the same kind and row
+// order, both rectangles inside their pictures. QPainter's nearest-neighbour scaling steps
+// through the source exactly then, taking from each run of k pixels the middle one (the lower of
+// the two middle ones when k is even), in rows as stored; this takes the same pixels without the
+// painter's conversions.
+bool shrinksByWholeFactors(const DibPixels& t, const DibPixels& s, const Stretch& st, DWORD rop) {
+    return rop == SRCCOPY && t.bpp == 24 && s.bpp == 24 && t.bottomUp == s.bottomUp && st.x >= 0 &&
+           st.y >= 0 && st.x + st.width <= t.width && st.y + st.height <= t.height &&
+           st.srcX >= 0 && st.srcY >= 0 && st.srcX + st.srcWidth <= s.width &&
+           st.srcY + st.srcHeight <= s.height && st.srcWidth % st.width == 0 &&
+           st.srcHeight % st.height == 0;
+}
+
+void shrinkByWholeFactors(const DibPixels& t, const DibPixels& s, const Stretch& st) {
+    const int kx = st.srcWidth / st.width;
+    const int ky = st.srcHeight / st.height;
+    // The first stored row of each rectangle, and the first source column taken.
+    const int targetRow = t.bottomUp ? t.height - st.y - st.height : st.y;
+    const int sourceRow = (s.bottomUp ? s.height - st.srcY - st.srcHeight : st.srcY) + (ky - 1) / 2;
+    const std::size_t firstByte = 3 * static_cast<std::size_t>(st.srcX + (kx - 1) / 2);
+    const std::size_t step = 3 * static_cast<std::size_t>(kx);
+    const int last = st.width - 1;
+    for (int r = 0; r < st.height; ++r) {
+        const std::uint8_t* from =
+            s.bits + static_cast<std::size_t>(sourceRow + r * ky) * s.stride + firstByte;
+        std::uint8_t* to =
+            t.bits + static_cast<std::size_t>(targetRow + r) * t.stride + 3 * std::size_t(st.x);
+        if (kx == 1) {
+            std::memcpy(to, from, 3 * static_cast<std::size_t>(st.width));
+            continue;
+        }
+        // Four bytes a pixel, the fourth overwritten by the next pixel; the last takes three.
+        // The fourth byte read lies within the run of the pixel taken, as kx is at least 2.
+        for (int x = 0; x < last; ++x, from += step, to += 3)
+            std::memcpy(to, from, 4);
+        std::memcpy(to, from, 3);
+    }
+}
+
 BOOL stretchInto(HDC dc, const Stretch& st, const DibPixels& s, DWORD rop, bool halftone) {
     if (!dc || st.width <= 0 || st.height <= 0 || st.srcWidth <= 0 || st.srcHeight <= 0 ||
         !supportedRop(rop))
@@ -508,6 +547,10 @@ BOOL stretchInto(HDC dc, const Stretch& st, const DibPixels& s, DWORD rop, bool 
         return FALSE;
     if (t->bpp <= 8) {
         stretchIndexed(*t, s, st, rop, halftone);
+        return TRUE;
+    }
+    if (shrinksByWholeFactors(*t, s, st, rop)) {
+        shrinkByWholeFactors(*t, s, st);
         return TRUE;
     }
     auto view = targetView(*t);

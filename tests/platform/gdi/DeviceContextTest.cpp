@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -313,5 +314,54 @@ TEST(DeviceContext, PaletteStretchesTakeTheNearestSourcePixel) {
                 wrong += target.index(x, y) != expected;
             }
         EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
+// A shrink of a true-colour picture takes the pixels QPainter's scaling takes (as the blit did
+// through the painter), here for whole factors where it skips the painter, and for others.
+TEST(DeviceContext, TrueColourShrinksTakeThePaintersPixels) {
+    const struct {
+        const char* name;
+        int sourceWidth, sourceHeight;
+        int x, y, width, height;             // target rectangle
+        int srcX, srcY, srcWidth, srcHeight; // source rectangle
+    } cases[] = {
+        {"half", 40, 30, 0, 0, 20, 15, 0, 0, 40, 30},
+        {"same size", 13, 7, 2, 1, 13, 7, 0, 0, 13, 7},
+        {"a third across, half down", 39, 30, 0, 0, 13, 15, 0, 0, 39, 30},
+        {"a quarter, placed and cut out", 45, 37, 3, 5, 8, 6, 4, 9, 32, 24},
+        {"a fifth across only", 50, 9, 1, 2, 10, 9, 0, 0, 50, 9},
+        {"a seventh down only", 11, 49, 0, 0, 11, 7, 0, 0, 11, 49},
+        {"half of a row longer than the painter's spans", 4200, 4, 0, 0, 2100, 2, 0, 0, 4200, 4},
+        {"two thirds (not whole)", 30, 30, 0, 0, 20, 20, 0, 0, 30, 30},
+    };
+    for (const auto& c : cases) {
+        Dib source(c.sourceWidth, c.sourceHeight, 24);
+        for (int y = 0; y < c.sourceHeight; ++y)
+            for (int x = 0; x < 3 * c.sourceWidth; ++x)
+                source.row(y)[x] = static_cast<std::uint8_t>(x * 7 + y * 31 + x * y);
+        const int targetWidth = std::max(c.x + c.width, 24);
+        const int targetHeight = std::max(c.y + c.height, 20);
+        Dib target(targetWidth, targetHeight, 24);
+        std::memset(target.bits, 0x5A, target.stride() * static_cast<std::size_t>(targetHeight));
+        // The painter's pixels, on a copy of the target, in rows as stored.
+        std::vector<std::uint8_t> expected(target.bits,
+                                           target.bits + target.stride() * targetHeight);
+        {
+            const QImage from(source.bits, c.sourceWidth, c.sourceHeight,
+                              static_cast<qsizetype>(source.stride()), QImage::Format_BGR888);
+            QImage to(expected.data(), targetWidth, targetHeight,
+                      static_cast<qsizetype>(target.stride()), QImage::Format_BGR888);
+            QPainter painter(&to);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(
+                QRectF(c.x, targetHeight - c.y - c.height, c.width, c.height), from,
+                QRectF(c.srcX, c.sourceHeight - c.srcY - c.srcHeight, c.srcWidth, c.srcHeight));
+        }
+        MemDC dc(target.bitmap);
+        ASSERT_TRUE(StretchBlt(dc.get(), c.x, c.y, c.width, c.height, MemDC(source.bitmap).get(),
+                               c.srcX, c.srcY, c.srcWidth, c.srcHeight, SRCCOPY))
+            << c.name;
+        EXPECT_EQ(std::memcmp(target.bits, expected.data(), expected.size()), 0) << c.name;
     }
 }
