@@ -4,6 +4,7 @@
 #include "PixelAccess.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -56,6 +57,31 @@ PixelSurface surfaceOf(const KpxImageRecord& record) {
     return s;
 }
 
+namespace {
+
+// Rows at least this wide expand through a table of four-byte colours; narrower ones would
+// spend more on the table than it saves.
+constexpr int kTableRowFrom = 64;
+static_assert(std::endian::native == std::endian::little,
+              "the table holds colours as little-endian words");
+
+// A row of byte indices as blue, green, red: four bytes a pixel from a table, the fourth
+// overwritten by the next pixel; the last pixel takes three.
+void expandByteRowToBgr(const PixelSurface& source, const std::uint8_t* in, int w,
+                        std::uint8_t* out) {
+    std::array<std::uint32_t, 256> bgr;
+    for (std::size_t i = 0; i < bgr.size(); ++i) {
+        const Rgb& c = source.colors[i];
+        bgr[i] = c.blue | static_cast<std::uint32_t>(c.green) << 8 |
+                 static_cast<std::uint32_t>(c.red) << 16;
+    }
+    for (int x = 0; x < w - 1; ++x, out += 3)
+        std::memcpy(out, &bgr[in[x]], 4);
+    std::memcpy(out, &bgr[in[w - 1]], 3);
+}
+
+} // namespace
+
 void expandRowToBgr(const PixelSurface& source, int y, std::uint8_t* out) {
     const std::uint8_t* in = source.row(y);
     const int w = source.width;
@@ -83,6 +109,12 @@ void expandRowToBgr(const PixelSurface& source, int y, std::uint8_t* out) {
         }
         return;
     }
+    case 8:
+        if (w >= kTableRowFrom) {
+            expandByteRowToBgr(source, in, w, out);
+            return;
+        }
+        [[fallthrough]];
     default:
         for (int x = 0; x < w; ++x, out += 3) {
             const Rgb& c = source.colors[indexAt(in, x, source.bitCount)];

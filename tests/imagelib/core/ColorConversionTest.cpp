@@ -169,6 +169,28 @@ TEST(ColorConvert, RoundTripThroughTrueColourKeepsIndices) {
     }
 }
 
+// Byte rows expand to true colour through the table whatever their width, up to the last
+// pixel of the row.
+TEST(ColorConvert, EightBitRowsOfEveryWidthExpandThroughTheTable) {
+    for (const int width : {1, 63, 64, 65, 203}) {
+        SCOPED_TRACE(width);
+        ScopedImage in(KPXCreateImage(width, 3, 8));
+        for (int i = 0; i < 256; ++i)
+            setTableEntry(in, i, Colour{i, 255 - i, (i * 7) & 255});
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x)
+                setIndex(in, x, y, (x * 37 + y * 11) & 255);
+        ScopedImage out(KPXColorConvert(in, 24, 0, 0, 0, nullptr, nullptr));
+        ASSERT_EQ(KPXbpp(out), 24);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int i = (x * 37 + y * 11) & 255;
+                ASSERT_EQ(rgbAt(out, x, y), (Colour{i, 255 - i, (i * 7) & 255}))
+                    << "pixel " << x << "," << y;
+            }
+    }
+}
+
 TEST(ColorConvert, Reads565SourcesThroughTheirMasks) {
     ScopedImage in(KPXCreateImage(3, 1, kKpxDepth565));
     const std::uint16_t pixels[3] = {0xF800, 0x07E0,
