@@ -19,11 +19,19 @@ using kpx::ipl::pixelsChanged;
 using kpx::ipl::TemporaryImage;
 using kpx::ipl::WorkingSource;
 
-// Whether a source and a destination were both described and share layout and size, as the
-// filters into a destination need.
-bool sameShape(const std::optional<Image>& from, const std::optional<Image>& to) {
-    return from && to && kfm::ipl::sameLayout(*from, *to) && from->width == to->width &&
-           from->height == to->height;
+// A wrapper into a destination: the filter runs when source and destination were both
+// described and share layout and size; the destination's pixels are marked changed after it.
+template <class Filter> int intoSameShape(KpxHandle src, KpxHandle dst, Filter filter) {
+    return guarded(0, [&] {
+        const auto from = describe(src);
+        const auto to = describe(dst);
+        if (!from || !to || !kfm::ipl::sameLayout(*from, *to) || from->width != to->width ||
+            from->height != to->height)
+            return 0;
+        const int result = kpx::ipl::succeeded(filter(*from, *to));
+        pixelsChanged(dst);
+        return result;
+    });
 }
 
 // A wrapper that makes a new image: the filter runs from the working source (a 24-bit copy of
@@ -91,14 +99,8 @@ int IPLBlur(KpxHandle src, KpxHandle dst, int cols, int rows, int anchorX, int a
     const kfm::ipl::Kernel kernel{cols, rows, anchorX, anchorY};
     if (!src || !dst || !kfm::ipl::isKernel(kernel))
         return 0;
-    return guarded(0, [&] {
-        const auto from = describe(src);
-        const auto to = describe(dst);
-        if (!sameShape(from, to))
-            return 0;
-        const int result = kpx::ipl::succeeded(kfm::ipl::blur(*from, *to, kernel));
-        pixelsChanged(dst);
-        return result;
+    return intoSameShape(src, dst, [&](const Image& from, const Image& to) {
+        return kfm::ipl::blur(from, to, kernel);
     });
 }
 
@@ -111,18 +113,11 @@ int IPLBlurCenterOntoBackground(KpxHandle src, KpxHandle dst, int size, int back
     const kfm::ipl::Kernel kernel{size, size, size / 2, size / 2};
     if (!src || !dst || !rows || !kfm::ipl::isKernel(kernel))
         return 0;
-    return guarded(0, [&] {
-        const auto from = describe(src);
-        const auto to = describe(dst);
-        if (!sameShape(from, to))
-            return 0;
-        std::vector<kfm::ipl::Columns> columns(static_cast<std::size_t>(from->height));
-        std::transform(rows, rows + from->height, columns.begin(), [](const KpxColumns& c) {
+    return intoSameShape(src, dst, [&](const Image& from, const Image& to) {
+        std::vector<kfm::ipl::Columns> columns(static_cast<std::size_t>(from.height));
+        std::transform(rows, rows + from.height, columns.begin(), [](const KpxColumns& c) {
             return kfm::ipl::Columns{c.first, c.last};
         });
-        const int result = kpx::ipl::succeeded(
-            kfm::ipl::blurOntoBackground(*from, *to, kernel, background, columns.data()));
-        pixelsChanged(dst);
-        return result;
+        return kfm::ipl::blurOntoBackground(from, to, kernel, background, columns.data());
     });
 }

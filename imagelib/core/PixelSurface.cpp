@@ -4,7 +4,6 @@
 #include "PixelAccess.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 
@@ -46,6 +45,8 @@ PixelSurface surfaceOf(const KpxImageRecord& record) {
         for (int i = 0; i < s.colorCount; ++i) {
             const RGBQUAD& q = record.colors()[i];
             s.colors[i] = Rgb{q.rgbRed, q.rgbGreen, q.rgbBlue};
+            s.bgrWords[i] = q.rgbBlue | static_cast<std::uint32_t>(q.rgbGreen) << 8 |
+                            static_cast<std::uint32_t>(q.rgbRed) << 16;
         }
     } else if (record.header().biCompression == BI_BITFIELDS &&
                record.infoSize >= static_cast<std::int32_t>(sizeof(BITMAPINFOHEADER) + 12)) {
@@ -59,25 +60,19 @@ PixelSurface surfaceOf(const KpxImageRecord& record) {
 
 namespace {
 
-// Rows at least this wide expand through a table of four-byte colours; narrower ones would
-// spend more on the table than it saves.
-constexpr int kTableRowFrom = 64;
 static_assert(std::endian::native == std::endian::little,
-              "the table holds colours as little-endian words");
+              "a colour word's bytes are blue, green, red in memory order");
 
-// A row of byte indices as blue, green, red: four bytes a pixel from a table, the fourth
-// overwritten by the next pixel; the last pixel takes three.
+// A row of byte indices as blue, green, red: four bytes a pixel from the colour words, the
+// fourth overwritten by the next pixel; the last pixel takes three.
 void expandByteRowToBgr(const PixelSurface& source, const std::uint8_t* in, int w,
                         std::uint8_t* out) {
-    std::array<std::uint32_t, 256> bgr;
-    for (std::size_t i = 0; i < bgr.size(); ++i) {
-        const Rgb& c = source.colors[i];
-        bgr[i] = c.blue | static_cast<std::uint32_t>(c.green) << 8 |
-                 static_cast<std::uint32_t>(c.red) << 16;
-    }
+    if (w <= 0)
+        return;
+    const std::uint32_t* const words = source.bgrWords.data();
     for (int x = 0; x < w - 1; ++x, out += 3)
-        std::memcpy(out, &bgr[in[x]], 4);
-    std::memcpy(out, &bgr[in[w - 1]], 3);
+        std::memcpy(out, &words[in[x]], 4);
+    std::memcpy(out, &words[in[w - 1]], 3);
 }
 
 } // namespace
@@ -110,11 +105,8 @@ void expandRowToBgr(const PixelSurface& source, int y, std::uint8_t* out) {
         return;
     }
     case 8:
-        if (w >= kTableRowFrom) {
-            expandByteRowToBgr(source, in, w, out);
-            return;
-        }
-        [[fallthrough]];
+        expandByteRowToBgr(source, in, w, out);
+        return;
     default:
         for (int x = 0; x < w; ++x, out += 3) {
             const Rgb& c = source.colors[indexAt(in, x, source.bitCount)];

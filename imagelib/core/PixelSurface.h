@@ -56,6 +56,9 @@ struct PixelSurface {
     std::uint32_t stride = 0;
     // The colour table of palette images, padded with black to 256 entries.
     std::array<Rgb, 256> colors{};
+    // The same colours as words whose bytes are blue, green, red and 0 in memory order, for
+    // expanding byte rows four bytes a pixel.
+    std::array<std::uint32_t, 256> bgrWords{};
     int colorCount = 0;
     // Red, green and blue bit fields of 16- and 32-bit pixels.
     std::array<std::uint32_t, 3> masks{};

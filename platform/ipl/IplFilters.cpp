@@ -288,7 +288,7 @@ void blurDifferingParts(const cv::Mat& in, cv::Mat& out, const cv::Size& size,
         if (part.left < part.right) {
             const cv::Rect rect(part.left, part.top, part.right - part.left,
                                 part.bottom - part.top);
-            if (ownBox(size)) {
+            if (own) {
                 boxMean(in, out, rect, size, anchor, columns);
                 return;
             }

@@ -190,23 +190,32 @@ Status quadrangleTransform(const Image& src, const Image& dst, const double quad
     });
 }
 
-} // namespace
-
-Status warpPerspectiveQ(const Image& src, const Image& dst, const double quad[4][2],
-                        int interpolation) {
-    if (!usablePair(src, dst) || !quad || !isInterpolation(interpolation))
-        return Status::BadArgument;
+// Finds the quadrangle's transform, then runs warp(source, target, transform) on the work areas
+// under the guard and keeps what it wrote into the destination.
+template <class Warp>
+Status warpOntoQuadrangle(const Image& src, const Image& dst, const double quad[4][2], Warp warp) {
     cv::Mat transform;
     if (const Status status = quadrangleTransform(src, dst, quad, transform); status != Status::Ok)
         return status;
     return guarded([&] {
         MatView source(src, Use::Read);
         MatView target(dst, Use::ReadWrite);
-        const cv::Mat in = detail::independentSource(source, src, dst);
-        warpOnto(in, target.mat(), transform, interpolation);
+        warp(detail::independentSource(source, src, dst), target.mat(), transform);
         target.commit();
         return Status::Ok;
     });
+}
+
+} // namespace
+
+Status warpPerspectiveQ(const Image& src, const Image& dst, const double quad[4][2],
+                        int interpolation) {
+    if (!usablePair(src, dst) || !quad || !isInterpolation(interpolation))
+        return Status::BadArgument;
+    return warpOntoQuadrangle(src, dst, quad,
+                              [&](const cv::Mat& in, cv::Mat& out, const cv::Mat& transform) {
+                                  warpOnto(in, out, transform, interpolation);
+                              });
 }
 
 Status warpPerspectiveQOntoBackground(const Image& src, const Image& dst, const double quad[4][2],
@@ -216,24 +225,16 @@ Status warpPerspectiveQOntoBackground(const Image& src, const Image& dst, const 
         return Status::BadArgument;
     if (src.channels != 1 || src.bitsPerChannel != 8)
         return Status::Unsupported;
-    cv::Mat transform;
-    if (const Status status = quadrangleTransform(src, dst, quad, transform); status != Status::Ok)
-        return status;
-    return guarded([&] {
-        MatView source(src, Use::Read);
-        MatView target(dst, Use::ReadWrite);
-        const cv::Mat in = detail::independentSource(source, src, dst);
-        const int height = target.mat().rows;
-        std::vector<Columns> written(static_cast<std::size_t>(height));
-        detail::warpOntoBackground(in, target.mat(), transform,
-                                   detail::cvInterpolation(interpolation),
-                                   (interpolation & kSmoothEdge) != 0,
-                                   static_cast<std::uint8_t>(background), written.data());
-        for (int y = 0; y < height; ++y)
-            rows[y] = written[static_cast<std::size_t>(dst.bottomUp ? height - 1 - y : y)];
-        target.commit();
-        return Status::Ok;
-    });
+    return warpOntoQuadrangle(
+        src, dst, quad, [&](const cv::Mat& in, cv::Mat& out, const cv::Mat& transform) {
+            const int height = out.rows;
+            std::vector<Columns> written(static_cast<std::size_t>(height));
+            detail::warpOntoBackground(in, out, transform, detail::cvInterpolation(interpolation),
+                                       (interpolation & kSmoothEdge) != 0,
+                                       static_cast<std::uint8_t>(background), written.data());
+            for (int y = 0; y < height; ++y)
+                rows[y] = written[static_cast<std::size_t>(dst.bottomUp ? height - 1 - y : y)];
+        });
 }
 
 Status rotate(const Image& src, const Image& dst, double angle, double xShift, double yShift,

@@ -7,12 +7,9 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "AnimationAreaCrop.h"
 #include "Bitra5.h"
@@ -20,6 +17,7 @@
 #include "FrameTransforms.h"
 #include "ImageUtilities.h"
 #include "Kfm5ResourceIds.h"
+#include "PackedRows.h"
 #include "ProgramState.h"
 #include "ShellServices.h"
 
@@ -961,27 +959,6 @@ std::size_t tableBits(const ColourTable& table, const ColourTable& first, int tr
     return isFirstTable(table, first, transparent) ? 0 : std::size_t{24} << codeSize;
 }
 
-// The highest of n indices, sixteen at a time where the processor has SSE2.
-std::uint8_t highestOf(const std::uint8_t* indices, std::size_t n) {
-    std::uint8_t highest = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    constexpr std::size_t kLanes = 16;
-    if (n >= kLanes) {
-        __m128i lanes = _mm_setzero_si128();
-        for (; i + kLanes <= n; i += kLanes)
-            lanes =
-                _mm_max_epu8(lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)));
-        alignas(16) std::array<std::uint8_t, kLanes> lane;
-        _mm_store_si128(reinterpret_cast<__m128i*>(lane.data()), lanes);
-        highest = *std::max_element(lane.begin(), lane.end());
-    }
-#endif
-    for (; i < n; ++i)
-        highest = std::max(highest, indices[i]);
-    return highest;
-}
-
 // The bits a frame takes in the file, roughly: its colour table and its pixels coded, within
 // the rectangle of the pixels other than transparent (-1 none) when the crop to the visible
 // pixels will cut the frame down to them. Nothing for a wholly transparent frame that is
@@ -1004,8 +981,9 @@ std::size_t estimatedBits(KpxHandle image, const ColourTable& first, int transpa
     int highest = covered;
     for (int y = bottom; y >= top; --y) {
         const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
-        highest = std::max<int>(highest,
-                                highestOf(row + left, static_cast<std::size_t>(right - left + 1)));
+        highest = std::max<int>(
+            highest,
+            kpx::highestIndex(std::span(row + left, static_cast<std::size_t>(right - left + 1))));
     }
     int codeSize = 2;
     const std::size_t table = tableBits(tableOf(image), first, transparent, highest, codeSize);
@@ -1077,7 +1055,8 @@ int highestIndex(KpxHandle image, int enough = 255) {
     std::uint8_t highest = 0;
     for (int y = 0; y < KPXHeight(image) && highest < enough; ++y) {
         const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
-        highest = std::max(highest, highestOf(row, static_cast<std::size_t>(width)));
+        highest =
+            std::max(highest, kpx::highestIndex(std::span(row, static_cast<std::size_t>(width))));
     }
     return highest;
 }
