@@ -50,7 +50,7 @@ test-asan: test-fuzz
 
 # The thread tests under ThreadSanitizer: the image library's (suites named *Thread*), the
 # preview's loader thread and the desktop tool search. A report fails the run.
-TSAN_TARGETS := imagelib_thread_tests preview_thread_tests
+TSAN_TARGETS := imagelib_thread_tests preview_thread_tests desktop_search_thread_tests
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LINE_TABLES) -DKFM_TSAN=ON \
 	    -DKFM_IMAGELIB_ONLY=ON -DKFM_WITH_VIEWS=ON -DKFM_BUILD_BENCH=OFF >/dev/null

@@ -76,7 +76,7 @@ function(kfm_add_test_suite)
         return()
     endif()
     if(KFM_TSAN)
-        list(APPEND T_LABELS threads) # what `make test-tsan` runs
+        set(T_LABELS threads) # what `make test-tsan` runs; one label, as the discovery passes it
     endif()
     set(sources ${T_SOURCES})
     if(T_DIR)
