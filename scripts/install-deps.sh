@@ -17,6 +17,7 @@ packages=(
   netpbm python3 python3-pil
   libnoise-dev
   xdg-utils
+  xvfb xauth qt6-qpa-plugins
 )
 
 missing=()

@@ -140,7 +140,7 @@ void CPageOptimize::build() {
         {diff_, &CAnimationData::OptimizeDiffMethod}};
     for (const auto& [check, field] : checks)
         connect(check, &QCheckBox::clicked, this,
-                [this, check, field] { onCheckClicked(check, field); });
+                [this, check = check, field = field] { onCheckClicked(check, field); });
     connect(speed_, &QComboBox::activated, this, [this](int i) { onSpeedChosen(i); });
     connect(run_, &QPushButton::clicked, this, [this] { RunOptimizer(); });
 }

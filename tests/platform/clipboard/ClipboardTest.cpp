@@ -585,6 +585,11 @@ TEST_F(DesktopClipboard, ASecondProcessReadsTheFramesBlock) {
     ASSERT_EQ(peer.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(peer.exitCode(), 0);
     const QByteArray seen = peer.readAllStandardOutput().trimmed();
+    // Run on an X server (KFM_SHARED_CLIPBOARD set), the platform must share it.
+    if (seen.isEmpty() && qEnvironmentVariableIsSet("KFM_SHARED_CLIPBOARD"))
+        FAIL()
+            << "the " << QGuiApplication::platformName().toStdString()
+            << " platform was expected to share the clipboard, and the second program read nothing";
     if (seen.isEmpty())
         GTEST_SKIP() << "the " << QGuiApplication::platformName().toStdString()
                      << " platform does not share the clipboard between processes";
