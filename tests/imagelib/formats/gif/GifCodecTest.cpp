@@ -810,14 +810,75 @@ TEST_F(GifCodec, FramesThatFailOrDecodeOnlyInPartAreReported) {
 
 // Files whose LZW data the decoder cannot follow (peers that give up on a bad code refuse them):
 // they open, and the load says which frames are not the picture the file holds.
-TEST_F(GifCodec, UndecodableDataIsReportedNotPassedOffAsThePicture) {
-    for (const char* name : {"pygif/max-codes.gif", "pillow/issue_2811.gif"}) {
-        SCOPED_TRACE(name);
-        const std::string file = kfm::test::testDataPath("gif/" + std::string(name)).string();
+namespace {
+
+// The top-down colours of a library image as red, green, blue and 255.
+Bytes rgbaOf(KpxHandle image) {
+    const BITMAPINFO* info = KPXGetBitmapInfoHeader(image);
+    Bytes out;
+    for (const std::uint8_t i : indicesOf(image)) {
+        const RGBQUAD c = info->bmiColors[i];
+        out.insert(out.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue, 255});
+    }
+    return out;
+}
+
+// giflib's colours of a file's first image, in the same form.
+Bytes giflibRgba(const Bytes& file) {
+    const auto theirs = giflib::slurp(file);
+    if (!theirs || theirs->images.empty())
+        return {};
+    const giflib::Image& image = theirs->images[0];
+    const auto& table = image.localColors.empty() ? theirs->colors : image.localColors;
+    Bytes out;
+    for (const std::uint8_t i : image.indices) {
+        const GifColorType c = i < table.size() ? table[i] : GifColorType{1, 2, 3};
+        out.insert(out.end(), {c.Red, c.Green, c.Blue, 255});
+    }
+    return out;
+}
+
+} // namespace
+
+// Data that starts at a code size past 8 (its first codes 12 bits wide, as far as the format
+// goes) decodes to the picture, and the picture is written back at the code size and with the
+// table its pixels need. The expected frames: the pygif suite's, and Pillow's decode of the
+// Pillow file (ImageMagick decodes the same).
+TEST_F(GifCodec, CodeSizesPastEightLoadAndSaveAtTheCodeSizeThePixelsNeed) {
+    struct Case {
+        const char* file;
+        const char* expected;
+        int tableBits;
+    } const cases[] = {{"pygif/max-codes.gif", "pygif/random-image.rgba", 4},
+                       {"pillow/issue_2811.gif", "pillow/issue_2811.rgba", 8}};
+    // Plain, and as the editor's document saves (fewest code bits, frame by frame, option 4).
+    const std::int32_t saveFlags[] = {0, kKpxSaveFewestCodeBits | kKpxSaveFrameByFrame | 0x4};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = kfm::test::testDataPath("gif/" + std::string(c.file)).string();
+        const Bytes expected =
+            kfm::test::readFileBytes(kfm::test::testDataPath("gif/" + std::string(c.expected)));
         const KpxHandle first = KPXLoadImageFramesOffset(file.c_str(), 0, nullptr, nullptr);
         ASSERT_GT(first, 0);
-        const KpxFramesLoadReport report = KPXGetFramesLoadReport();
-        EXPECT_FALSE(report.damagedFrames.empty());
+        EXPECT_TRUE(KPXGetFramesLoadReport().complete());
+        ASSERT_EQ(chainLength(first), 1);
+        EXPECT_EQ(rgbaOf(first), expected);
+        for (const std::int32_t flags : saveFlags) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags);
+            ASSERT_EQ(KPXSaveImageFrames(first, path.c_str(), formatNumber(FormatId::Gif), flags,
+                                         70, nullptr, nullptr),
+                      1);
+            const Bytes saved = kfm::test::readFileBytes(path);
+            const auto index = kpx::gif::scanGif(saved);
+            ASSERT_EQ(index.frames.size(), 1u);
+            EXPECT_EQ(index.globalTableBits, c.tableBits);
+            EXPECT_EQ(index.frames[0].minimumCodeSize, c.tableBits);
+            EXPECT_EQ(giflibRgba(saved), expected);
+            const KpxHandle back = KPXLoadImageFramesOffset(path.c_str(), 0, nullptr, nullptr);
+            ASSERT_GT(back, 0);
+            EXPECT_EQ(rgbaOf(back), expected);
+            KPXDeleteImage(back);
+        }
         KPXDeleteImage(first);
     }
 }
