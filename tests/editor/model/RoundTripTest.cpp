@@ -329,11 +329,13 @@ std::optional<OracleFrames> oracleFrames(const fs::path& path) {
     return out;
 }
 
+constexpr std::uint32_t kNoColour = 0xFFFFFFFFu;
+
 std::uint32_t oracleColour(const OracleFrames& oracle, std::size_t frame, int index) {
     const auto& image = oracle.file.images[frame];
     const auto& table = image.localColors.empty() ? oracle.file.colors : image.localColors;
     if (index < 0 || static_cast<std::size_t>(index) >= table.size())
-        return 0xFFFFFFFFu;
+        return kNoColour;
     const GifColorType c = table[static_cast<std::size_t>(index)];
     return (std::uint32_t{c.Red} << 16) | (std::uint32_t{c.Green} << 8) | c.Blue;
 }
@@ -367,7 +369,9 @@ void expectOracleFramesOnScreen(const OracleFrames& oracle, const std::vector<Fr
                 const int sx = x - image.left;
                 const int sy = y - image.top;
                 const int index = image.indices[static_cast<std::size_t>(sy * image.width + sx)];
-                if (index == oracle.transparent[i])
+                // An index past the table has no colour by the format's rules; the library's
+                // tests hold such a pixel to the colour the open showed.
+                if (index == oracle.transparent[i] || oracleColour(oracle, i, index) == kNoColour)
                     continue;
                 if (DocumentFixture::pixelColour(f.pixels, x - left, y - top) !=
                     oracleColour(oracle, i, index))

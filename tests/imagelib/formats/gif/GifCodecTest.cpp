@@ -883,6 +883,49 @@ TEST_F(GifCodec, CodeSizesPastEightLoadAndSaveAtTheCodeSizeThePixelsNeed) {
     }
 }
 
+// Indices past the colour table break the format's rules, and readers show them each their own
+// way (the pygif suite expects a reader to refuse such a file). A save writes the picture as this
+// reader showed it, every index inside the table written.
+TEST_F(GifCodec, IndicesPastTheTableAreSavedAsTheyWereShown) {
+    // A 4-entry table and data at code size 4 with the indices 9 and 15.
+    Bytes fourEntries = header(4, 1, 2);
+    descriptor(fourEntries, 0, 0, 4, 1, 0);
+    fourEntries.push_back(4);
+    const Bytes chain = TrackedCodes(4).add({16, 0, 3, 9, 15, 17}).finish();
+    fourEntries.insert(fourEntries.end(), chain.begin(), chain.end());
+    fourEntries.push_back(0x3B);
+    const std::string made = dir.file("four-entries.gif");
+    kfm::test::writeFileBytes(made, fourEntries);
+    // invalid-colors.gif: one pixel of index 2 under a 2-entry table.
+    const std::string files[] = {kfm::test::testDataPath("gif/pygif/invalid-colors.gif").string(),
+                                 made};
+    const std::int32_t saveFlags[] = {0, kKpxSaveFewestCodeBits | kKpxSaveFrameByFrame | 0x4};
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const KpxHandle first = KPXLoadImageFramesOffset(file.c_str(), 0, nullptr, nullptr);
+        ASSERT_GT(first, 0);
+        const Bytes shown = rgbaOf(first);
+        for (const std::int32_t flags : saveFlags) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags);
+            ASSERT_EQ(KPXSaveImageFrames(first, path.c_str(), formatNumber(FormatId::Gif), flags,
+                                         70, nullptr, nullptr),
+                      1);
+            const Bytes saved = kfm::test::readFileBytes(path);
+            const auto theirs = giflib::slurp(saved);
+            ASSERT_TRUE(theirs.has_value());
+            ASSERT_EQ(theirs->images.size(), 1u);
+            for (const std::uint8_t i : theirs->images[0].indices)
+                EXPECT_LT(i, theirs->colors.size());
+            EXPECT_EQ(giflibRgba(saved), shown);
+            const KpxHandle back = KPXLoadImageFramesOffset(path.c_str(), 0, nullptr, nullptr);
+            ASSERT_GT(back, 0);
+            EXPECT_EQ(rgbaOf(back), shown);
+            KPXDeleteImage(back);
+        }
+        KPXDeleteImage(first);
+    }
+}
+
 TEST_F(GifCodec, FilesWithMoreFramesThanTheCountHoldsAreRefused) {
     Bytes f = header(1, 1, 1);
     const Bytes tiny = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0x00};

@@ -92,6 +92,8 @@ TEST(GifCorpus, PygifSingleImagesMatchTheirExpectedPixels) {
             continue;
         SCOPED_TRACE(path.filename().string());
         const auto keys = readConf(conf);
+        if (keys.at("frames").empty())
+            continue; // the suite expects a reader to refuse the file
         const Bytes file = kfm::test::readFileBytes(path);
         const GifFileIndex index = scanGif(file);
         ASSERT_FALSE(index.frames.empty());
