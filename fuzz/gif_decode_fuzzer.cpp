@@ -4,6 +4,7 @@
 // must give the same indices. Inputs within those bounds are then loaded as a whole animation
 // through the library's file load, which must return a chain or nothing and never crash.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,8 +39,10 @@ void checkFrame(std::span<const std::uint8_t> file, const kpx::gif::FrameLocatio
         std::abort();
     if (decoded.status != CodecStatus::Ok || decoded.rowsDone != frame.height)
         return;
+    // Data read at a code size past 8 holds indices of a byte: encoded again at 8.
+    const int codeSize = std::min<int>(frame.minimumCodeSize, 8);
     std::vector<std::uint8_t> encoded;
-    if (encodeLzwImage(image, frame.width, frame.height, frame.minimumCodeSize, order, encoded) !=
+    if (encodeLzwImage(image, frame.width, frame.height, codeSize, order, encoded) !=
         CodecStatus::Ok)
         std::abort();
     std::vector<std::uint8_t> again(pixels, 0);

@@ -508,7 +508,9 @@ LzwDecodeResult decodeLzw(std::span<const std::uint8_t> subBlocks, int minimumCo
 
 LzwDecodeResult decodeLzw(ByteChunks& subBlocks, int minimumCodeSize, int width, int height,
                           RowOrder order, LzwRowSink& sink) {
-    if (minimumCodeSize < 1 || minimumCodeSize > 8)
+    // Code sizes up to 11 keep the first codes within the format's 12 bits; above 8 the roots
+    // past 255 are no pixel an index byte can hold.
+    if (minimumCodeSize < 1 || minimumCodeSize > kMaxCodeWidth - 1)
         return {CodecStatus::Damaged, 0};
     const ThreadTables<DecoderTables> tables;
     if (!tables)
@@ -518,6 +520,7 @@ LzwDecodeResult decodeLzw(ByteChunks& subBlocks, int minimumCodeSize, int width,
 
     const int clear = 1 << minimumCodeSize;
     const int end = clear + 1;
+    const auto rootsPastAByte = static_cast<unsigned>(std::max(clear - 256, 0));
     tables->prepareRoots(clear);
     int next = clear + 2;
     int codeWidth = minimumCodeSize + 1;
@@ -555,7 +558,9 @@ LzwDecodeResult decodeLzw(ByteChunks& subBlocks, int minimumCodeSize, int width,
             return result(CodecStatus::Ok);
 
         std::uint8_t firstByte;
-        if (code < next) {
+        if (static_cast<unsigned>(code - 256) < rootsPastAByte) {
+            return result(CodecStatus::Damaged);
+        } else if (code < next) {
             firstByte = first[static_cast<std::size_t>(code)];
         } else if (code == next && old >= 0) {
             firstByte = first[static_cast<std::size_t>(old)];

@@ -72,6 +72,8 @@ struct LzwDecodeResult {
 // Decodes the sub-block chain that follows the minimum-code-size byte (the span starts at the
 // first length byte). Codes may start without a clear code; a full table (4096 entries) stays in
 // use with 12-bit codes until a clear code arrives. Pixels beyond the last row are dropped.
+// Minimum code sizes 1 to 11 are read; with more than 8 a code for a single pixel past 255 is
+// damaged data.
 LzwDecodeResult decodeLzw(std::span<const std::uint8_t> subBlocks, int minimumCodeSize, int width,
                           int height, RowOrder order, LzwRowSink& sink);
 // The same for a chain that arrives in pieces (read from a file a piece at a time).

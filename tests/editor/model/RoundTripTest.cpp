@@ -329,11 +329,13 @@ std::optional<OracleFrames> oracleFrames(const fs::path& path) {
     return out;
 }
 
+constexpr std::uint32_t kNoColour = 0xFFFFFFFFu;
+
 std::uint32_t oracleColour(const OracleFrames& oracle, std::size_t frame, int index) {
     const auto& image = oracle.file.images[frame];
     const auto& table = image.localColors.empty() ? oracle.file.colors : image.localColors;
     if (index < 0 || static_cast<std::size_t>(index) >= table.size())
-        return 0xFFFFFFFFu;
+        return kNoColour;
     const GifColorType c = table[static_cast<std::size_t>(index)];
     return (std::uint32_t{c.Red} << 16) | (std::uint32_t{c.Green} << 8) | c.Blue;
 }
@@ -367,7 +369,9 @@ void expectOracleFramesOnScreen(const OracleFrames& oracle, const std::vector<Fr
                 const int sx = x - image.left;
                 const int sy = y - image.top;
                 const int index = image.indices[static_cast<std::size_t>(sy * image.width + sx)];
-                if (index == oracle.transparent[i])
+                // An index past the table has no colour by the format's rules; the library's
+                // tests hold such a pixel to the colour the open showed.
+                if (index == oracle.transparent[i] || oracleColour(oracle, i, index) == kNoColour)
                     continue;
                 if (DocumentFixture::pixelColour(f.pixels, x - left, y - top) !=
                     oracleColour(oracle, i, index))
@@ -381,7 +385,7 @@ void expectOracleFramesOnScreen(const OracleFrames& oracle, const std::vector<Fr
 // Every corpus GIF is opened, saved and opened again; the reopened frames must show what giflib
 // decodes from the original (place, size, delay and every opaque pixel), cropped to the screen
 // as the save crops frames that reach past it. Files giflib refuses must open with a message that
-// says what could not be read.
+// says what could not be read, or come back as they opened.
 TEST_F(RoundTripTest, EveryCorpusGifSurvivesOpenAndSave) {
     const fs::path folder = kfm::test::testDataPath("gif");
     std::vector<fs::path> gifs;
@@ -403,6 +407,7 @@ TEST_F(RoundTripTest, EveryCorpusGifSurvivesOpenAndSave) {
             continue;
         }
         const bool told = !shellFake.boxes.empty();
+        const auto before = capture();
         const std::string copy = files.file("copy.gif");
         ASSERT_TRUE(original.DoSave(copy.c_str(), TRUE));
         CGIFAnimDoc reopened;
@@ -410,8 +415,11 @@ TEST_F(RoundTripTest, EveryCorpusGifSurvivesOpenAndSave) {
         const auto after = capture();
         const std::optional<OracleFrames> oracle = oracleFrames(gif);
         if (!oracle) {
-            EXPECT_TRUE(told)
-                << "giflib refuses the file; the open must say what it could not read";
+            // giflib refuses the file: its data is damaged (the open must say what it could not
+            // read) or starts at a code size giflib does not take, past 8; then the saved file
+            // shows what the open showed.
+            if (!told)
+                expectSameFrames(before, after, name);
             continue;
         }
         if (told)
@@ -421,6 +429,50 @@ TEST_F(RoundTripTest, EveryCorpusGifSurvivesOpenAndSave) {
     }
     EXPECT_EQ(refused, kRefusedCorpusFiles);
     EXPECT_GT(compared, 0);
+}
+
+// The pixels of an image that differ from an expected frame of red, green, blue and alpha bytes
+// (top-down); every pixel when the sizes differ.
+int pixelsUnlike(KpxHandle image, const std::vector<std::uint8_t>& rgba, int width, int height) {
+    if (KPXWidth(image) != width || KPXHeight(image) != height ||
+        rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        return width * height;
+    int unlike = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = 4 * (static_cast<std::size_t>(y) * width + x);
+            const std::uint32_t expected =
+                (std::uint32_t{rgba[at]} << 16) | (std::uint32_t{rgba[at + 1]} << 8) | rgba[at + 2];
+            if (DocumentFixture::pixelColour(image, x, y) != expected)
+                ++unlike;
+        }
+    return unlike;
+}
+
+// Data that starts at a code size past 8 opens as its picture, without a word of damage, and the
+// document's save keeps it. The expected frames: the pygif suite's, and Pillow's decode of the
+// Pillow file.
+TEST_F(RoundTripTest, CodeSizePastEightOpensAndSavesAsThePicture) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"gif/pygif/max-codes.gif", "gif/pygif/random-image.rgba"},
+        {"gif/pillow/issue_2811.gif", "gif/pillow/issue_2811.rgba"}};
+    for (const auto& [file, frame] : cases) {
+        SCOPED_TRACE(file);
+        const std::vector<std::uint8_t> expected =
+            kfm::test::readFileBytes(kfm::test::testDataPath(frame));
+        shellFake.boxes.clear();
+        CGIFAnimDoc original;
+        ASSERT_TRUE(original.OpenDocumentFile(kfm::test::testDataPath(file).c_str()));
+        EXPECT_TRUE(shellFake.boxes.empty());
+        const auto before = capture();
+        ASSERT_EQ(before.size(), 1u);
+        EXPECT_EQ(pixelsUnlike(before[0].pixels, expected, 100, 100), 0);
+        const std::string copy = files.file("copy.gif");
+        ASSERT_TRUE(original.DoSave(copy.c_str(), TRUE));
+        CGIFAnimDoc reopened;
+        ASSERT_TRUE(reopened.OpenDocumentFile(copy.c_str()));
+        expectSameFrames(before, capture(), "reopened");
+    }
 }
 
 TEST_F(RoundTripTest, OneFrameKeepsTheAnimationScreenAndItsPlaceOnIt) {

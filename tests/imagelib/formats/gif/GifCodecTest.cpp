@@ -810,14 +810,118 @@ TEST_F(GifCodec, FramesThatFailOrDecodeOnlyInPartAreReported) {
 
 // Files whose LZW data the decoder cannot follow (peers that give up on a bad code refuse them):
 // they open, and the load says which frames are not the picture the file holds.
-TEST_F(GifCodec, UndecodableDataIsReportedNotPassedOffAsThePicture) {
-    for (const char* name : {"pygif/max-codes.gif", "pillow/issue_2811.gif"}) {
-        SCOPED_TRACE(name);
-        const std::string file = kfm::test::testDataPath("gif/" + std::string(name)).string();
+namespace {
+
+// The top-down colours of a library image as red, green, blue and 255.
+Bytes rgbaOf(KpxHandle image) {
+    const BITMAPINFO* info = KPXGetBitmapInfoHeader(image);
+    Bytes out;
+    for (const std::uint8_t i : indicesOf(image)) {
+        const RGBQUAD c = info->bmiColors[i];
+        out.insert(out.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue, 255});
+    }
+    return out;
+}
+
+// giflib's colours of a file's first image, in the same form.
+Bytes giflibRgba(const Bytes& file) {
+    const auto theirs = giflib::slurp(file);
+    if (!theirs || theirs->images.empty())
+        return {};
+    const giflib::Image& image = theirs->images[0];
+    const auto& table = image.localColors.empty() ? theirs->colors : image.localColors;
+    Bytes out;
+    for (const std::uint8_t i : image.indices) {
+        const GifColorType c = i < table.size() ? table[i] : GifColorType{1, 2, 3};
+        out.insert(out.end(), {c.Red, c.Green, c.Blue, 255});
+    }
+    return out;
+}
+
+} // namespace
+
+// Data that starts at a code size past 8 (its first codes 12 bits wide, as far as the format
+// goes) decodes to the picture, and the picture is written back at the code size and with the
+// table its pixels need. The expected frames: the pygif suite's, and Pillow's decode of the
+// Pillow file (ImageMagick decodes the same).
+TEST_F(GifCodec, CodeSizesPastEightLoadAndSaveAtTheCodeSizeThePixelsNeed) {
+    struct Case {
+        const char* file;
+        const char* expected;
+        int tableBits;
+    } const cases[] = {{"pygif/max-codes.gif", "pygif/random-image.rgba", 4},
+                       {"pillow/issue_2811.gif", "pillow/issue_2811.rgba", 8}};
+    // Plain, and as the editor's document saves (fewest code bits, frame by frame, option 4).
+    const std::int32_t saveFlags[] = {0, kKpxSaveFewestCodeBits | kKpxSaveFrameByFrame | 0x4};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = kfm::test::testDataPath("gif/" + std::string(c.file)).string();
+        const Bytes expected =
+            kfm::test::readFileBytes(kfm::test::testDataPath("gif/" + std::string(c.expected)));
         const KpxHandle first = KPXLoadImageFramesOffset(file.c_str(), 0, nullptr, nullptr);
         ASSERT_GT(first, 0);
-        const KpxFramesLoadReport report = KPXGetFramesLoadReport();
-        EXPECT_FALSE(report.damagedFrames.empty());
+        EXPECT_TRUE(KPXGetFramesLoadReport().complete());
+        ASSERT_EQ(chainLength(first), 1);
+        EXPECT_EQ(rgbaOf(first), expected);
+        for (const std::int32_t flags : saveFlags) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags);
+            ASSERT_EQ(KPXSaveImageFrames(first, path.c_str(), formatNumber(FormatId::Gif), flags,
+                                         70, nullptr, nullptr),
+                      1);
+            const Bytes saved = kfm::test::readFileBytes(path);
+            const auto index = kpx::gif::scanGif(saved);
+            ASSERT_EQ(index.frames.size(), 1u);
+            EXPECT_EQ(index.globalTableBits, c.tableBits);
+            EXPECT_EQ(index.frames[0].minimumCodeSize, c.tableBits);
+            EXPECT_EQ(giflibRgba(saved), expected);
+            const KpxHandle back = KPXLoadImageFramesOffset(path.c_str(), 0, nullptr, nullptr);
+            ASSERT_GT(back, 0);
+            EXPECT_EQ(rgbaOf(back), expected);
+            KPXDeleteImage(back);
+        }
+        KPXDeleteImage(first);
+    }
+}
+
+// Indices past the colour table break the format's rules, and readers show them each their own
+// way (the pygif suite expects a reader to refuse such a file). A save writes the picture as this
+// reader showed it, every index inside the table written.
+TEST_F(GifCodec, IndicesPastTheTableAreSavedAsTheyWereShown) {
+    // A 4-entry table and data at code size 4 with the indices 9 and 15.
+    Bytes fourEntries = header(4, 1, 2);
+    descriptor(fourEntries, 0, 0, 4, 1, 0);
+    fourEntries.push_back(4);
+    const Bytes chain = TrackedCodes(4).add({16, 0, 3, 9, 15, 17}).finish();
+    fourEntries.insert(fourEntries.end(), chain.begin(), chain.end());
+    fourEntries.push_back(0x3B);
+    const std::string made = dir.file("four-entries.gif");
+    kfm::test::writeFileBytes(made, fourEntries);
+    // invalid-colors.gif: one pixel of index 2 under a 2-entry table.
+    const std::string files[] = {kfm::test::testDataPath("gif/pygif/invalid-colors.gif").string(),
+                                 made};
+    const std::int32_t saveFlags[] = {0, kKpxSaveFewestCodeBits | kKpxSaveFrameByFrame | 0x4};
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const KpxHandle first = KPXLoadImageFramesOffset(file.c_str(), 0, nullptr, nullptr);
+        ASSERT_GT(first, 0);
+        const Bytes shown = rgbaOf(first);
+        for (const std::int32_t flags : saveFlags) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags);
+            ASSERT_EQ(KPXSaveImageFrames(first, path.c_str(), formatNumber(FormatId::Gif), flags,
+                                         70, nullptr, nullptr),
+                      1);
+            const Bytes saved = kfm::test::readFileBytes(path);
+            const auto theirs = giflib::slurp(saved);
+            ASSERT_TRUE(theirs.has_value());
+            ASSERT_EQ(theirs->images.size(), 1u);
+            for (const std::uint8_t i : theirs->images[0].indices)
+                EXPECT_LT(i, theirs->colors.size());
+            EXPECT_EQ(giflibRgba(saved), shown);
+            const KpxHandle back = KPXLoadImageFramesOffset(path.c_str(), 0, nullptr, nullptr);
+            ASSERT_GT(back, 0);
+            EXPECT_EQ(rgbaOf(back), shown);
+            KPXDeleteImage(back);
+        }
         KPXDeleteImage(first);
     }
 }

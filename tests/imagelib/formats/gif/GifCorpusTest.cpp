@@ -92,6 +92,8 @@ TEST(GifCorpus, PygifSingleImagesMatchTheirExpectedPixels) {
             continue;
         SCOPED_TRACE(path.filename().string());
         const auto keys = readConf(conf);
+        if (keys.at("frames").empty())
+            continue; // the suite expects a reader to refuse the file
         const Bytes file = kfm::test::readFileBytes(path);
         const GifFileIndex index = scanGif(file);
         ASSERT_FALSE(index.frames.empty());
@@ -99,9 +101,8 @@ TEST(GifCorpus, PygifSingleImagesMatchTheirExpectedPixels) {
         EXPECT_EQ(std::to_string(index.screenWidth), keys.at("width"));
         const FrameLocation& f = index.frames[0];
         const Bytes expected = kfm::test::readFileBytes(path.parent_path() / keys.at("pixels"));
-        // Only images that cover the screen without transparency map straight to the pixels;
-        // code sizes above 8 (max-codes.gif uses 11) are refused here as giflib refuses them.
-        if (f.minimumCodeSize > 8 || f.left != 0 || f.top != 0 || f.width != index.screenWidth ||
+        // Only images that cover the screen without transparency map straight to the pixels.
+        if (f.left != 0 || f.top != 0 || f.width != index.screenWidth ||
             f.height != index.screenHeight || f.control.transparent != kNoTransparency)
             continue;
         const OurFrame ours = decodeFrame(file, f);

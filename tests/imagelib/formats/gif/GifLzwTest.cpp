@@ -267,6 +267,38 @@ TEST(GifLzwDecoder, FullTableContinuesWithTwelveBitCodesUntilAClear) {
     EXPECT_EQ(theirs->images[0].indices, expected);
 }
 
+// Code sizes 9 to 11 start at 10 to 12 bits a code; at 11 the table fills after 2046 strings
+// and the codes stay 12 bits wide. A code for a single pixel past 255 names no index a byte
+// holds: the data is damaged there.
+TEST(GifLzwDecoder, CodeSizesUpToElevenDecodeAndSinglePixelsStopAt255) {
+    for (int size = 9; size <= 11; ++size) {
+        SCOPED_TRACE(testing::Message() << "code size " << size);
+        const int clear = 1 << size;
+        const Bytes chain =
+            TrackedCodes(size).add({clear, 7, 7, clear + 2, 200, 255, clear + 1}).finish();
+        const Decoded d = decodeStream(chain, size, 3, 2);
+        EXPECT_EQ(d.result.status, CodecStatus::Ok);
+        EXPECT_EQ(d.pixels, (std::vector<std::uint8_t>{7, 7, 7, 7, 200, 255}));
+
+        const Bytes past = TrackedCodes(size).add({clear, 1, 2, 3, 256, 4, 5, clear + 1}).finish();
+        const Decoded damaged = decodeStream(past, size, 3, 2);
+        EXPECT_EQ(damaged.result.status, CodecStatus::Damaged);
+        EXPECT_EQ(damaged.result.rowsDone, 1);
+    }
+    TrackedCodes codes(11);
+    std::vector<std::uint8_t> expected;
+    codes.add(2048);
+    for (int i = 0; codes.next() < 4096 || i < 3000; ++i) {
+        codes.add(i % 251);
+        expected.push_back(static_cast<std::uint8_t>(i % 251));
+    }
+    codes.add(2049);
+    const int width = static_cast<int>(expected.size());
+    const Decoded full = decodeStream(codes.finish(), 11, width, 1);
+    EXPECT_EQ(full.result.status, CodecStatus::Ok);
+    EXPECT_EQ(full.pixels, expected);
+}
+
 TEST(GifLzwDecoder, StringsCrossRowsAndExtraPixelsAreDropped) {
     const auto pixels = indexImage(7, 5, 2, Content::Flat);
     Bytes encoded;
@@ -301,7 +333,7 @@ TEST(GifLzwDecoder, DamagedDataKeepsTheRowsDecodedSoFar) {
         {"zero-length sub-block first", Bytes{0, 5, 1, 2, 3, 4, 5}, 2, 0},
         {"empty chain", Bytes{}, 2, 0},
         {"code size 0", good, 0, 0},
-        {"code size 9", good, 9, 0},
+        {"code size 12", good, 12, 0},
     };
     for (const DamageCase& c : cases) {
         const Decoded d = decodeStream(c.chain, c.codeSize, 3, 2);
