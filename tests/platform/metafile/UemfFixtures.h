@@ -97,6 +97,13 @@ public:
         append(copy);
     }
     WMFHANDLES* handles() { return handles_; }
+    // Takes the object slot of a create record written word by word (libUEMF counts its handles
+    // from 1, the records from 0).
+    std::uint16_t newObjectSlot() {
+        std::uint32_t handle = 0;
+        wmf_htable_insert(&handle, handles_);
+        return static_cast<std::uint16_t>(handle - 1);
+    }
     std::vector<std::uint8_t> finish() {
         append(U_WMREOF_set());
         wmf_finish(track_);
