@@ -23,9 +23,11 @@ enum class DibAlpha { Ignored, Premultiplied };
 constexpr std::int64_t kMaxDibPixels = 4096 * 4096;
 
 // The picture, top row first, opaque unless the alpha of a 32-bit picture without bit-field
-// masks counts; a null image for a header shorter than 40 bytes, a size that is zero, negative
-// in width or over the pixel limit, or bits too short for the rows. Premultiplied colours above
-// their alpha are capped at it.
+// masks counts. Uncompressed and run-length coded pictures are decoded; rows past the bits are
+// zero bytes and pixels that runs leave out index 0, so every pixel is defined. A null image
+// for a header shorter than 40 bytes, a size that is zero, negative in width or over the pixel
+// limit, or another compression. Premultiplied colours above their alpha are capped at it; a
+// premultiplied picture whose bits are too short for its rows is refused.
 QImage decodeDib(const DibBytes& dib, DibAlpha alpha);
 
 // The width and signed height a DIB header gives; false when the info is shorter than 40 bytes.

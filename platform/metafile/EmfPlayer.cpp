@@ -1,6 +1,6 @@
 #include "EmfPlayer.h"
 
-#include "DibImage.h"
+#include "EmfObjects.h"
 
 #include <QBrush>
 #include <QByteArray>
@@ -101,69 +101,7 @@ constexpr std::size_t kHeaderMinimum = 88;
 constexpr int kMaxSavedStates = 1024;
 constexpr std::uint32_t kStockObjectBit = 0x80000000u;
 
-// One record's bytes; every read is checked against them.
-class Record {
-public:
-    explicit Record(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-    std::uint32_t type() const { return u32(0).value_or(0); }
-    std::size_t size() const { return bytes_.size(); }
-    bool has(std::uint64_t offset, std::uint64_t length) const {
-        return offset <= bytes_.size() && length <= bytes_.size() - offset;
-    }
-    std::optional<std::uint32_t> u32(std::uint64_t offset) const {
-        if (!has(offset, 4))
-            return std::nullopt;
-        std::uint32_t v;
-        std::memcpy(&v, bytes_.data() + offset, 4);
-        return v;
-    }
-    std::optional<std::int32_t> i32(std::uint64_t offset) const {
-        const auto v = u32(offset);
-        return v ? std::optional<std::int32_t>(static_cast<std::int32_t>(*v)) : std::nullopt;
-    }
-    std::int16_t i16At(std::uint64_t offset) const { // caller checked has()
-        std::int16_t v;
-        std::memcpy(&v, bytes_.data() + offset, 2);
-        return v;
-    }
-    std::int32_t i32At(std::uint64_t offset) const { return *i32(offset); }
-    float f32At(std::uint64_t offset) const {
-        float v;
-        std::memcpy(&v, bytes_.data() + offset, 4);
-        return std::isfinite(v) ? v : 0.0f;
-    }
-    std::span<const std::uint8_t> slice(std::uint64_t offset, std::uint64_t length) const {
-        return bytes_.subspan(offset, length);
-    }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-};
-
-QColor colorFrom(std::uint32_t colorref) {
-    return QColor(colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);
-}
-
-struct PenObject {
-    QPen pen;
-    bool null = false;
-};
-struct BrushObject {
-    QBrush brush;
-    bool null = false;
-    bool pattern = false; // a bitmap that tiles in device pixels from the brush origin
-};
-struct FontObject {
-    int height = 0;
-    int weight = 400;
-    bool italic = false;
-    bool underline = false;
-    bool strikeOut = false;
-    int escapement = 0; // tenths of a degree
-    QString face;
-};
-using GdiObject = std::variant<std::monostate, PenObject, BrushObject, FontObject>;
+using namespace detail;
 
 // The device context state that SaveDC keeps.
 struct DcState {
@@ -184,126 +122,6 @@ struct DcState {
     QPointF brushOrigin{0, 0};        // device pixels
     std::optional<QPainterPath> clip; // target coordinates
 };
-
-QPen penFor(std::uint32_t style, double width, QColor color) {
-    if ((style & 0xF) == 5)
-        return QPen(Qt::NoPen);
-    QPen pen(color, width);
-    if (width <= 0)
-        pen.setCosmetic(true), pen.setWidth(0);
-    static constexpr Qt::PenStyle kStyles[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
-                                               Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen,
-                                               Qt::SolidLine};
-    const std::uint32_t dash = style & 0xF;
-    pen.setStyle(dash < std::size(kStyles) ? kStyles[dash] : Qt::SolidLine);
-    const std::uint32_t cap = style & 0xF00;
-    pen.setCapStyle(cap == 0x100 ? Qt::SquareCap : cap == 0x200 ? Qt::FlatCap : Qt::RoundCap);
-    const std::uint32_t join = style & 0xF000;
-    pen.setJoinStyle(join == 0x1000   ? Qt::BevelJoin
-                     : join == 0x2000 ? Qt::MiterJoin
-                                      : Qt::RoundJoin);
-    return pen;
-}
-
-BrushObject brushFor(std::uint32_t style, QColor color, std::uint32_t hatch) {
-    if (style == 1)
-        return {QBrush(Qt::NoBrush), true};
-    if (style == 2) {
-        static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern,   Qt::VerPattern,
-                                                      Qt::FDiagPattern, Qt::BDiagPattern,
-                                                      Qt::CrossPattern, Qt::DiagCrossPattern};
-        return {QBrush(color, hatch < std::size(kHatches) ? kHatches[hatch] : Qt::SolidPattern),
-                false};
-    }
-    return {QBrush(color), false};
-}
-
-// The stock objects that SelectObject names with the high bit set.
-GdiObject stockObject(std::uint32_t index) {
-    switch (index) {
-    case 0:
-        return BrushObject{QBrush(Qt::white), false};
-    case 1:
-        return BrushObject{QBrush(QColor(192, 192, 192)), false};
-    case 2:
-        return BrushObject{QBrush(QColor(128, 128, 128)), false};
-    case 3:
-        return BrushObject{QBrush(QColor(64, 64, 64)), false};
-    case 4:
-        return BrushObject{QBrush(Qt::black), false};
-    case 5:
-        return BrushObject{QBrush(Qt::NoBrush), true};
-    case 6:
-        return PenObject{penFor(0, 0, Qt::white), false};
-    case 7:
-        return PenObject{penFor(0, 0, Qt::black), false};
-    case 8:
-        return PenObject{QPen(Qt::NoPen), true};
-    default:
-        if (index >= 10 && index <= 17)
-            return FontObject{};
-        return std::monostate{};
-    }
-}
-
-// The DIB of a record from its four offset and size fields; nothing when a range lies outside
-// the record.
-std::optional<DibBytes> dibOf(const Record& rec, std::uint32_t offBmi, std::uint32_t cbBmi,
-                              std::uint32_t offBits, std::uint32_t cbBits) {
-    if (!rec.has(offBmi, cbBmi) || !rec.has(offBits, cbBits))
-        return std::nullopt;
-    return DibBytes{rec.slice(offBmi, cbBmi), rec.slice(offBits, cbBits)};
-}
-
-// The same, with the fields at offset: BITMAPINFO offset and size, bits offset and size.
-std::optional<DibBytes> dibAt(const Record& rec, std::uint64_t offset) {
-    if (!rec.has(offset, 16))
-        return std::nullopt;
-    return dibOf(rec, *rec.u32(offset), *rec.u32(offset + 4), *rec.u32(offset + 8),
-                 *rec.u32(offset + 12));
-}
-
-// How a ternary raster operation combines a bitmap with what is drawn.
-enum class RopKind { Source, Pattern, Destination, Nothing };
-struct Rop {
-    RopKind kind = RopKind::Source;
-    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
-    QColor fill; // constant fills (BLACKNESS, WHITENESS)
-};
-
-Rop ropOf(std::uint32_t rop) {
-    using CM = QPainter::CompositionMode;
-    switch (rop) {
-    case 0x008800C6: // SRCAND
-        return {RopKind::Source, CM::RasterOp_SourceAndDestination, {}};
-    case 0x00EE0086: // SRCPAINT
-        return {RopKind::Source, CM::RasterOp_SourceOrDestination, {}};
-    case 0x00660046: // SRCINVERT
-        return {RopKind::Source, CM::RasterOp_SourceXorDestination, {}};
-    case 0x00330008: // NOTSRCCOPY
-        return {RopKind::Source, CM::RasterOp_NotSource, {}};
-    case 0x00440328: // SRCERASE
-        return {RopKind::Source, CM::RasterOp_SourceAndNotDestination, {}};
-    case 0x001100A6: // NOTSRCERASE
-        return {RopKind::Source, CM::RasterOp_NotSourceAndNotDestination, {}};
-    case 0x00BB0226: // MERGEPAINT
-        return {RopKind::Source, CM::RasterOp_NotSourceOrDestination, {}};
-    case 0x00F00021: // PATCOPY
-        return {RopKind::Pattern, CM::CompositionMode_SourceOver, {}};
-    case 0x005A0049: // PATINVERT
-        return {RopKind::Pattern, CM::RasterOp_SourceXorDestination, {}};
-    case 0x00550009: // DSTINVERT
-        return {RopKind::Destination, CM::RasterOp_NotDestination, Qt::black};
-    case 0x00000042: // BLACKNESS
-        return {RopKind::Destination, CM::CompositionMode_SourceOver, Qt::black};
-    case 0x00FF0062: // WHITENESS
-        return {RopKind::Destination, CM::CompositionMode_SourceOver, Qt::white};
-    case 0x00AA0029: // the destination as it is
-        return {RopKind::Nothing, CM::CompositionMode_SourceOver, {}};
-    default: // SRCCOPY and the operations without a counterpart copy the bitmap
-        return {RopKind::Source, CM::CompositionMode_SourceOver, {}};
-    }
-}
 
 class Player {
 public:

@@ -225,6 +225,59 @@ TEST_F(EmfBitmapRecords, FillRegionWithASolidBrush) {
               0);
 }
 
+// Every pixel of a DIB has a colour: rows past its bits are zero bytes (index 0 of its colour
+// table), and run-length coded pictures are expanded with the pixels their runs leave out taking
+// index 0.
+TEST_F(EmfBitmapRecords, EveryPixelOfShortAndRunLengthCodedPicturesIsDefined) {
+    const std::vector<QRgb> table = {qRgb(250, 250, 250), qRgb(255, 0, 0), qRgb(0, 160, 0),
+                                     qRgb(0, 0, 255)};
+    const struct {
+        const char* name;
+        int width, height, bitCount;
+        std::uint32_t compression;
+        std::vector<std::uint8_t> bits; // rows from the bottom
+        std::vector<QRgb> expected;     // rows from the top
+    } cases[] = {
+        {"bits for the bottom row only",
+         4,
+         3,
+         8,
+         U_BI_RGB,
+         {1, 2, 3, 1},
+         {table[0], table[0], table[0], table[0], table[0], table[0], table[0], table[0], table[1],
+          table[2], table[3], table[1]}},
+        {"8-bit runs, an absolute run, a move and an early end",
+         4,
+         3,
+         8,
+         U_BI_RLE8,
+         {3, 1, 0, 0, 0, 3, 2, 0, 1, 0, 0, 0, 0, 2, 2, 0, 1, 3, 0, 1},
+         {table[0], table[0], table[3], table[0], table[2], table[0], table[1], table[0], table[1],
+          table[1], table[1], table[0]}},
+        {"4-bit runs and an absolute run",
+         4,
+         2,
+         4,
+         U_BI_RLE4,
+         {4, 0x12, 0, 0, 0, 3, 0x31, 0x20, 0, 1},
+         {table[3], table[1], table[2], table[0], table[1], table[2], table[1], table[2]}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDib dib = TestDib::raw(c.width, c.height, c.bitCount, c.compression, c.bits, table);
+        UemfWriter emf(c.width, c.height);
+        emf.append(U_EMRSTRETCHDIBITS_set(
+            U_RECTL{0, 0, c.width - 1, c.height - 1}, point32_set(0, 0),
+            point32_set(c.width, c.height), point32_set(0, 0), point32_set(c.width, c.height),
+            U_DIB_RGB_COLORS, U_SRCCOPY, dib.info(), dib.bitsSize(), dib.bits()));
+        const QImage image = play(emf.finish(), QSize(c.width, c.height));
+        EXPECT_EQ(
+            mismatches(image,
+                       [&](int x, int y) { return c.expected[std::size_t(y * c.width + x)]; }),
+            0);
+    }
+}
+
 // A picture of one record after the header, written by libUEMF.
 std::vector<std::uint8_t> oneRecord(const std::function<void(UemfWriter&)>& write) {
     UemfWriter emf(8, 8);

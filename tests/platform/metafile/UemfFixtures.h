@@ -155,6 +155,14 @@ public:
         return dib;
     }
 
+    // Bits as given, of any depth and compression.
+    static TestDib raw(int width, int height, int bitCount, std::uint32_t compression,
+                       std::vector<std::uint8_t> bits, const std::vector<QRgb>& table) {
+        TestDib dib(width, height, bitCount, table, compression, std::uint32_t(bits.size()));
+        dib.bits_ = std::move(bits);
+        return dib;
+    }
+
     ~TestDib() { std::free(info_); }
     TestDib(TestDib&& other) noexcept
         : info_(std::exchange(other.info_, nullptr)), bits_(std::move(other.bits_)),
@@ -173,7 +181,8 @@ public:
     }
 
 private:
-    TestDib(int width, int height, int bitCount, const std::vector<QRgb>& table)
+    TestDib(int width, int height, int bitCount, const std::vector<QRgb>& table,
+            std::uint32_t compression = U_BI_RGB, std::uint32_t imageSize = 0)
         : stride_(std::size_t((width * bitCount + 31) / 32 * 4)), height_(height) {
         bits_.assign(stride_ * std::size_t(height), 0);
         std::vector<U_RGBQUAD> colours;
@@ -181,8 +190,8 @@ private:
             colours.push_back(U_RGBQUAD{std::uint8_t(qBlue(c)), std::uint8_t(qGreen(c)),
                                         std::uint8_t(qRed(c)), 0});
         const U_BITMAPINFOHEADER header =
-            bitmapinfoheader_set(width, height, 1, std::uint16_t(bitCount), U_BI_RGB, 0, 0, 0,
-                                 std::uint32_t(colours.size()), 0);
+            bitmapinfoheader_set(width, height, 1, std::uint16_t(bitCount), compression, imageSize,
+                                 0, 0, std::uint32_t(colours.size()), 0);
         info_ = bitmapinfo_set(header, colours.empty() ? nullptr : colours.data());
     }
     std::uint8_t* pixel(int x, int y, int bytes) {
