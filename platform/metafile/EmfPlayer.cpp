@@ -1,5 +1,7 @@
 #include "EmfPlayer.h"
 
+#include "EmfObjects.h"
+
 #include <QBrush>
 #include <QByteArray>
 #include <QFont>
@@ -73,8 +75,11 @@ enum : std::uint32_t {
     EMR_SELECTCLIPPATH = 67,
     EMR_ABORTPATH = 68,
     EMR_GDICOMMENT = 70,
+    EMR_FILLRGN = 71,
     EMR_EXTSELECTCLIPRGN = 75,
     EMR_BITBLT = 76,
+    EMR_STRETCHBLT = 77,
+    EMR_SETDIBITSTODEVICE = 80,
     EMR_STRETCHDIBITS = 81,
     EMR_EXTCREATEFONTINDIRECTW = 82,
     EMR_EXTTEXTOUTA = 83,
@@ -86,77 +91,17 @@ enum : std::uint32_t {
     EMR_POLYLINETO16 = 89,
     EMR_POLYPOLYLINE16 = 90,
     EMR_POLYPOLYGON16 = 91,
+    EMR_CREATEDIBPATTERNBRUSHPT = 94,
     EMR_EXTCREATEPEN = 95,
+    EMR_ALPHABLEND = 114,
 };
 
 constexpr std::uint32_t kEmfSignature = 0x464D4520u; // " EMF"
 constexpr std::size_t kHeaderMinimum = 88;
 constexpr int kMaxSavedStates = 1024;
-// A DIB inside a record is decoded only up to this many pixels.
-constexpr std::int64_t kMaxDibPixels = 4096 * 4096;
+constexpr std::uint32_t kStockObjectBit = 0x80000000u;
 
-// One record's bytes; every read is checked against them.
-class Record {
-public:
-    explicit Record(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-    std::uint32_t type() const { return u32(0).value_or(0); }
-    std::size_t size() const { return bytes_.size(); }
-    bool has(std::uint64_t offset, std::uint64_t length) const {
-        return offset <= bytes_.size() && length <= bytes_.size() - offset;
-    }
-    std::optional<std::uint32_t> u32(std::uint64_t offset) const {
-        if (!has(offset, 4))
-            return std::nullopt;
-        std::uint32_t v;
-        std::memcpy(&v, bytes_.data() + offset, 4);
-        return v;
-    }
-    std::optional<std::int32_t> i32(std::uint64_t offset) const {
-        const auto v = u32(offset);
-        return v ? std::optional<std::int32_t>(static_cast<std::int32_t>(*v)) : std::nullopt;
-    }
-    std::int16_t i16At(std::uint64_t offset) const { // caller checked has()
-        std::int16_t v;
-        std::memcpy(&v, bytes_.data() + offset, 2);
-        return v;
-    }
-    std::int32_t i32At(std::uint64_t offset) const { return *i32(offset); }
-    float f32At(std::uint64_t offset) const {
-        float v;
-        std::memcpy(&v, bytes_.data() + offset, 4);
-        return std::isfinite(v) ? v : 0.0f;
-    }
-    std::span<const std::uint8_t> slice(std::uint64_t offset, std::uint64_t length) const {
-        return bytes_.subspan(offset, length);
-    }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-};
-
-QColor colorFrom(std::uint32_t colorref) {
-    return QColor(colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);
-}
-
-struct PenObject {
-    QPen pen;
-    bool null = false;
-};
-struct BrushObject {
-    QBrush brush;
-    bool null = false;
-};
-struct FontObject {
-    int height = 0;
-    int weight = 400;
-    bool italic = false;
-    bool underline = false;
-    bool strikeOut = false;
-    int escapement = 0; // tenths of a degree
-    QString face;
-};
-using GdiObject = std::variant<std::monostate, PenObject, BrushObject, FontObject>;
+using namespace detail;
 
 // The device context state that SaveDC keeps.
 struct DcState {
@@ -174,106 +119,9 @@ struct DcState {
     std::uint32_t rop2 = 13;
     Qt::FillRule fillRule = Qt::OddEvenFill;
     QPointF current{0, 0};
+    QPointF brushOrigin{0, 0};        // device pixels
     std::optional<QPainterPath> clip; // target coordinates
 };
-
-QPen penFor(std::uint32_t style, double width, QColor color) {
-    if ((style & 0xF) == 5)
-        return QPen(Qt::NoPen);
-    QPen pen(color, width);
-    if (width <= 0)
-        pen.setCosmetic(true), pen.setWidth(0);
-    static constexpr Qt::PenStyle kStyles[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
-                                               Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen,
-                                               Qt::SolidLine};
-    const std::uint32_t dash = style & 0xF;
-    pen.setStyle(dash < std::size(kStyles) ? kStyles[dash] : Qt::SolidLine);
-    const std::uint32_t cap = style & 0xF00;
-    pen.setCapStyle(cap == 0x100 ? Qt::SquareCap : cap == 0x200 ? Qt::FlatCap : Qt::RoundCap);
-    const std::uint32_t join = style & 0xF000;
-    pen.setJoinStyle(join == 0x1000   ? Qt::BevelJoin
-                     : join == 0x2000 ? Qt::MiterJoin
-                                      : Qt::RoundJoin);
-    return pen;
-}
-
-BrushObject brushFor(std::uint32_t style, QColor color, std::uint32_t hatch) {
-    if (style == 1)
-        return {QBrush(Qt::NoBrush), true};
-    if (style == 2) {
-        static constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern,   Qt::VerPattern,
-                                                      Qt::FDiagPattern, Qt::BDiagPattern,
-                                                      Qt::CrossPattern, Qt::DiagCrossPattern};
-        return {QBrush(color, hatch < std::size(kHatches) ? kHatches[hatch] : Qt::SolidPattern),
-                false};
-    }
-    return {QBrush(color), false};
-}
-
-// The stock objects that SelectObject names with the high bit set.
-GdiObject stockObject(std::uint32_t index) {
-    switch (index) {
-    case 0:
-        return BrushObject{QBrush(Qt::white), false};
-    case 1:
-        return BrushObject{QBrush(QColor(192, 192, 192)), false};
-    case 2:
-        return BrushObject{QBrush(QColor(128, 128, 128)), false};
-    case 3:
-        return BrushObject{QBrush(QColor(64, 64, 64)), false};
-    case 4:
-        return BrushObject{QBrush(Qt::black), false};
-    case 5:
-        return BrushObject{QBrush(Qt::NoBrush), true};
-    case 6:
-        return PenObject{penFor(0, 0, Qt::white), false};
-    case 7:
-        return PenObject{penFor(0, 0, Qt::black), false};
-    case 8:
-        return PenObject{QPen(Qt::NoPen), true};
-    default:
-        if (index >= 10 && index <= 17)
-            return FontObject{};
-        return std::monostate{};
-    }
-}
-
-// Decodes a DIB (BITMAPINFO and bits) by giving Qt's BMP reader a file header in front.
-QImage decodeDib(const Record& rec, std::uint32_t offBmi, std::uint32_t cbBmi,
-                 std::uint32_t offBits, std::uint32_t cbBits) {
-    if (cbBmi < 40 || !rec.has(offBmi, cbBmi) || !rec.has(offBits, cbBits))
-        return {};
-    const auto width = *rec.i32(offBmi + 4);
-    const auto height = *rec.i32(offBmi + 8);
-    if (width <= 0 || height == 0 || height == INT32_MIN)
-        return {};
-    if (std::int64_t{width} * std::abs(std::int64_t{height}) > kMaxDibPixels)
-        return {};
-    QByteArray file;
-    const std::uint32_t total = 14 + cbBmi + cbBits;
-    file.reserve(total);
-    const std::uint32_t dataOffset = 14 + cbBmi;
-    const char header[14] = {'B',
-                             'M',
-                             char(total & 0xFF),
-                             char((total >> 8) & 0xFF),
-                             char((total >> 16) & 0xFF),
-                             char(total >> 24),
-                             0,
-                             0,
-                             0,
-                             0,
-                             char(dataOffset & 0xFF),
-                             char((dataOffset >> 8) & 0xFF),
-                             char((dataOffset >> 16) & 0xFF),
-                             char(dataOffset >> 24)};
-    file.append(header, 14);
-    const auto bmi = rec.slice(offBmi, cbBmi);
-    const auto bits = rec.slice(offBits, cbBits);
-    file.append(reinterpret_cast<const char*>(bmi.data()), static_cast<qsizetype>(bmi.size()));
-    file.append(reinterpret_cast<const char*>(bits.data()), static_cast<qsizetype>(bits.size()));
-    return QImage::fromData(file, "BMP");
-}
 
 class Player {
 public:
@@ -297,8 +145,12 @@ private:
         return state_.world * pageTransform() * deviceToTarget_ * baseTransform_;
     }
     void applyClip();
-    void drawPath(const QPainterPath& path, bool fill, bool stroke);
+    // Draws with the selected pen and the given brush (the selected one without).
+    void drawPath(const QPainterPath& path, bool fill, bool stroke,
+                  const BrushObject* brush = nullptr);
     bool useRop(); // false when the mode draws nothing
+    // A brush as the painter fills with it: a pattern keeps to device pixels.
+    QBrush paintBrush(const BrushObject& brush) const;
     void addOrDraw(const QPainterPath& path, bool fill, bool stroke);
 
     bool polyPoints(const Record& rec, bool wide, int kind);
@@ -307,11 +159,21 @@ private:
     bool arcShape(const Record& rec, int kind);
     bool text(const Record& rec, bool wide);
     bool createFont(const Record& rec);
+    GdiObject objectNamed(std::uint32_t index);
     bool selectObject(const Record& rec);
+    std::optional<QPainterPath> regionAt(const Record& rec, std::uint64_t offset,
+                                         std::uint32_t size) const;
     bool clipRegion(const Record& rec);
+    bool fillRegion(const Record& rec);
+    bool createPatternBrush(const Record& rec);
     bool stretchDib(const Record& rec);
+    bool setDibits(const Record& rec);
     void drawImagePart(const QRectF& dest, const QRectF& source, const QImage& image);
-    bool bitBlt(const Record& rec);
+    void drawWithRop(const QRectF& dest, const QRectF& source, const QImage& image, const Rop& rop);
+    void fillWithRop(const QRectF& dest, const Rop& rop);
+    enum class BlitKind { Bit, Stretch, Alpha };
+    bool blit(const Record& rec, BlitKind kind);
+    bool alphaBlend(const Record& rec, const QRectF& dest, const QRectF& source);
     bool restoreDc(const Record& rec);
     bool modifyWorld(const Record& rec, bool set);
     void combineClip(const QPainterPath& shape, int mode);
@@ -442,12 +304,22 @@ bool Player::useRop() {
     return true;
 }
 
-void Player::drawPath(const QPainterPath& path, bool fill, bool stroke) {
+QBrush Player::paintBrush(const BrushObject& brush) const {
+    if (!brush.pattern)
+        return brush.brush;
+    QBrush tiled = brush.brush;
+    tiled.setTransform(QTransform::fromTranslate(state_.brushOrigin.x(), state_.brushOrigin.y()) *
+                       painter_.transform().inverted());
+    return tiled;
+}
+
+void Player::drawPath(const QPainterPath& path, bool fill, bool stroke, const BrushObject* with) {
     if (!useRop())
         return;
     painter_.setTransform(logicalToPainter());
+    const BrushObject& fillBrush = with ? *with : state_.brush;
     QPen pen = stroke ? state_.pen.pen : QPen(Qt::NoPen);
-    QBrush brush = fill ? state_.brush.brush : QBrush(Qt::NoBrush);
+    QBrush brush = fill ? paintBrush(fillBrush) : QBrush(Qt::NoBrush);
     if (state_.rop2 == 1 || state_.rop2 == 16) { // R2_BLACK, R2_WHITE
         const QColor c = state_.rop2 == 1 ? Qt::black : Qt::white;
         pen.setColor(c);
@@ -682,24 +554,44 @@ bool Player::text(const Record& rec, bool wide) {
     return true;
 }
 
+GdiObject Player::objectNamed(std::uint32_t index) {
+    if (index & kStockObjectBit)
+        return stockObject(index & ~kStockObjectBit);
+    const GdiObject* slot = objectAt(index);
+    return slot ? *slot : GdiObject{};
+}
+
 bool Player::selectObject(const Record& rec) {
     const auto index = rec.u32(8);
     if (!index)
         return false;
-    GdiObject object = (*index & 0x80000000u) ? stockObject(*index & 0x7FFFFFFFu) : GdiObject{};
-    if (!(*index & 0x80000000u)) {
-        if (const GdiObject* slot = objectAt(*index))
-            object = *slot;
-    }
-    if (auto* pen = std::get_if<PenObject>(&object))
+    const GdiObject object = objectNamed(*index);
+    if (const auto* pen = std::get_if<PenObject>(&object))
         state_.pen = *pen;
-    else if (auto* brush = std::get_if<BrushObject>(&object))
+    else if (const auto* brush = std::get_if<BrushObject>(&object))
         state_.brush = *brush;
-    else if (auto* font = std::get_if<FontObject>(&object))
+    else if (const auto* font = std::get_if<FontObject>(&object))
         state_.font = *font;
     return true;
 }
 
+// RGNDATA at offset, size bytes long: a header of 32 bytes (its rectangle count at 8), then
+// the rectangles, right and bottom edges excluded.
+std::optional<QPainterPath> Player::regionAt(const Record& rec, std::uint64_t offset,
+                                             std::uint32_t size) const {
+    if (size < 32 || !rec.has(offset, size))
+        return std::nullopt;
+    const std::uint32_t count = *rec.u32(offset + 8);
+    if (std::uint64_t{count} * 16 > size - 32)
+        return std::nullopt;
+    QPainterPath region;
+    region.setFillRule(Qt::WindingFill);
+    for (std::uint32_t i = 0; i < count; ++i)
+        region.addRect(readRect(rec, offset + 32 + std::uint64_t{i} * 16));
+    return region;
+}
+
+// The region is in device units.
 bool Player::clipRegion(const Record& rec) {
     const auto cb = rec.u32(8);
     const auto mode = rec.u32(12);
@@ -712,15 +604,36 @@ bool Player::clipRegion(const Record& rec) {
         }
         return true;
     }
-    if (!rec.has(16, *cb) || *cb < 32)
+    const auto region = regionAt(rec, 16, *cb);
+    if (!region)
         return false;
-    const std::uint32_t count = *rec.u32(24);
-    if (!rec.has(48, std::uint64_t{count} * 16) || 32 + std::uint64_t{count} * 16 > *cb)
+    combineClip((deviceToTarget_ * baseTransform_).map(*region), static_cast<int>(*mode));
+    return true;
+}
+
+// The region is in logical units; it is filled with the brush the record names.
+bool Player::fillRegion(const Record& rec) {
+    if (!rec.has(8, 24))
         return false;
-    QPainterPath region;
-    for (std::uint32_t i = 0; i < count; ++i)
-        region.addRect(readRect(rec, 48 + i * 16));
-    combineClip((deviceToTarget_ * baseTransform_).map(region), static_cast<int>(*mode));
+    const auto region = regionAt(rec, 32, *rec.u32(24));
+    if (!region)
+        return false;
+    const GdiObject object = objectNamed(*rec.u32(28));
+    if (const auto* brush = std::get_if<BrushObject>(&object); brush && !brush->null)
+        drawPath(*region, true, false, brush);
+    return true;
+}
+
+bool Player::createPatternBrush(const Record& rec) {
+    if (!rec.has(8, 24))
+        return false;
+    const auto dib = dibAt(rec, 16);
+    if (!dib)
+        return false;
+    if (GdiObject* slot = objectAt(*rec.u32(8))) {
+        const QImage pattern = decodeDib(*dib, DibAlpha::Ignored);
+        *slot = pattern.isNull() ? GdiObject{} : BrushObject{QBrush(pattern), false, true};
+    }
     return true;
 }
 
@@ -746,44 +659,135 @@ void Player::drawImagePart(const QRectF& dest, const QRectF& source, const QImag
                        QRectF(part.rect()));
 }
 
+void Player::drawWithRop(const QRectF& dest, const QRectF& source, const QImage& image,
+                         const Rop& rop) {
+    painter_.setCompositionMode(rop.mode);
+    drawImagePart(dest, source, image);
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+// The operations without a bitmap: a fill with the brush or a constant, or a change of what is
+// there.
+void Player::fillWithRop(const QRectF& dest, const Rop& rop) {
+    if (rop.kind == RopKind::Nothing || (rop.kind == RopKind::Pattern && state_.brush.null))
+        return;
+    painter_.setCompositionMode(rop.mode);
+    if (rop.kind == RopKind::Pattern)
+        painter_.fillRect(dest, paintBrush(state_.brush));
+    else
+        painter_.fillRect(dest, rop.fill);
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 bool Player::stretchDib(const Record& rec) {
     if (!rec.has(0, 80))
         return false;
     const QRectF dest(rec.i32At(24), rec.i32At(28), rec.i32At(72), rec.i32At(76));
     const QRectF source(rec.i32At(32), rec.i32At(36), rec.i32At(40), rec.i32At(44));
-    const QImage image = decodeDib(rec, *rec.u32(48), *rec.u32(52), *rec.u32(56), *rec.u32(60));
+    const auto dib = dibAt(rec, 48);
+    if (!dib)
+        return false;
+    painter_.setTransform(logicalToPainter());
+    const Rop rop = ropOf(*rec.u32(68));
+    if (rop.kind != RopKind::Source) {
+        fillWithRop(dest, rop);
+        return true;
+    }
+    const QImage image = decodeDib(*dib, DibAlpha::Ignored);
     if (image.isNull())
         return true; // nothing usable to draw; the picture goes on
-    painter_.setTransform(logicalToPainter());
-    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     // The source rectangle counts rows from the bottom of the DIB.
     const QRectF flipped(source.x(), image.height() - source.y() - source.height(), source.width(),
                          source.height());
-    drawImagePart(dest, flipped, image);
+    drawWithRop(dest, flipped, image, rop);
     return true;
 }
 
-bool Player::bitBlt(const Record& rec) {
-    if (!rec.has(0, 100))
+// The DIB is drawn at its own size in logical units. Its bits hold only the scan lines from the
+// first one given, counted from the bottom of a bottom-up picture, and the source position
+// counts from the picture's lower-left corner.
+bool Player::setDibits(const Record& rec) {
+    if (!rec.has(0, 76))
         return false;
-    const QRectF dest(rec.i32At(24), rec.i32At(28), rec.i32At(32), rec.i32At(36));
-    const std::uint32_t cbBmi = *rec.u32(88);
+    const auto dib = dibAt(rec, 48);
+    if (!dib)
+        return false;
+    std::int32_t width = 0, height = 0;
+    const std::int64_t cx = rec.i32At(40), cy = rec.i32At(44);
+    const std::uint32_t start = *rec.u32(68), scans = *rec.u32(72);
+    if (!dibSize(dib->info, width, height) || height == 0 || height == INT32_MIN || cx <= 0 ||
+        cy <= 0 || scans == 0 || scans > INT32_MAX)
+        return true;
+    std::vector<std::uint8_t> info(dib->info.begin(), dib->info.end());
+    const std::int32_t bandHeight = height > 0 ? std::int32_t(scans) : -std::int32_t(scans);
+    std::memcpy(info.data() + 8, &bandHeight, 4);
+    const QImage band = decodeDib(DibBytes{info, dib->bits}, DibAlpha::Ignored);
+    if (band.isNull())
+        return true;
+    const std::int64_t rows = std::abs(std::int64_t{height});
+    const std::int64_t bandTop = height > 0 ? rows - start - scans : start;
+    const std::int64_t sourceTop = height > 0 ? rows - rec.i32At(36) - cy : rec.i32At(36);
+    const QRectF source(rec.i32At(32), double(sourceTop - bandTop), double(cx), double(cy));
+    const QRectF dest(rec.i32At(24), rec.i32At(28), double(cx), double(cy));
     painter_.setTransform(logicalToPainter());
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (cbBmi == 0) { // a pattern fill with the brush
-        const std::uint32_t rop = *rec.u32(40);
-        if (rop == 0x00000042)
-            painter_.fillRect(dest, Qt::black);
-        else if (rop == 0x00FF0062)
-            painter_.fillRect(dest, Qt::white);
-        else if (!state_.brush.null)
-            painter_.fillRect(dest, state_.brush.brush);
+    drawImagePart(dest, source, band);
+    return true;
+}
+
+// BitBlt, StretchBlt and AlphaBlend share their first fields: destination, raster operation (or
+// blend function), source position, source transform and colour, the DIB; the stretched forms
+// add the source size.
+bool Player::blit(const Record& rec, BlitKind kind) {
+    if (!rec.has(0, kind == BlitKind::Bit ? 100 : 108))
+        return false;
+    const QRectF dest(rec.i32At(24), rec.i32At(28), rec.i32At(32), rec.i32At(36));
+    const QSizeF sourceSize =
+        kind == BlitKind::Bit ? dest.size() : QSizeF(rec.i32At(100), rec.i32At(104));
+    QRectF source(QPointF(rec.i32At(44), rec.i32At(48)), sourceSize);
+    const QTransform toSource(rec.f32At(52), rec.f32At(56), rec.f32At(60), rec.f32At(64),
+                              rec.f32At(68), rec.f32At(72));
+    if (toSource.isInvertible() && !toSource.isRotating())
+        source = QRectF(toSource.map(source.topLeft()), toSource.map(source.bottomRight()));
+    painter_.setTransform(logicalToPainter());
+    if (kind == BlitKind::Alpha)
+        return alphaBlend(rec, dest, source);
+    const Rop rop = ropOf(*rec.u32(40));
+    if (*rec.u32(88) == 0) { // no bitmap: an operation with the brush or the destination
+        fillWithRop(dest, rop.kind == RopKind::Source ? ropOf(0x00F00021) : rop);
         return true;
     }
-    const QImage image = decodeDib(rec, *rec.u32(84), cbBmi, *rec.u32(92), *rec.u32(96));
+    const auto dib = dibAt(rec, 84);
+    if (!dib)
+        return false;
+    if (rop.kind != RopKind::Source) {
+        fillWithRop(dest, rop);
+        return true;
+    }
+    const QImage image = decodeDib(*dib, DibAlpha::Ignored);
     if (!image.isNull())
-        drawImagePart(dest, QRectF(rec.i32At(44), rec.i32At(48), dest.width(), dest.height()),
-                      image);
+        drawWithRop(dest, source, image, rop);
+    return true;
+}
+
+// The blend function: operation, flags, constant alpha, and whether the source has alpha of its
+// own (premultiplied, as AlphaBlend takes it).
+bool Player::alphaBlend(const Record& rec, const QRectF& dest, const QRectF& source) {
+    const std::uint32_t blend = *rec.u32(40);
+    const int constantAlpha = (blend >> 16) & 0xFF;
+    const bool perPixel = (blend >> 24) & 1;
+    if (*rec.u32(88) == 0)
+        return true;
+    const auto dib = dibAt(rec, 84);
+    if (!dib)
+        return false;
+    const QImage image = decodeDib(*dib, perPixel ? DibAlpha::Premultiplied : DibAlpha::Ignored);
+    if (image.isNull())
+        return true;
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.setOpacity(constantAlpha / 255.0);
+    drawImagePart(dest, source, image);
+    painter_.setOpacity(1.0);
     return true;
 }
 
@@ -850,7 +854,6 @@ int Player::play(const Record& rec) {
     case EMR_HEADER:
     case EMR_EOF:
     case EMR_GDICOMMENT:
-    case EMR_SETBRUSHORGEX:
     case EMR_SETMAPPERFLAGS:
     case EMR_SETSTRETCHBLTMODE:
     case EMR_SETMITERLIMIT:
@@ -868,6 +871,8 @@ int Player::play(const Record& rec) {
         return sizeAt8(state_.viewportExt);
     case EMR_SETVIEWPORTORGEX:
         return pointAt8(state_.viewportOrg);
+    case EMR_SETBRUSHORGEX:
+        return pointAt8(state_.brushOrigin);
     case EMR_SETBKMODE:
         return valueAt8([&](std::uint32_t v) { state_.opaqueBackground = v == 2; });
     case EMR_SETPOLYFILLMODE:
@@ -1025,10 +1030,20 @@ int Player::play(const Record& rec) {
     }
     case EMR_EXTSELECTCLIPRGN:
         return clipRegion(rec);
+    case EMR_FILLRGN:
+        return fillRegion(rec);
+    case EMR_CREATEDIBPATTERNBRUSHPT:
+        return createPatternBrush(rec);
     case EMR_STRETCHDIBITS:
         return stretchDib(rec);
+    case EMR_SETDIBITSTODEVICE:
+        return setDibits(rec);
     case EMR_BITBLT:
-        return bitBlt(rec);
+        return blit(rec, BlitKind::Bit);
+    case EMR_STRETCHBLT:
+        return blit(rec, BlitKind::Stretch);
+    case EMR_ALPHABLEND:
+        return blit(rec, BlitKind::Alpha);
     case EMR_EXTTEXTOUTW:
         return text(rec, true);
     case EMR_EXTTEXTOUTA:

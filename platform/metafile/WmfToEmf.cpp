@@ -1,8 +1,10 @@
 #include "WmfToEmf.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 
 namespace kfm::metafile {
 
@@ -11,6 +13,17 @@ namespace {
 constexpr std::size_t kWmfHeaderSize = 18;
 // Larger inputs are refused before any output is built.
 constexpr std::size_t kMaxWmfBytes = std::size_t{64} << 20;
+// EMF records the converter writes beyond the simple ones.
+constexpr std::uint32_t kEmrFillRgn = 71;
+constexpr std::uint32_t kEmrBitBlt = 76;
+constexpr std::uint32_t kEmrStretchBlt = 77;
+constexpr std::uint32_t kEmrSetDibitsToDevice = 80;
+constexpr std::uint32_t kEmrStretchDibits = 81;
+constexpr std::uint32_t kEmrCreateDibPatternBrushPt = 94;
+constexpr std::uint32_t kStockWhiteBrush = 0x80000000u;
+constexpr std::uint32_t kFloatOne = 0x3F800000u; // 1.0f, for identity transforms
+constexpr std::uint32_t kPatCopy = 0x00F00021u;
+constexpr std::uint16_t kBsPattern = 3;
 // The reference device of the converted picture: 96 pixels per inch.
 constexpr int kDevicePixels = 9600;
 constexpr int kDeviceMm = 2540;
@@ -79,27 +92,69 @@ std::uint32_t word(int v) {
     return static_cast<std::uint32_t>(v);
 }
 
+// What a WMF object slot holds.
+enum class ObjectKind : std::uint8_t { Free, Brush, Region, Other };
+
 // WMF object slots: each create takes the lowest free one; the EMF index is slot + 1.
 class ObjectSlots {
 public:
-    explicit ObjectSlots(std::size_t count) : used_(std::min<std::size_t>(count, 65535), false) {}
-    std::optional<std::uint32_t> take() {
-        for (std::size_t i = 0; i < used_.size(); ++i)
-            if (!used_[i]) {
-                used_[i] = true;
+    explicit ObjectSlots(std::size_t count)
+        : kinds_(std::min<std::size_t>(count, 65535), ObjectKind::Free) {}
+    std::optional<std::uint32_t> take(ObjectKind kind = ObjectKind::Other) {
+        for (std::size_t i = 0; i < kinds_.size(); ++i)
+            if (kinds_[i] == ObjectKind::Free) {
+                kinds_[i] = kind;
                 return static_cast<std::uint32_t>(i);
             }
         return std::nullopt;
     }
     void release(std::uint32_t slot) {
-        if (slot < used_.size())
-            used_[slot] = false;
+        if (slot < kinds_.size())
+            kinds_[slot] = ObjectKind::Free;
     }
-    std::size_t count() const { return used_.size(); }
+    ObjectKind kind(std::uint32_t slot) const {
+        return slot < kinds_.size() ? kinds_[slot] : ObjectKind::Free;
+    }
+    std::size_t count() const { return kinds_.size(); }
 
 private:
-    std::vector<bool> used_;
+    std::vector<ObjectKind> kinds_;
 };
+
+// A DIB for an EMF record: its BITMAPINFO and its bits.
+struct PackedDib {
+    std::vector<std::uint8_t> info;
+    std::vector<std::uint8_t> bits;
+};
+
+// Rectangles of a region: left, top, right, bottom, the right and bottom edges excluded.
+using RegionRects = std::vector<std::array<std::int16_t, 4>>;
+
+std::size_t padded4(std::size_t n) {
+    return (n + 3) & ~std::size_t{3};
+}
+
+// Appends the offset and size fields of a DIB placed at offset (info, then bits at the next
+// multiple of 4); without a DIB all four are 0.
+void putDibFields(std::vector<std::uint8_t>& body, std::uint32_t offset, const PackedDib* dib) {
+    const auto infoSize = static_cast<std::uint32_t>(dib ? dib->info.size() : 0);
+    const auto bitsSize = static_cast<std::uint32_t>(dib ? dib->bits.size() : 0);
+    putWord(body, dib ? offset : 0);
+    putWord(body, infoSize);
+    putWord(body, dib ? static_cast<std::uint32_t>(offset + padded4(infoSize)) : 0);
+    putWord(body, bitsSize);
+}
+
+void appendDib(std::vector<std::uint8_t>& body, const PackedDib& dib) {
+    body.insert(body.end(), dib.info.begin(), dib.info.end());
+    body.resize(padded4(body.size()), 0);
+    body.insert(body.end(), dib.bits.begin(), dib.bits.end());
+}
+
+void putIdentityTransform(std::vector<std::uint8_t>& body) {
+    for (std::uint32_t v : {kFloatOne, 0u, 0u, kFloatOne, 0u, 0u})
+        putWord(body, v);
+}
 
 class Converter {
 public:
@@ -117,11 +172,309 @@ private:
     bool font(std::uint64_t at, std::uint64_t length);
     bool dib(std::uint16_t function, std::uint64_t at, std::uint64_t length);
     bool rectRecord(std::uint32_t emfType, std::uint64_t at, std::uint64_t length, int words);
+    // The sizes of the BITMAPINFO and the bits of a packed DIB that fills the record from at.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> packedDibSizes(std::uint64_t at,
+                                                                          std::uint64_t length);
+    std::optional<PackedDib> packedDib(std::uint64_t at, std::uint64_t length);
+    std::optional<PackedDib> bitmap16(std::uint64_t headerAt, std::uint64_t bitsAt,
+                                      std::uint64_t end);
+    bool setDibToDevice(std::uint64_t at, std::uint64_t length);
+    bool blit16(std::uint16_t function, std::uint64_t at, std::uint64_t length);
+    bool patBlt(std::uint64_t at, std::uint64_t length);
+    void writeBitBlt(int x, int y, int width, int height, std::uint32_t rop);
+    bool dibPatternBrush(std::uint64_t at, std::uint64_t length);
+    bool patternBrush(std::uint64_t at, std::uint64_t length);
+    void writePatternBrush(std::uint32_t slot, std::uint32_t usage, const PackedDib& dib);
+    bool createRegion(std::uint64_t at, std::uint64_t length);
+    bool fillRegion(std::uint16_t region, std::uint32_t brush);
+    bool selectObject(std::uint64_t at, std::uint64_t length);
+    bool deleteObject(std::uint64_t at, std::uint64_t length);
 
     const Reader& in_;
     ObjectSlots slots_;
+    std::map<std::uint32_t, RegionRects> regions_;
+    std::uint32_t selectedBrush_ = kStockWhiteBrush; // EMF index
     EmfWriter out_;
 };
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>>
+Converter::packedDibSizes(std::uint64_t at, std::uint64_t length) {
+    if (length < 40)
+        return std::nullopt;
+    const std::uint32_t headerSize = in_.u32(at);
+    const std::uint16_t bitCount = in_.u16(at + 14);
+    const std::uint32_t colorsUsed = in_.u32(at + 32);
+    if (headerSize < 40 || headerSize > length)
+        return std::nullopt;
+    std::uint64_t colors = colorsUsed ? colorsUsed : (bitCount <= 8 ? (1u << bitCount) : 0);
+    if (in_.u32(at + 16) == 3 && headerSize == 40)
+        colors = 3; // bit-field masks
+    const std::uint64_t bmiSize = headerSize + colors * 4;
+    if (bmiSize > length)
+        return std::nullopt;
+    return std::pair{bmiSize, length - bmiSize};
+}
+
+std::optional<PackedDib> Converter::packedDib(std::uint64_t at, std::uint64_t length) {
+    const auto sizes = packedDibSizes(at, length);
+    if (!sizes)
+        return std::nullopt;
+    const auto info = in_.slice(at, sizes->first);
+    const auto bits = in_.slice(at + sizes->first, sizes->second);
+    return PackedDib{{info.begin(), info.end()}, {bits.begin(), bits.end()}};
+}
+
+// A device-dependent bitmap (BITMAP16: type, width, height, bytes per row, planes, bits per
+// pixel; rows top first) as a top-down DIB. Its rows are word-aligned whatever its bytes per
+// row say, as bitmaps are made from such bits. Monochrome pictures take black for 0 and white
+// for 1, the default text and background colours; 16-bit (5-5-5), 24- and 32-bit ones keep
+// their colours. The others depend on the palette of a device that is gone: none.
+std::optional<PackedDib> Converter::bitmap16(std::uint64_t headerAt, std::uint64_t bitsAt,
+                                             std::uint64_t end) {
+    if (headerAt + 10 > end || bitsAt > end)
+        return std::nullopt;
+    const std::int16_t width = in_.i16(headerAt + 2);
+    const std::int16_t height = in_.i16(headerAt + 4);
+    const std::uint8_t planes = in_.slice(headerAt + 8, 1)[0];
+    const std::uint8_t bitsPixel = in_.slice(headerAt + 9, 1)[0];
+    if (width <= 0 || height <= 0 || planes != 1 ||
+        (bitsPixel != 1 && bitsPixel != 16 && bitsPixel != 24 && bitsPixel != 32))
+        return std::nullopt;
+    const std::uint64_t used = (std::uint64_t(width) * bitsPixel + 7) / 8;
+    const std::uint64_t rowBytes = (std::uint64_t(width) * bitsPixel + 15) / 16 * 2;
+    if (rowBytes * std::uint64_t(height) > end - bitsAt)
+        return std::nullopt;
+    const bool mono = bitsPixel == 1;
+    PackedDib dib;
+    for (std::uint32_t v : {40u, word(width), word(-height), 1u | (std::uint32_t(bitsPixel) << 16),
+                            0u, 0u, 0u, 0u, mono ? 2u : 0u, 0u})
+        putWord(dib.info, v);
+    if (mono) {
+        putWord(dib.info, 0x00000000);
+        putWord(dib.info, 0x00FFFFFF);
+    }
+    const std::size_t stride = padded4(used);
+    dib.bits.resize(stride * std::size_t(height), 0);
+    for (std::int16_t y = 0; y < height; ++y) {
+        const auto row = in_.slice(bitsAt + std::uint64_t(y) * rowBytes, used);
+        std::copy(row.begin(), row.end(), dib.bits.begin() + std::ptrdiff_t(stride * y));
+    }
+    return dib;
+}
+
+// META_SETDIBTODEV: colour use, scan count, first scan, source y and x, height, width,
+// destination y and x, then the DIB.
+bool Converter::setDibToDevice(std::uint64_t at, std::uint64_t length) {
+    if (length < 18)
+        return false;
+    const auto dib = packedDib(at + 18, length - 18);
+    if (!dib)
+        return false;
+    auto param = [&](int i) { return in_.i16(at + 2 * std::uint64_t(i)); };
+    std::vector<std::uint8_t> body;
+    for (int i = 0; i < 4; ++i)
+        putWord(body, 0); // bounds
+    for (int v : {param(8), param(7), param(4), param(3), param(6), param(5)})
+        putWord(body, word(v));
+    putDibFields(body, 76, &*dib);
+    putWord(body, in_.u16(at));     // colour use
+    putWord(body, in_.u16(at + 4)); // first scan
+    putWord(body, in_.u16(at + 2)); // scan count
+    appendDib(body, *dib);
+    out_.recordBytes(kEmrSetDibitsToDevice, body);
+    return true;
+}
+
+void Converter::writeBitBlt(int x, int y, int width, int height, std::uint32_t rop) {
+    std::vector<std::uint8_t> body;
+    for (int i = 0; i < 4; ++i)
+        putWord(body, 0); // bounds
+    for (int v : {x, y, width, height})
+        putWord(body, word(v));
+    putWord(body, rop);
+    putWord(body, 0); // source position
+    putWord(body, 0);
+    putIdentityTransform(body);
+    putWord(body, 0); // background colour
+    putWord(body, 0); // colour use
+    putDibFields(body, 0, nullptr);
+    out_.recordBytes(kEmrBitBlt, body);
+}
+
+// META_PATBLT: raster operation, height, width, y, x.
+bool Converter::patBlt(std::uint64_t at, std::uint64_t length) {
+    if (length < 12)
+        return false;
+    writeBitBlt(in_.i16(at + 10), in_.i16(at + 8), in_.i16(at + 6), in_.i16(at + 4), in_.u32(at));
+    return true;
+}
+
+// META_BITBLT and META_STRETCHBLT with a device-dependent bitmap: raster operation, the source
+// size (stretched form only), source y and x, the destination size (the source's too in the
+// plain form), destination y and x, the bitmap. Without a bitmap a reserved word follows the
+// operation and the record draws with the brush.
+bool Converter::blit16(std::uint16_t function, std::uint64_t at, std::uint64_t length) {
+    const bool stretched = function == 0x0B23;
+    const std::uint64_t fields = stretched ? 20 : 16;
+    const std::uint64_t withoutBitmap = 2 * ((function >> 8) + 3) - 6;
+    auto p = [&](std::uint64_t skip, int i) { return int(in_.i16(at + skip + 2 * i)); };
+    if (length == withoutBitmap) {
+        if (length < fields + 2)
+            return false;
+        const int last = stretched ? 8 : 6; // after the reserved word
+        writeBitBlt(p(6, last - 1), p(6, last - 2), p(6, last - 3), p(6, last - 4), in_.u32(at));
+        return true;
+    }
+    if (length < fields + 10)
+        return false;
+    const auto dib = bitmap16(at + fields, at + fields + 10, at + length);
+    if (!dib)
+        return false;
+    int xs, ys, ws, hs, xd, yd, wd, hd;
+    if (stretched) {
+        hs = p(4, 0), ws = p(4, 1), ys = p(4, 2), xs = p(4, 3);
+        hd = p(4, 4), wd = p(4, 5), yd = p(4, 6), xd = p(4, 7);
+    } else {
+        ys = p(4, 0), xs = p(4, 1), hd = p(4, 2), wd = p(4, 3), yd = p(4, 4), xd = p(4, 5);
+        hs = hd, ws = wd;
+    }
+    std::vector<std::uint8_t> body;
+    for (int i = 0; i < 4; ++i)
+        putWord(body, 0); // bounds
+    for (int v : {xd, yd, wd, hd})
+        putWord(body, word(v));
+    putWord(body, in_.u32(at));
+    putWord(body, word(xs));
+    putWord(body, word(ys));
+    putIdentityTransform(body);
+    putWord(body, 0); // background colour
+    putWord(body, 0); // colours of their own
+    putDibFields(body, 108, &*dib);
+    putWord(body, word(ws));
+    putWord(body, word(hs));
+    appendDib(body, *dib);
+    out_.recordBytes(kEmrStretchBlt, body);
+    return true;
+}
+
+void Converter::writePatternBrush(std::uint32_t slot, std::uint32_t usage, const PackedDib& dib) {
+    std::vector<std::uint8_t> body;
+    putWord(body, slot + 1);
+    putWord(body, usage);
+    putDibFields(body, 32, &dib);
+    appendDib(body, dib);
+    out_.recordBytes(kEmrCreateDibPatternBrushPt, body);
+}
+
+// META_DIBCREATEPATTERNBRUSH: style and colour use, then a DIB, or a device-dependent bitmap for
+// the pattern style. The slot is taken even when the bitmap is unusable, as the records that
+// follow count on it.
+bool Converter::dibPatternBrush(std::uint64_t at, std::uint64_t length) {
+    const auto slot = slots_.take(ObjectKind::Brush);
+    if (!slot || length < 4)
+        return false;
+    const bool deviceBitmap = in_.u16(at) == kBsPattern;
+    const auto dib =
+        deviceBitmap ? bitmap16(at + 4, at + 14, at + length) : packedDib(at + 4, length - 4);
+    if (!dib)
+        return false;
+    writePatternBrush(*slot, deviceBitmap ? 0 : in_.u16(at + 2), *dib);
+    return true;
+}
+
+// META_CREATEPATTERNBRUSH: a device-dependent bitmap's header (its bits pointer unused), 18
+// reserved bytes, the rows.
+bool Converter::patternBrush(std::uint64_t at, std::uint64_t length) {
+    const auto slot = slots_.take(ObjectKind::Brush);
+    if (!slot)
+        return false;
+    const auto dib = bitmap16(at, at + 32, at + length);
+    if (!dib)
+        return false;
+    writePatternBrush(*slot, 0, *dib);
+    return true;
+}
+
+// META_CREATEREGION: a region object of 22 bytes (its scan count at 10) and its scans, each a
+// count of x coordinates, top, bottom, the left and right pairs, and the count again.
+bool Converter::createRegion(std::uint64_t at, std::uint64_t length) {
+    const auto slot = slots_.take(ObjectKind::Region);
+    if (!slot)
+        return false;
+    if (length < 22)
+        return false;
+    RegionRects rects;
+    const std::uint16_t scans = in_.u16(at + 10);
+    std::uint64_t scan = 22;
+    for (std::uint16_t i = 0; i < scans; ++i) {
+        if (length - scan < 6)
+            return false;
+        const std::uint16_t count = in_.u16(at + scan);
+        const std::int16_t top = in_.i16(at + scan + 2), bottom = in_.i16(at + scan + 4);
+        const std::uint64_t size = 6 + std::uint64_t(count) * 2 + 2;
+        if (count % 2 != 0 || length - scan < size)
+            return false;
+        for (std::uint16_t k = 0; k < count; k += 2)
+            rects.push_back({in_.i16(at + scan + 6 + 2 * std::uint64_t(k)), top,
+                             in_.i16(at + scan + 8 + 2 * std::uint64_t(k)), bottom});
+        scan += size;
+    }
+    regions_[*slot] = std::move(rects);
+    return true;
+}
+
+// EMR_FILLRGN of a region's rectangles with the brush of an EMF index.
+bool Converter::fillRegion(std::uint16_t region, std::uint32_t brush) {
+    const auto found = regions_.find(region);
+    if (found == regions_.end())
+        return false;
+    const RegionRects& rects = found->second;
+    std::array<std::int16_t, 4> bound{0, 0, 0, 0};
+    if (!rects.empty()) {
+        bound = rects.front();
+        for (const auto& r : rects) {
+            bound[0] = std::min(bound[0], r[0]), bound[1] = std::min(bound[1], r[1]);
+            bound[2] = std::max(bound[2], r[2]), bound[3] = std::max(bound[3], r[3]);
+        }
+    }
+    const auto count = static_cast<std::uint32_t>(rects.size());
+    std::vector<std::uint8_t> body;
+    for (std::int16_t v : bound)
+        putWord(body, word(v)); // bounds
+    putWord(body, 32 + count * 16);
+    putWord(body, brush);
+    for (std::uint32_t v : {32u, 1u, count, count * 16})
+        putWord(body, v);
+    for (std::int16_t v : bound)
+        putWord(body, word(v));
+    for (const auto& r : rects)
+        for (std::int16_t v : r)
+            putWord(body, word(v));
+    out_.recordBytes(kEmrFillRgn, body);
+    return true;
+}
+
+bool Converter::selectObject(std::uint64_t at, std::uint64_t length) {
+    if (length < 2)
+        return false;
+    const std::uint16_t slot = in_.u16(at);
+    if (slots_.kind(slot) == ObjectKind::Brush)
+        selectedBrush_ = std::uint32_t(slot) + 1;
+    out_.record(37, {std::uint32_t(slot) + 1});
+    return true;
+}
+
+bool Converter::deleteObject(std::uint64_t at, std::uint64_t length) {
+    if (length < 2)
+        return false;
+    const std::uint16_t slot = in_.u16(at);
+    if (selectedBrush_ == std::uint32_t(slot) + 1)
+        selectedBrush_ = kStockWhiteBrush;
+    regions_.erase(slot);
+    slots_.release(slot);
+    out_.record(40, {std::uint32_t(slot) + 1});
+    return true;
+}
 
 bool Converter::rectRecord(std::uint32_t emfType, std::uint64_t at, std::uint64_t length,
                            int words) {
@@ -258,10 +611,19 @@ bool Converter::font(std::uint64_t at, std::uint64_t length) {
 
 bool Converter::dib(std::uint16_t function, std::uint64_t at, std::uint64_t length) {
     // Parameters after the raster operation: source h, w, y, x (stretched forms), destination
-    // h, w, y, x; DIB bit blit gives the source position and one size.
+    // h, w, y, x; DIB bit blit gives the source position and one size. The blits without a
+    // bitmap have a reserved word after the operation and draw with the brush.
     int xs = 0, ys = 0, ws = 0, hs = 0, xd = 0, yd = 0, wd = 0, hd = 0;
     std::uint64_t dibAt = 0;
     auto p = [&](int i) { return int(in_.i16(at + 4 + 2 * i)); };
+    if (function != 0x0F43 && length == 2 * ((function >> 8) + 3) - 6) {
+        const int last = function == 0x0B41 ? 8 : 6;
+        if (length < 6 + 2 * std::uint64_t(last))
+            return false;
+        auto q = [&](int i) { return int(in_.i16(at + 6 + 2 * i)); };
+        writeBitBlt(q(last - 1), q(last - 2), q(last - 3), q(last - 4), in_.u32(at));
+        return true;
+    }
     if (function == 0x0F43) { // META_STRETCHDIB: usage word first
         if (length < 24)
             return false;
@@ -280,40 +642,22 @@ bool Converter::dib(std::uint16_t function, std::uint64_t at, std::uint64_t leng
         hs = hd, ws = wd;
         dibAt = 16;
     }
-    if (dibAt + 40 > length)
+    const auto dib = packedDib(at + dibAt, length - dibAt);
+    if (!dib)
         return false;
-    const std::uint32_t headerSize = in_.u32(at + dibAt);
-    const std::uint16_t bitCount = in_.u16(at + dibAt + 14);
-    const std::uint32_t colorsUsed = in_.u32(at + dibAt + 32);
-    if (headerSize < 40 || headerSize > length - dibAt)
-        return false;
-    std::uint64_t colors = colorsUsed ? colorsUsed : (bitCount <= 8 ? (1u << bitCount) : 0);
-    if (in_.u32(at + dibAt + 16) == 3 && headerSize == 40)
-        colors = 3; // bit-field masks
-    const std::uint64_t bmiSize = headerSize + colors * 4;
-    if (bmiSize > length - dibAt)
-        return false;
-    const std::uint64_t bitsSize = length - dibAt - bmiSize;
     // EMR_STRETCHDIBITS with the BITMAPINFO and bits after its 80 fixed bytes.
     std::vector<std::uint8_t> body;
     for (int i = 0; i < 4; ++i)
         putWord(body, 0);
     for (int v : {xd, yd, xs, ys, ws, hs})
         putWord(body, word(v));
-    putWord(body, 80);
-    putWord(body, static_cast<std::uint32_t>(bmiSize));
-    putWord(body, static_cast<std::uint32_t>(80 + ((bmiSize + 3) & ~std::uint64_t{3})));
-    putWord(body, static_cast<std::uint32_t>(bitsSize));
+    putDibFields(body, 80, &*dib);
     putWord(body, 0);
     putWord(body, in_.u32(at));
     putWord(body, word(wd));
     putWord(body, word(hd));
-    const auto bmi = in_.slice(at + dibAt, bmiSize);
-    body.insert(body.end(), bmi.begin(), bmi.end());
-    body.resize((body.size() + 3) & ~std::size_t{3}, 0);
-    const auto bits = in_.slice(at + dibAt + bmiSize, bitsSize);
-    body.insert(body.end(), bits.begin(), bits.end());
-    out_.recordBytes(81, body);
+    appendDib(body, *dib);
+    out_.recordBytes(kEmrStretchDibits, body);
     return true;
 }
 
@@ -367,14 +711,10 @@ bool Converter::convert(std::uint16_t function, std::uint64_t at, std::uint64_t 
             return false;
         out_.record(34, {word(in_.i16(at))});
         return true;
-    case 0x012D: // SELECTOBJECT
-    case 0x01F0: // DELETEOBJECT
-        if (length < 2)
-            return false;
-        if (function == 0x01F0)
-            slots_.release(in_.u16(at));
-        out_.record(function == 0x012D ? 37 : 40, {std::uint32_t(in_.u16(at)) + 1});
-        return true;
+    case 0x012D:
+        return selectObject(at, length);
+    case 0x01F0:
+        return deleteObject(at, length);
     case 0x02FA: { // CREATEPENINDIRECT
         const auto slot = slots_.take();
         if (!slot || length < 10)
@@ -384,24 +724,32 @@ bool Converter::convert(std::uint16_t function, std::uint64_t at, std::uint64_t 
         return true;
     }
     case 0x02FC: { // CREATEBRUSHINDIRECT
-        const auto slot = slots_.take();
+        const auto slot = slots_.take(ObjectKind::Brush);
         if (!slot || length < 8)
             return false;
         out_.record(39, {*slot + 1, in_.u16(at), in_.u32(at + 2), in_.u16(at + 6)});
         return true;
     }
-    case 0x0142: // DIBCREATEPATTERNBRUSH: a grey brush stands in for the pattern
-    case 0x01F9: {
-        const auto slot = slots_.take();
-        if (!slot)
-            return false;
-        out_.record(39, {*slot + 1, 0, 0x808080, 0});
-        return true;
-    }
-    case 0x00F7: // CREATEPALETTE and CREATEREGION take a slot that nothing draws with
-    case 0x06FF:
+    case 0x0142:
+        return dibPatternBrush(at, length);
+    case 0x01F9:
+        return patternBrush(at, length);
+    case 0x00F7: // CREATEPALETTE takes a slot that nothing draws with
         slots_.take();
         return false;
+    case 0x06FF:
+        return createRegion(at, length);
+    case 0x0228: // FILLREGION: region, brush
+        return length >= 4 && fillRegion(in_.u16(at), std::uint32_t(in_.u16(at + 2)) + 1);
+    case 0x012B: // PAINTREGION: with the selected brush
+        return length >= 2 && fillRegion(in_.u16(at), selectedBrush_);
+    case 0x0D33:
+        return setDibToDevice(at, length);
+    case 0x0922:
+    case 0x0B23:
+        return blit16(function, at, length);
+    case 0x061D:
+        return patBlt(at, length);
     case 0x02FB:
         return font(at, length);
     case 0x041B:

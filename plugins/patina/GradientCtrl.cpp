@@ -147,12 +147,17 @@ void CGradientCtrl::mouseReleaseEvent(QMouseEvent* event) {
         emit changed();
 }
 
+// Qt's custom colours are one set for the program: the control hands its own to the dialog and
+// takes back what the user set there, whether the dialog was confirmed or not.
 bool CGradientCtrl::chooseColour(std::uint32_t initial, std::uint32_t& chosen) {
-    for (int i = 0; i < static_cast<int>(kCustomColours.size()); ++i)
-        QColorDialog::setCustomColor(i, toColour(kCustomColours[static_cast<std::size_t>(i)]));
+    for (int i = 0; i < static_cast<int>(customColours_.size()); ++i)
+        QColorDialog::setCustomColor(i, toColour(customColours_[static_cast<std::size_t>(i)]));
     QColorDialog dialog(toColour(initial), this);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted)
+    const int answer = dialog.exec();
+    for (int i = 0; i < static_cast<int>(customColours_.size()); ++i)
+        customColours_[static_cast<std::size_t>(i)] = fromColour(QColorDialog::customColor(i));
+    if (answer != QDialog::Accepted)
         return false;
     chosen = fromColour(dialog.currentColor());
     return true;

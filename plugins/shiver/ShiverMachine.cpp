@@ -1,5 +1,6 @@
 #include "ShiverMachine.h"
 
+#include "MachineFrameView.h"
 #include "ShiverPlugin.h"
 
 #include <algorithm>
@@ -49,6 +50,9 @@ int CShiverMachine::Render() {
         return 0;
     PluginResult* result = table.pfnRunPlugin(&input, nullptr);
     const int count = result ? result->count : 0;
+    if (count > 0 && result->frames)
+        if (QMainWindow* window = HostMainWindow())
+            ShowFrameOnWindow(*window, result->frames[0]);
     table.pfnCleanUp(result);
     return count;
 }

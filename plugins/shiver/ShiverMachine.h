@@ -1,7 +1,7 @@
 #pragma once
 // The plug-in as a "machine" for another kind of host: an 8-bit picture of a requested size
-// that the effect runs on. No host here gives a machine a window, so a render makes the frames
-// and hands them back to the plug-in's clean-up without drawing them.
+// that the effect runs on. A render shows the first frame it made at (0, 0) of the host's main
+// window. A host calls the machine through its virtual functions.
 
 #include "Grid.h"
 
@@ -30,8 +30,10 @@ public:
 
     // Runs the plug-in's own entry points on the picture as one grey 8-bit frame (palette entry
     // i is (i, i, i), delay 100) with no progress procedure, and gives the result to the
-    // plug-in's clean-up. The number of frames the run made (0 when it was cancelled).
-    int Render();
+    // plug-in's clean-up. The first frame is shown at (0, 0) of the host's main window (a
+    // QMainWindow of the application) when there is one. The number of frames the run made (0
+    // when it was cancelled).
+    virtual int Render();
 
 private:
     CShiverMachine() = default;

@@ -1,6 +1,7 @@
 #include "FontSubstitution.h"
 
 #include <QCoreApplication>
+#include <QFont>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gdi/SystemLook.h"
+#include "text/FontHandle.h"
 #include "text/TextFont.h"
 
 namespace {
@@ -371,6 +374,22 @@ BYTE KtfValidateCharsetForFont(const LOGFONTA* font, BYTE charset) {
     if (kfm::text::faceExists(face, kSymbol))
         return kSymbol;
     return kAnsi;
+}
+
+HFONT KtfCreateFontSafe(int height, int width, int escapement, int orientation, int weight,
+                        DWORD italic, DWORD underline, DWORD strikeOut, const char* face) {
+    const std::optional<LOGFONTA> outline =
+        face ? kfm::text::firstOutlineFace(std::string_view(face, strnlen(face, LF_FACESIZE)))
+             : std::nullopt;
+    const LOGFONTA base =
+        outline ? *outline : kfm::text::logFontOfQFont(kfm::gdi::StockFont(DEFAULT_GUI_FONT));
+    return CreateFontA(height, width, escapement, orientation, weight, italic, underline, strikeOut,
+                       base.lfCharSet, base.lfOutPrecision, base.lfClipPrecision, base.lfQuality,
+                       base.lfPitchAndFamily, base.lfFaceName);
+}
+
+void KtfDeleteFontSafe(HFONT font) {
+    DeleteFont(font);
 }
 
 int KtfGetUserDefaultACP() {

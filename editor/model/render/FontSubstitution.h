@@ -1,8 +1,8 @@
 #pragma once
 // The font helpers: a substitution session that finds replacements for faces this machine lacks
 // (a replacement list "font.dat", then the most similar installed face), the decoding of
-// PostScript and Windows 3.x style face names, the character-set table and the code-page
-// helpers.
+// PostScript and Windows 3.x style face names, the character-set table, a safe font constructor
+// and the code-page helpers.
 
 #include <string>
 
@@ -27,6 +27,15 @@ int KtfTranslateCharSetToShortcut(BYTE charset);
 BYTE* KtfEnumCharSetsInFont(const LOGFONTA* font, int* count);
 void KtfFreeEnumeratedCharSets(BYTE* charsets);
 BYTE KtfValidateCharsetForFont(const LOGFONTA* font, BYTE charset);
+
+// A font of the given size, angles, weight and styles: of the first outline face of that name
+// that the font database enumerates in any character set (with that face's character set,
+// precisions, pitch and family), or else of the stock GUI font's description. A null face asks
+// for the stock one. Free it with KtfDeleteFontSafe.
+HFONT KtfCreateFontSafe(int height, int width, int escapement, int orientation, int weight,
+                        DWORD italic, DWORD underline, DWORD strikeOut, const char* face);
+// Deletes a font of KtfCreateFontSafe; a null handle is ignored.
+void KtfDeleteFontSafe(HFONT font);
 
 int KtfGetUserDefaultACP();
 int KtfGetKeyboardACP();

@@ -1,6 +1,8 @@
 #include "FontSubstitution.h"
 
 #include "TestSupport.h"
+#include "text/FontHandle.h"
+#include "text/TextFont.h"
 
 #include <QGuiApplication>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -153,4 +156,47 @@ TEST_F(FontSubstitutionTest, MissingInCharsetButPresentInAnsiKeepsTheName) {
     ASSERT_NE(KtfSubstituteFont(&font), 0) << "Liberation Sans has no Thai";
     EXPECT_STREQ(font.lfFaceName, "Liberation Sans");
     EXPECT_EQ(font.lfCharSet, 0);
+}
+
+// The safe constructor keeps the caller's size, angles, weight and styles and takes the rest from
+// the face the database enumerates first, or from the stock GUI font when there is no such face.
+TEST(SafeFonts, TakeTheEnumeratedFaceOrTheStockFont) {
+    ensureGuiApplication();
+    struct Case {
+        const char* face;
+        const char* expectedFace;
+        BYTE outPrecision;
+        BYTE quality;
+        BYTE pitchAndFamily;
+    };
+    const Case cases[] = {
+        {"liberation sans", "Liberation Sans", 3, 1, 2},
+        {"DejaVu Sans Mono", "DejaVu Sans Mono", 3, 1, 0x31},
+        {"No Such Face KFM", "Liberation Sans", 0, 3, 2},
+        {nullptr, "Liberation Sans", 0, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face ? c.face : "(null)");
+        HFONT font = KtfCreateFontSafe(-20, 7, 900, 450, 700, 1, 1, 0, c.face);
+        ASSERT_NE(font, nullptr);
+        const std::optional<LOGFONTA> made = kfm::text::logFontOf(font);
+        ASSERT_TRUE(made);
+        EXPECT_STREQ(made->lfFaceName, c.expectedFace);
+        EXPECT_EQ(made->lfHeight, -20);
+        EXPECT_EQ(made->lfWidth, 7);
+        EXPECT_EQ(made->lfEscapement, 900);
+        EXPECT_EQ(made->lfOrientation, 450);
+        EXPECT_EQ(made->lfWeight, 700);
+        EXPECT_EQ(made->lfItalic, 1);
+        EXPECT_EQ(made->lfUnderline, 1);
+        EXPECT_EQ(made->lfStrikeOut, 0);
+        EXPECT_EQ(made->lfCharSet, 0);
+        EXPECT_EQ(made->lfOutPrecision, c.outPrecision);
+        EXPECT_EQ(made->lfQuality, c.quality);
+        EXPECT_EQ(made->lfPitchAndFamily, c.pitchAndFamily);
+        // The text renderer makes glyphs of what the handle describes.
+        EXPECT_NE(kfm::text::Font::create(*made), nullptr);
+        KtfDeleteFontSafe(font);
+    }
+    KtfDeleteFontSafe(nullptr);
 }

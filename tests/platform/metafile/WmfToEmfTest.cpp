@@ -58,10 +58,10 @@ TEST_F(WmfToEmf, ConvertedDrawingPlaysAtTheSizeOfItsBox) {
     EXPECT_EQ(image.pixelColor(60, 60), QColor(Qt::red));
 }
 
-void putU16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
+void putWmfU16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
     std::memcpy(b.data() + at, &v, 2);
 }
-void putU32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+void putWmfU32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
     std::memcpy(b.data() + at, &v, 4);
 }
 
@@ -73,11 +73,11 @@ TEST_F(WmfToEmf, DamagedFilesGiveNothing) {
         std::function<void(std::vector<std::uint8_t>&)> damage;
     } cases[] = {
         {"empty", [](auto& b) { b.clear(); }},
-        {"zero units per inch", [](auto& b) { putU16(b, 14, 0); }},
-        {"empty box", [](auto& b) { putU16(b, 10, 0), putU16(b, 6, 0); }},
-        {"header words", [](auto& b) { putU16(b, 24, 7); }},
-        {"first record size 0", [](auto& b) { putU32(b, 40, 0); }},
-        {"record size past end", [](auto& b) { putU32(b, 40, 0x7FFFFFFF); }},
+        {"zero units per inch", [](auto& b) { putWmfU16(b, 14, 0); }},
+        {"empty box", [](auto& b) { putWmfU16(b, 10, 0), putWmfU16(b, 6, 0); }},
+        {"header words", [](auto& b) { putWmfU16(b, 24, 7); }},
+        {"first record size 0", [](auto& b) { putWmfU32(b, 40, 0); }},
+        {"record size past end", [](auto& b) { putWmfU32(b, 40, 0x7FFFFFFF); }},
         {"truncated before the header ends", [](auto& b) { b.resize(30); }},
     };
     for (const Case& c : cases) {

@@ -416,6 +416,47 @@ TEST_F(GradientCtrlTest, DoubleClicksAddAndRecolourRightClicksDelete) {
     ctrl_.grab().save(QString::fromStdString(test::artifact("patina-gradient.png")));
 }
 
+// The custom colours the user sets in one dialog are offered by the control's next one, even
+// after another dialog of the program changed Qt's shared set; a new control starts anew.
+TEST_F(GradientCtrlTest, KeepsTheUsersCustomColoursForItsNextDialogs) {
+    const auto customsOf = [] {
+        QStringList customs;
+        for (int i = 0; i < 16; ++i)
+            customs << QColorDialog::customColor(i).name();
+        return customs;
+    };
+    answerModal<QColorDialog>([](QColorDialog& dialog) {
+        QColorDialog::setCustomColor(3, QColor(0x12, 0x34, 0x56));
+        dialog.reject();
+    });
+    QTest::mouseDClick(&ctrl_, Qt::LeftButton, Qt::NoModifier, QPoint(100, 12));
+    EXPECT_EQ(ctrl_.CustomColours()[3], 0x563412u) << "kept from a cancelled dialog";
+    EXPECT_EQ(ctrl_.CustomColours()[0], CGradientCtrl::kCustomColours[0]);
+
+    QColorDialog::setCustomColor(3, QColor(Qt::white)); // another dialog of the program
+    QStringList second;
+    answerModal<QColorDialog>([&](QColorDialog& dialog) {
+        second = customsOf();
+        QColorDialog::setCustomColor(15, QColor(0xAB, 0xCD, 0xEF));
+        dialog.setCurrentColor(QColor(0, 0, 255));
+        dialog.accept();
+    });
+    QTest::mouseDClick(&ctrl_, Qt::LeftButton, Qt::NoModifier, QPoint(100, 12));
+    EXPECT_EQ(second.value(3), "#123456");
+    EXPECT_EQ(second.value(0), "#d1b296");
+    QStringList third;
+    answerModal<QColorDialog>([&](QColorDialog& dialog) {
+        third = customsOf();
+        dialog.reject();
+    });
+    QTest::mouseDClick(&ctrl_, Qt::LeftButton, Qt::NoModifier, at(0));
+    EXPECT_EQ(third.value(3), "#123456");
+    EXPECT_EQ(third.value(15), "#abcdef");
+
+    CGradientCtrl fresh;
+    EXPECT_EQ(fresh.CustomColours(), CGradientCtrl::kCustomColours);
+}
+
 TEST_F(GradientCtrlTest, SerializeRoundTripsAndRefusesDamagedMarkers) {
     GradientRamp ramp;
     ramp.SetGradient(0x102030, 0x405060, 0, -1);

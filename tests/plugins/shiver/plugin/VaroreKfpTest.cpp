@@ -1,9 +1,11 @@
-// Varore.kfp as a host loads it: what its ELF file needs, its exports, its own texts, and its
+// Varore.kfp as a host loads it: what its ELF file needs, its exports, its own texts, its
 // dialog driven offscreen through KFMRunPlugin (controls by id, the looping preview, OK,
-// Cancel and Esc during the generation), with screenshots in test-artifacts/.
+// Cancel and Esc during the generation) and its machine drawing on a host's main window, with
+// screenshots in test-artifacts/.
 
 #include "PluginInterface.h"
 #include "ShiverFixture.h"
+#include "ShiverMachine.h"
 #include "ShiverPlugin.h"
 #include "WidgetApplication.h"
 #include "framework/ResourceDialog.h"
@@ -16,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -364,4 +367,73 @@ TEST(VaroreRunTest, OkReturnsTheFramesAndEscDuringTheGenerationNone) {
         }};
     accept(6);
     EXPECT_EQ(plugin().run(source.input(), &escaping), nullptr);
+}
+
+// A machine's render shows the first frame it makes at (0, 0) of the host's main window: the
+// same frame the run entry makes of the machine's grey picture, pixel for pixel.
+TEST(VaroreMachineTest, RenderShowsTheFirstFrameOnTheHostsMainWindow) {
+    auto create = reinterpret_cast<decltype(&CreateMachine)>(plugin().symbol("CreateMachine"));
+    auto destroy = reinterpret_cast<decltype(&DeleteMachine)>(plugin().symbol("DeleteMachine"));
+    ASSERT_TRUE(create && destroy);
+    QMainWindow host;
+    host.setCentralWidget(new QWidget);
+    host.resize(240, 180);
+    host.show();
+
+    constexpr int kWidth = 48;
+    constexpr int kHeight = 36;
+    auto* machine = static_cast<kfm::shiver::CShiverMachine*>(create(kWidth, kHeight));
+    ASSERT_NE(machine, nullptr);
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const auto grey = static_cast<std::uint8_t>((x * 5 + y * 7) & 255);
+            machine->Picture().set(x, y, grey);
+            rows[static_cast<std::size_t>(kWidth) * y + x] = grey;
+        }
+    PALETTEENTRY greys[256];
+    for (int i = 0; i < 256; ++i)
+        greys[i] =
+            PALETTEENTRY{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+    PluginFrame frame{};
+    frame.image = BITMAP{0, kWidth, kHeight, kWidth, 1, 8, rows.data()};
+    frame.palette = greys;
+    frame.transparentIndex = -1;
+    frame.delay = 100;
+    PluginRunInput input{kWidth, kHeight, 0, 1, &frame, nullptr};
+
+    const auto acceptThreeFrames = [] {
+        answerDialog([](QDialog& dialog) {
+            setNumber(dialog, 14013, 3);
+            QTest::mouseClick(control<QPushButton>(dialog, 14012), Qt::LeftButton);
+            dialog.accept();
+        });
+    };
+    acceptThreeFrames();
+    Result expected(plugin().run(&input, nullptr));
+    ASSERT_NE(expected, nullptr);
+    acceptThreeFrames();
+    EXPECT_EQ(machine->Render(), 3);
+
+    auto* view = host.findChild<QWidget*>(QStringLiteral("shiverMachineFrame"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->geometry(), QRect(0, 0, kWidth, kHeight));
+    const QImage shot = host.grab().toImage();
+    shot.save(QString::fromStdString(artifact("varore-machine-frame.png")));
+    const PluginFrame& first = expected->frames[0];
+    int mismatches = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const PALETTEENTRY& entry = first.palette[kfm::shiver::test::framePixel(first, x, y)];
+            if (shot.pixel(x, y) != qRgb(entry.peRed, entry.peGreen, entry.peBlue))
+                ++mismatches;
+        }
+    EXPECT_EQ(mismatches, 0);
+    // Beside the frame the window shows its own contents.
+    EXPECT_NE(shot.pixel(kWidth + 10, kHeight + 10), qRgb(0, 0, 0));
+
+    // A cancelled render draws nothing new and makes no frame.
+    answerDialog([](QDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(machine->Render(), 0);
+    destroy(machine);
 }
