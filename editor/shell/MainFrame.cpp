@@ -151,7 +151,7 @@ CMainFrame::~CMainFrame() {
 
 bool CMainFrame::OnCreate() {
     if (!LoadMenuBar(menuBar(), kMainMenu, Router()) ||
-        !LoadAccelerators(kMainAccelerators, Router()))
+        !LoadAccelerators(kMainAccelerators, Router(), this))
         return false;
     const QList<QAction*> menus = menuBar()->actions();
     for (int index = 0; index < menus.size(); ++index)
