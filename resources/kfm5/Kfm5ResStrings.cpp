@@ -339,6 +339,9 @@ constexpr KfmStringResource kStrings[] = {
     {kfm5res::IDS_OLE_INIT_FAILED, "The program could not start its object services."},
     {kfm5res::IDS_QUESTION_EDGE_LOCKS,
      "The frames reach beyond a locked edge of the animation. Unlock the edge and go on?"},
+    {kfm5res::IDS_QUESTION_CROP,
+     "Some frames reach beyond the edges of the animation, where nobody sees them. Crop the frames "
+     "to the animation before saving?"},
     {kfm5res::IDS_TITLE_IMPORT, "Import Files"},
     {kfm5res::IDS_TITLE_OPEN, "Open"},
     {kfm5res::IDS_TITLE_SAVE, "Save As"},
@@ -579,7 +582,8 @@ constexpr KfmStringResource kStrings[] = {
     {kfm5res::IDD_SIZE_VECTOR, "Size of the Drawing"},
     {kfm5res::IDD_TWEEN, "Tween"},
     {kfm5res::IDS_TWEEN_NOTHING_BETWEEN, "No frames lie between the first and the last frame."},
-    {kfm5res::IDS_TWEEN_NOTHING_SELECTED, "Select the frames to update besides the first and the last frame."},
+    {kfm5res::IDS_TWEEN_NOTHING_SELECTED,
+     "Select the frames to update besides the first and the last frame."},
     {kfm5res::IDS_TWEEN_ORDER, "The last frame must come after the first frame."},
     {kfm5res::IDS_CAPTION_TWEENING, "Tweening"},
     {kfm5res::IDS_LABEL_WIDTH, "&Width:"},
@@ -631,6 +635,7 @@ constexpr KfmStringResource kStrings[] = {
     {10115, "0 %"},
     {10116, "+100 %"},
     {10117, "Change of the total (1/100 s):"},
+    {kfm5res::IDS_LABEL_TOTAL_CHANGE, "Change of the total:"},
     {kfm5res::IDS_RESULT_TOTAL, "New total: %s"},
     {kfm5res::IDS_EMPTY_RESULT, "The result has no picture: nothing would be changed."},
     // The text settings dialog.
