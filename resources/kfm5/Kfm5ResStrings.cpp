@@ -507,6 +507,7 @@ constexpr KfmStringResource kStrings[] = {
     {kfm5res::IDS_GRID_SIZE_SMALL, "Small"},
     {kfm5res::IDS_DECIMAL_POINT, "."},
     {kfm5res::IDS_SIZE_KILOBYTES, "%.3f KB"},
+    {kfm5res::IDS_DIGIT_GROUP_MARK, ","},
     // The property pages' captions, labels, choices and list items.
     {kfm5res::IDD_PAGE_ANIMATION, "Animation"},
     {kfm5res::IDD_PAGE_FRAME, "Frame"},

@@ -337,6 +337,8 @@ constexpr Id IDS_GRID_NONE = 10946;
 constexpr Id IDS_GRID_SIZE_SMALL = 10947;
 constexpr Id IDS_DECIMAL_POINT = 11000;
 constexpr Id IDS_SIZE_KILOBYTES = 11001;
+// The mark between groups of three digits in a long number ("2,427 bytes").
+constexpr Id IDS_DIGIT_GROUP_MARK = 11002;
 
 // The property pages: their templates (whose texts are the tab captions) and the texts of
 // their labels, choices and list items.
