@@ -172,6 +172,11 @@ bool CMainFrame::OnCreate() {
         LoadBarState(this, kBarStateSection);
     Router().WatchApplicationInput();
     connect(&Router(), &CommandRouter::idle, this, [this] { updateIndicators(); });
+    // A note of the last command (why it found nothing to do) goes when the next one runs.
+    connect(&Router(), &CommandRouter::commandStarting, this, [this] {
+        if (!status_->ProgressActive())
+            status_->ShowIdleMessage();
+    });
     Router().RequestIdleUpdate();
     CSplashWnd::ShowSplashScreen(this);
     return true;
