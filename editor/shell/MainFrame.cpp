@@ -27,6 +27,7 @@
 #include "extedit/DesktopEntry.h"
 #include "extedit/DesktopToolSearch.h"
 #include "extedit/ExternalEdits.h"
+#include "help/HelpWindow.h"
 #include "plugins/PlugInManager.h"
 #include "plugins/PluginCommands.h"
 #include "registry/RegistryHelpers.h"
@@ -168,6 +169,11 @@ bool CMainFrame::OnCreate() {
     status_ = std::make_unique<StatusPanel>(statusBar());
     statusBar()->setObjectName(QStringLiteral("ID_%1").arg(ID_STATUS_BAR));
     panes_->Create();
+    // The panes' help: the strip and the canvas by their context menus' ids, the sheet (outside
+    // its pages) by the first page's.
+    SetHelpContext(panes_->Strip(), kStripMenu);
+    SetHelpContext(panes_->Canvas(), kCanvasMenu);
+    SetHelpContext(panes_->Sheet(), IDD_PAGE_ANIMATION);
     if (ReadRegInt(kSettings, "ToolbarsVersion", 0, 0, 100) == 1)
         LoadBarState(this, kBarStateSection);
     Router().WatchApplicationInput();
