@@ -1,8 +1,8 @@
 #include "ResourceIdHeaders.h"
 
+#include <cctype>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 namespace kfm::test {
 
