@@ -6,6 +6,7 @@
 #include "DlgFontSubst.h"
 #include "DlgSizeVector.h"
 #include "DlgTextSettings.h"
+#include "FileDialog.h"
 #include "FlicPreview.h"
 #include "FrameObject.h"
 #include "Kfm5ResourceIds.h"
@@ -14,11 +15,11 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 
-// The dialogs the editor offers are shown over the active window. A request whose dialog the
-// editor does not offer yet is cancelled, as the model's stand-in does: the import, paste or
-// save that asked for it stops without a change.
+// The dialogs the editor offers are shown over the active window.
 
 namespace kfm::ui {
 
@@ -78,6 +79,20 @@ int runClipDialog(std::unique_ptr<Preview> preview, Record& record, BOOL* sound)
     return IDOK;
 }
 
+// The save dialog's filter: "name (*.ext)|*.ext|" for each format.
+std::string exportFilter(const std::vector<kfm::exportdialog::ExportFormat>& formats) {
+    std::string filter;
+    for (const auto& format : formats)
+        filter += format.name + " (*" + format.extension + ")|*" + format.extension + "|";
+    return filter;
+}
+
+int formatIndex(const std::vector<kfm::exportdialog::ExportFormat>& formats, std::int32_t id) {
+    const auto found = std::find_if(formats.begin(), formats.end(),
+                                    [id](const auto& format) { return format.id == id; });
+    return found == formats.end() ? 0 : static_cast<int>(found - formats.begin());
+}
+
 } // namespace
 
 int EditorDialogServices::runAviImportChoice(AviImportChoice& dialog) {
@@ -127,6 +142,24 @@ int EditorDialogServices::runTextSettings(CObjFrame& frame) {
     if (dialog.exec() != QDialog::Accepted || !dialog.GetTextFrame())
         return IDCANCEL;
     HandTextObjectToFrame(frame, dialog.GetTextFrame()->text);
+    return IDOK;
+}
+
+int EditorDialogServices::runExportFormatChoice(ExportFormatChoice& choice) {
+    if (choice.formats.empty())
+        return IDCANCEL;
+    FileDialogRequest request;
+    request.open = false;
+    request.title = choice.title;
+    request.filter = exportFilter(choice.formats);
+    request.filterIndex = formatIndex(choice.formats, choice.formatId) + 1;
+    request.file = choice.path;
+    request.folder = std::filesystem::path(choice.path).parent_path().string();
+    if (DoFileDialog(dialogParent(), request) != IDOK)
+        return IDCANCEL;
+    const int chosen = std::clamp(request.filterIndex, 1, static_cast<int>(choice.formats.size()));
+    choice.path = request.file;
+    choice.formatId = choice.formats[static_cast<std::size_t>(chosen - 1)].id;
     return IDOK;
 }
 

@@ -13,6 +13,9 @@ public:
     int runFontSubstitutionReport(FontSubstitutionReport& dialog) override;
     int runVectorSizeChoice(VectorSizeChoice& dialog) override;
     int runCompressionChoice(CompressionChoice& dialog) override;
+    // The export library's choice of file name and format: the program's save dialog with one
+    // filter per offered format, the record's format chosen at first.
+    int runExportFormatChoice(ExportFormatChoice& choice) override;
     int runTextSettings(CObjFrame& frame) override;
 };
 

@@ -27,6 +27,7 @@
 #include "extedit/DesktopEntry.h"
 #include "extedit/DesktopToolSearch.h"
 #include "extedit/ExternalEdits.h"
+#include "help/HelpWindow.h"
 #include "plugins/PlugInManager.h"
 #include "plugins/PluginCommands.h"
 #include "registry/RegistryHelpers.h"
@@ -151,7 +152,7 @@ CMainFrame::~CMainFrame() {
 
 bool CMainFrame::OnCreate() {
     if (!LoadMenuBar(menuBar(), kMainMenu, Router()) ||
-        !LoadAccelerators(kMainAccelerators, Router()))
+        !LoadAccelerators(kMainAccelerators, Router(), this))
         return false;
     const QList<QAction*> menus = menuBar()->actions();
     for (int index = 0; index < menus.size(); ++index)
@@ -168,10 +169,20 @@ bool CMainFrame::OnCreate() {
     status_ = std::make_unique<StatusPanel>(statusBar());
     statusBar()->setObjectName(QStringLiteral("ID_%1").arg(ID_STATUS_BAR));
     panes_->Create();
+    // The panes' help: the strip and the canvas by their context menus' ids, the sheet (outside
+    // its pages) by the first page's.
+    SetHelpContext(panes_->Strip(), kStripMenu);
+    SetHelpContext(panes_->Canvas(), kCanvasMenu);
+    SetHelpContext(panes_->Sheet(), IDD_PAGE_ANIMATION);
     if (ReadRegInt(kSettings, "ToolbarsVersion", 0, 0, 100) == 1)
         LoadBarState(this, kBarStateSection);
     Router().WatchApplicationInput();
     connect(&Router(), &CommandRouter::idle, this, [this] { updateIndicators(); });
+    // A note of the last command (why it found nothing to do) goes when the next one runs.
+    connect(&Router(), &CommandRouter::commandStarting, this, [this] {
+        if (!status_->ProgressActive())
+            status_->ShowIdleMessage();
+    });
     Router().RequestIdleUpdate();
     CSplashWnd::ShowSplashScreen(this);
     return true;

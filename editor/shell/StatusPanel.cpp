@@ -31,7 +31,6 @@ QString objectNameFor(int id) {
 StatusPanel::StatusPanel(QStatusBar* bar)
     : bar_(bar), idle_(new QLabel(bar)), counter_(new QLabel(bar)) {
     // The idle text sits in the message pane under the prompts, which hide it while shown.
-    idle_->setText(ResourceString(kfm5res::AFX_IDS_IDLEMESSAGE));
     bar_->addWidget(idle_, 1);
     counter_->setObjectName(objectNameFor(kfm5res::ID_INDICATOR_FRAMES));
     counter_->setAlignment(Qt::AlignCenter);
@@ -43,7 +42,19 @@ StatusPanel::StatusPanel(QStatusBar* bar)
 }
 
 void StatusPanel::ShowIdleMessage() {
+    idle_->setText(ResourceString(kfm5res::AFX_IDS_IDLEMESSAGE));
     bar_->clearMessage();
+}
+
+void StatusPanel::ShowNote(const QString& text) {
+    idle_->setText(text);
+    if (!active_)
+        bar_->clearMessage();
+}
+
+QString StatusPanel::MessageText() const {
+    const QString prompt = bar_->currentMessage();
+    return prompt.isEmpty() ? idle_->text() : prompt;
 }
 
 void StatusPanel::SetFrameCounter(const QString& text) {

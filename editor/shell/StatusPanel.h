@@ -27,8 +27,13 @@ public:
     void EndProgress();
     bool ProgressActive() const { return active_; }
 
-    // Shows the idle text in the message pane.
+    // Shows the idle text in the message pane (the next command does so before it runs).
     void ShowIdleMessage();
+    // Shows text in the message pane in place of the idle text, until the next command runs;
+    // prompts of menu items and buttons still cover it while they show.
+    void ShowNote(const QString& text);
+    // What the message pane shows: a prompt while one shows, else the idle text or the note.
+    QString MessageText() const;
     // Sets the frame counter's text; the pane is at least 50 pixels wide.
     void SetFrameCounter(const QString& text);
 

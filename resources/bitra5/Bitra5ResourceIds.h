@@ -100,7 +100,7 @@ constexpr Id IDS_EFFECT_EMBOSS_COLOR = 8197;
 constexpr Id IDS_EFFECT_EMBOSS_RESET = 8198;
 constexpr Id IDS_EFFECT_INVERT = 8199;
 constexpr Id IDS_EFFECT_LIGHT_FROM = 8200;
-constexpr Id IDS_EFFECT_DIRECTION_FIRST = 8201; // the eight directions in the order of 8056..8063
+constexpr Id IDS_EFFECT_DIRECTION_FIRST = 8201; // to 8208, in the order of 8056..8063
 constexpr Id IDS_EFFECT_BEFORE = 8209;
 constexpr Id IDS_EFFECT_AFTER = 8210;
 constexpr Id IDS_EFFECT_OK = 8211;
@@ -108,7 +108,7 @@ constexpr Id IDS_EFFECT_CANCEL = 8212;
 constexpr Id IDS_EFFECT_PREVIEW_HINT = 8213;
 
 // Names of the multimedia formats: animations IDS_MEDIA_FORMAT_FIRST + 0 .. 10, sounds + 11 .. 19.
-constexpr Id IDS_MEDIA_FORMAT_FIRST = 200;
+constexpr Id IDS_MEDIA_FORMAT_FIRST = 200; // to 219
 // Names of the vector formats, and the descriptions of placeable and plain Windows metafiles.
 constexpr Id IDS_VECTOR_WMF = 301;
 constexpr Id IDS_VECTOR_EMF = 302;

@@ -255,6 +255,16 @@ constexpr Id IDS_TOOLBAR_STANDARD = 10907;
 constexpr Id IDS_UNDO_SIZE_CHANGES = 10950;
 constexpr Id IDS_UPDATE_WIZARD = 10988;
 
+// The status bar's word on an enabled command that found nothing to do: why.
+constexpr Id IDS_STATUS_CROP_RESTORED_FRAMES = 11050;
+constexpr Id IDS_STATUS_CROP_NO_BORDER = 11051;
+constexpr Id IDS_STATUS_ALREADY_ALIGNED = 11052;
+constexpr Id IDS_STATUS_NO_CHANGES_TO_REVERT = 11053;
+constexpr Id IDS_STATUS_STATES_SHOWN_ALREADY = 11054;
+constexpr Id IDS_STATUS_NO_OBJECTS = 11055;
+constexpr Id IDS_STATUS_FIRST_FRAME_SELECTED = 11056;
+constexpr Id IDS_STATUS_LAST_ENTRY_SELECTED = 11057;
+
 // The plug-in menu: its item when no plug-in is listed, and the outside filter host's failures.
 constexpr Id IDS_PLUGIN_MENU_EMPTY = 10805;
 constexpr Id IDS_FILTER_PREPARE_FAILED = 10866;
@@ -337,6 +347,8 @@ constexpr Id IDS_GRID_NONE = 10946;
 constexpr Id IDS_GRID_SIZE_SMALL = 10947;
 constexpr Id IDS_DECIMAL_POINT = 11000;
 constexpr Id IDS_SIZE_KILOBYTES = 11001;
+// The mark between groups of three digits in a long number ("2,427 bytes").
+constexpr Id IDS_DIGIT_GROUP_MARK = 11002;
 
 // The property pages: their templates (whose texts are the tab captions) and the texts of
 // their labels, choices and list items.

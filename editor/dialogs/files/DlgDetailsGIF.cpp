@@ -36,10 +36,14 @@ QString blockText(const KpxGifBlockInfo& block) {
 
 } // namespace
 
-QString GifFileSizeText(long long bytes, const QString& bytesFormat) {
-    if (bytes < 1000)
-        return FillFormat(bytesFormat, {QString::number(bytes)});
-    return QString::asprintf("%.3f kB", static_cast<double>(bytes) / 1000.0).replace('.', ',');
+QString GifFileSizeText(long long bytes, const QString& bytesFormat, const QString& groupMark) {
+    QString digits = QString::number(bytes);
+    if (!groupMark.isEmpty()) {
+        const qsizetype sign = digits.startsWith('-') ? 1 : 0;
+        for (qsizetype at = digits.size() - 3; at > sign; at -= 3)
+            digits.insert(at, groupMark.front());
+    }
+    return FillFormat(bytesFormat, {digits});
 }
 
 QString FillFormat(const QString& format, const QStringList& values) {
@@ -86,8 +90,10 @@ CDlgDetailsGIF::CDlgDetailsGIF(QWidget* parent, const QString& path, long long f
     using namespace kfm5res;
     auto* name = kit().add(kFileName, new QLabel(path, this));
     name->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* size = kit().add(
-        kFileSize, new QLabel(GifFileSizeText(fileSize, kit().text(IDS_SIZE_BYTES, "%d")), this));
+    auto* size =
+        kit().add(kFileSize, new QLabel(GifFileSizeText(fileSize, kit().text(IDS_SIZE_BYTES, "%d"),
+                                                        kit().text(IDS_DIGIT_GROUP_MARK, ",")),
+                                        this));
     list_ = kit().add(kList, new QTreeWidget(this));
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);

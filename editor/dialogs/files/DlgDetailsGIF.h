@@ -14,9 +14,9 @@ class QTreeWidget;
 
 namespace kfm::dialogs {
 
-// The file size as the dialog shows it: below 1000 bytes through the format (its "%d" the
-// bytes), else thousands of bytes with three decimals after a comma and " kB".
-QString GifFileSizeText(long long bytes, const QString& bytesFormat);
+// The file size as the dialog shows it: the byte count through the format (its "%d"), its digits
+// grouped by threes with the language's group mark ("2,427 bytes"; no grouping without a mark).
+QString GifFileSizeText(long long bytes, const QString& bytesFormat, const QString& groupMark);
 // Fills a format's "%s", "%d" and "%u" placeholders with the values in order ("%%" is a percent
 // sign; placeholders without a value become empty).
 QString FillFormat(const QString& format, const QStringList& values);

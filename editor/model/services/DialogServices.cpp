@@ -12,6 +12,7 @@ public:
     int runFontSubstitutionReport(FontSubstitutionReport&) override { return IDCANCEL; }
     int runVectorSizeChoice(VectorSizeChoice&) override { return IDCANCEL; }
     int runCompressionChoice(CompressionChoice&) override { return IDCANCEL; }
+    int runExportFormatChoice(ExportFormatChoice&) override { return IDCANCEL; }
     int runTextSettings(CObjFrame&) override { return IDCANCEL; }
 };
 

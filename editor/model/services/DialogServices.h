@@ -128,7 +128,7 @@ public:
     virtual int runFontSubstitutionReport(FontSubstitutionReport& dialog) = 0;
     virtual int runVectorSizeChoice(VectorSizeChoice& dialog) = 0;
     virtual int runCompressionChoice(CompressionChoice& dialog) = 0;
-    virtual int runExportFormatChoice(ExportFormatChoice&) { return IDCANCEL; }
+    virtual int runExportFormatChoice(ExportFormatChoice& choice) = 0;
     // The text settings dialog of a frame: on OK it has handed its record to the frame with
     // HandTextObjectToFrame.
     virtual int runTextSettings(CObjFrame& frame) = 0;

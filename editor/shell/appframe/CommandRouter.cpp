@@ -136,6 +136,7 @@ bool CommandRouter::Execute(UINT id) {
         return false;
     // A copy: the handler may route the id anew.
     const Handler handler = route->handler;
+    emit commandStarting(id);
     handler(id);
     emit commandExecuted(id);
     RequestIdleUpdate();

@@ -72,6 +72,8 @@ public:
     int IdlePasses() const { return idlePasses_; }
 
 signals:
+    // A command is about to run (its update handler enabled it).
+    void commandStarting(UINT id);
     void commandExecuted(UINT id);
     // After each idle pass, for states that are no command (status-bar panes).
     void idle();

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QToolBar>
+#include <QWidget>
 
 #include <map>
 
@@ -122,7 +123,7 @@ bool LoadToolBar(QToolBar* bar, UINT toolbarId, CommandRouter& router) {
     return true;
 }
 
-bool LoadAccelerators(UINT tableId, CommandRouter& router) {
+bool LoadAccelerators(UINT tableId, CommandRouter& router, QWidget* window) {
     const auto table = kfm::shell::ParseAcceleratorScript(scriptOf(RT_ACCELERATOR, tableId));
     if (!table)
         return false;
@@ -133,8 +134,14 @@ bool LoadAccelerators(UINT tableId, CommandRouter& router) {
         if (!sequence.isEmpty())
             keys[accelerator.id].append(sequence);
     }
-    for (const auto& [id, sequences] : keys)
-        router.Action(id)->setShortcuts(sequences);
+    for (const auto& [id, sequences] : keys) {
+        QAction* action = router.Action(id);
+        action->setShortcuts(sequences);
+        // A shortcut only fires for an action that some visible widget of the active window
+        // carries; a command of no menu or toolbar (F1, Shift+F1) has none but the window.
+        if (window)
+            window->addAction(action);
+    }
     return true;
 }
 

@@ -24,7 +24,9 @@ bool LoadToolBar(QToolBar* bar, UINT toolbarId, CommandRouter& router);
 // (brought up to date before it opens); null when the resource or the submenu is missing.
 std::unique_ptr<QMenu> LoadCommandMenu(UINT menuId, int index, CommandRouter& router,
                                        QWidget* parent);
-// Gives the commands the keys of accelerator table id (several keys per command may be listed).
-bool LoadAccelerators(UINT tableId, CommandRouter& router);
+// Gives the commands the keys of accelerator table id (several keys per command may be listed)
+// and puts their actions on window, so each key fires while window or a child of it has the
+// focus, whether or not its command sits in a menu or on a toolbar.
+bool LoadAccelerators(UINT tableId, CommandRouter& router, QWidget* window);
 
 } // namespace kfm::ui

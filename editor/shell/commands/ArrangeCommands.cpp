@@ -50,6 +50,7 @@ void ArrangeCommands::align(UINT id) {
         return;
     switch (AlignFramesStep(mode)) {
     case AlignOutcome::NothingMoved:
+        ShowWhyNothingChanged(IDS_STATUS_ALREADY_ALIGNED);
         return;
     case AlignOutcome::Aligned:
         RefreshAfterEdit(kRepaintStrip | kCanvas | kAnimationPage | kFramePageCommon);

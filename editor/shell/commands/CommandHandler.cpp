@@ -3,6 +3,7 @@
 #include "AnimationData.h"
 #include "CommandRules.h"
 #include "MainFrame.h"
+#include "ResourceAccess.h"
 #include "sheet/GIFSheet.h"
 #include "views/AnimationView.h"
 #include "views/MainPanes.h"
@@ -36,6 +37,10 @@ void CommandHandler::routeWaiting(CommandRouter& router, std::initializer_list<U
 
 void CommandHandler::routeWaitingRange(CommandRouter& router, UINT first, UINT last) {
     router.Route(first, last, nullptr, [](CmdUI& ui) { ui.Enable(false); });
+}
+
+void CommandHandler::ShowWhyNothingChanged(UINT textId) {
+    frame_.Status().ShowNote(ResourceString(textId));
 }
 
 void CommandHandler::RefreshAfterEdit(unsigned what) {

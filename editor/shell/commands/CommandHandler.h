@@ -33,6 +33,8 @@ public:
     };
     // Counts the real frames again, then refreshes what is asked and syncs the strip's marks.
     void RefreshAfterEdit(unsigned what);
+    // An enabled command that found nothing to do says why in the status bar (text textId).
+    void ShowWhyNothingChanged(UINT textId);
 
 protected:
     // Routes ids to handler, each enabled and checked by the command rules.

@@ -174,8 +174,11 @@ void EditCommands::undo() {
 
 void EditCommands::selectNeighbour(int step) {
     const int index = SelectNeighbourFrame(step);
-    if (index < 0)
+    if (index < 0) {
+        ShowWhyNothingChanged(step < 0 ? IDS_STATUS_FIRST_FRAME_SELECTED
+                                       : IDS_STATUS_LAST_ENTRY_SELECTED);
         return;
+    }
     RefreshAfterEdit(kFramePage | kCanvas);
     if (CAnimationView* strip = frame_.Panes().Strip())
         strip->EnsureItemVisible(index, 0);

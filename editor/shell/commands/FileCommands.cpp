@@ -154,8 +154,12 @@ void FileCommands::revert() {
     if (!document)
         return;
     const std::string path = document->GetPathName();
-    if (path.empty() || !document->IsModified())
+    if (path.empty())
         return;
+    if (!document->IsModified()) {
+        ShowWhyNothingChanged(IDS_STATUS_NO_CHANGES_TO_REVERT);
+        return;
+    }
     if (ShellMessageBoxFormatted(IDS_QUESTION_REVERT, MB_YESNO_ | MB_ICONQUESTION_, {path}) !=
         IDYES_)
         return;

@@ -1,6 +1,7 @@
 #include "OptimizeCommands.h"
 
 #include "AnimationData.h"
+#include "Bitra5.h"
 #include "FrameTransforms.h"
 #include "Kfm5ResourceIds.h"
 #include "Optimizer.h"
@@ -17,6 +18,20 @@ namespace {
 // The common values of several selected frames, or the one selected frame.
 constexpr unsigned kFramesShown =
     CommandHandler::kFramePageCommon | CommandHandler::kCanvas | CommandHandler::kRebuildStrip;
+
+// GIF disposal method 2: the frame's rectangle is restored to the background when it goes.
+constexpr int kDisposalRestoreBackground = 2;
+
+// Whether a selected picture frame with a transparent colour is kept from cropping by its
+// disposal: restored to the background, its whole rectangle is cleared when it goes.
+bool AnySelectedFrameRestoredToBackground() {
+    for (const CObjFrame& f : g_pAnimationData->frames)
+        if (f.selected && f.GetImage() && !f.hasText && !f.hasVector &&
+            f.disposal == kDisposalRestoreBackground &&
+            (f.transparency & kKpxTransparencyIndexFlag))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -36,6 +51,10 @@ void OptimizeCommands::crop() {
     CropFramesToOptimalRect(0);
     if (undo.EndStep(0))
         RefreshAfterEdit(kRebuildStrip | kCanvas | kFramePage);
+    else
+        ShowWhyNothingChanged(AnySelectedFrameRestoredToBackground()
+                                  ? IDS_STATUS_CROP_RESTORED_FRAMES
+                                  : IDS_STATUS_CROP_NO_BORDER);
 }
 
 void OptimizeCommands::objectsToImages() {
@@ -44,6 +63,8 @@ void OptimizeCommands::objectsToImages() {
     WaitCursor wait;
     if (ConvertObjectsToImagesStep())
         RefreshAfterEdit(kFramesShown | kFrameControls);
+    else
+        ShowWhyNothingChanged(IDS_STATUS_NO_OBJECTS);
 }
 
 void OptimizeCommands::merge() {
@@ -65,6 +86,8 @@ void OptimizeCommands::renderStates() {
     RenderAnimationStates(&g_pAnimationData->frames, GetLastSelFrameIndex());
     if (undo.EndStep(0))
         RefreshAfterEdit(kFramesShown);
+    else
+        ShowWhyNothingChanged(IDS_STATUS_STATES_SHOWN_ALREADY);
 }
 
 } // namespace kfm::ui

@@ -1,5 +1,6 @@
 #include "HelpWindow.h"
 
+#include "CommandRouter.h"
 #include "HelpContexts.h"
 #include "ResourceAccess.h"
 #include "framework/ResourceDialog.h"
@@ -8,9 +9,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
+#include <QTimer>
+#include <QToolButton>
 #include <QUrl>
+#include <QWhatsThis>
 
 namespace kfm::ui {
 
@@ -40,7 +46,10 @@ void placeBeside(QWidget* help, const QWidget* mainWindow) {
     help->setGeometry(main.right() + 1 - 700, main.top() + 4, 696, main.height() - 7);
 }
 
-// Opens the help of the window in front when F1 is pressed outside the main window.
+constexpr const char* kHelpContextProperty = "kfmHelpContext";
+
+// The help of the program's windows: F1 and Shift+F1 outside the main window (whose keys are
+// its commands), and the clicks of the "What's This?" mode anywhere but in the help itself.
 class HelpKeyFilter : public QObject {
 public:
     explicit HelpKeyFilter(QWidget* mainWindow) : QObject(qApp), mainWindow_(mainWindow) {}
@@ -48,20 +57,47 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier || !widget)
+        if (!widget || !mainWindow_ || widget->window() == g_helpWindow)
             return false;
-        QWidget* window = widget->window();
-        if (!mainWindow_ || window == mainWindow_ || window == g_helpWindow)
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return helpKey(widget, *static_cast<QKeyEvent*>(event));
+        case QEvent::QueryWhatsThis:
+            // Every control has help: the mode's cursor shows it can be clicked.
+            event->accept();
+            return true;
+        case QEvent::WhatsThis:
+            WinHelp(mainWindow_,
+                    WhatsThisContextOf(widget, static_cast<QHelpEvent*>(event)->pos()));
+            // Taken here, so the parents are not asked as well; the mode ends once the click
+            // is over.
+            event->accept();
+            QTimer::singleShot(0, qApp, [] {
+                if (QWhatsThis::inWhatsThisMode())
+                    QWhatsThis::leaveWhatsThisMode();
+            });
+            return true;
+        default:
             return false;
-        WinHelp(mainWindow_, HelpContextOf(widget));
-        return true;
+        }
     }
 
 private:
+    bool helpKey(QWidget* widget, const QKeyEvent& key) {
+        if (key.key() != Qt::Key_F1 || widget->window() == mainWindow_)
+            return false;
+        if (key.modifiers() == Qt::NoModifier) {
+            WinHelp(mainWindow_, HelpContextOf(widget));
+            return true;
+        }
+        if (key.modifiers() == Qt::ShiftModifier) {
+            QWhatsThis::enterWhatsThisMode();
+            return true;
+        }
+        return false;
+    }
+
     QPointer<QWidget> mainWindow_;
 };
 
@@ -111,14 +147,32 @@ HelpWindow* WinHelp(QWidget* mainWindow, unsigned context) {
     return HelpWindow::ShowContext(mainWindow, ProgramHelpFolder(), context & 0xffff);
 }
 
+void SetHelpContext(QWidget* widget, unsigned context) {
+    if (widget)
+        widget->setProperty(kHelpContextProperty, context);
+}
+
 unsigned HelpContextOf(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         if (const auto* dialog = qobject_cast<const ResourceDialog*>(w))
             return dialog->kit().templateId();
         if (const auto* page = qobject_cast<const ResourcePage*>(w))
             return page->kit().templateId();
+        if (const QVariant context = w->property(kHelpContextProperty); context.isValid())
+            return context.toUInt();
     }
     return kMainWindowHelpContext;
+}
+
+unsigned WhatsThisContextOf(const QWidget* widget, const QPoint& pos) {
+    const QAction* action = nullptr;
+    if (const auto* button = qobject_cast<const QToolButton*>(widget))
+        action = button->defaultAction();
+    else if (const auto* menu = qobject_cast<const QMenu*>(widget))
+        action = menu->actionAt(pos);
+    if (const UINT command = CommandRouter::IdOf(action))
+        return command;
+    return HelpContextOf(widget);
 }
 
 void InstallHelpKey(QWidget* mainWindow) {

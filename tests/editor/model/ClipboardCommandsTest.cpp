@@ -28,6 +28,7 @@ public:
         return answer;
     }
     int runCompressionChoice(CompressionChoice&) override { return IDCANCEL; }
+    int runExportFormatChoice(ExportFormatChoice&) override { return IDCANCEL; }
     int runTextSettings(CObjFrame&) override { return IDCANCEL; }
 
     int answer = IDOK;

@@ -107,6 +107,7 @@ public:
         return answer;
     }
     int runCompressionChoice(CompressionChoice&) override { return answer; }
+    int runExportFormatChoice(ExportFormatChoice&) override { return IDCANCEL; }
     int runTextSettings(CObjFrame& frame) override {
         TextObjectRecord record;
         record.text = "typed";

@@ -32,16 +32,26 @@ using kfm::dialogs::GifFileSizeText;
 using kfm::dialogs::ReadGifBlocks;
 using kfm::test::ArtifactPath;
 
-TEST(GifDetails, SizeTextUsesBytesBelowAThousandAndCommaKilobytesAbove) {
+// The size is the file's byte count in bytes, its digits grouped: a comma never reads as a
+// decimal mark of kilobytes.
+TEST(GifDetails, SizeTextCountsBytesWithTheirDigitsGrouped) {
     struct Case {
         long long bytes;
+        const char* mark;
         const char* text;
     } const cases[] = {
-        {0, "0 bytes"},     {999, "999 bytes"},       {1000, "1,000 kB"},
-        {1234, "1,234 kB"}, {1000001, "1000,001 kB"}, {5'000'000'000LL, "5000000,000 kB"},
+        {0, ",", "0 bytes"},
+        {999, ",", "999 bytes"},
+        {1000, ",", "1,000 bytes"},
+        {2427, ",", "2,427 bytes"},
+        {123456, ",", "123,456 bytes"},
+        {1000001, ",", "1,000,001 bytes"},
+        {5'000'000'000LL, ",", "5,000,000,000 bytes"},
+        {2427, ".", "2.427 bytes"},
+        {2427, "", "2427 bytes"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GifFileSizeText(c.bytes, "%d bytes").toStdString(), c.text) << c.bytes;
+        EXPECT_EQ(GifFileSizeText(c.bytes, "%d bytes", c.mark).toStdString(), c.text) << c.bytes;
 }
 
 TEST(GifDetails, FormatsTakeTheirValuesInOrder) {
@@ -107,9 +117,10 @@ TEST_F(GifDetailsDialogTest, ListsEveryBlockWithItsDetailsAndKeepsItsSize) {
     // A stored size below the smallest opens at the smallest.
     WriteRegInt("Dlgs\\DetailsGIF", "Width", 10);
     WriteRegInt("Dlgs\\DetailsGIF", "Height", -10);
-    CDlgDetailsGIF small(nullptr, "x.gif", 1234, 0, nullptr);
+    CDlgDetailsGIF small(nullptr, "x.gif", 2427, 0, nullptr);
     EXPECT_EQ(small.size(), QSize(350, 240));
-    EXPECT_EQ(small.kit().controlAs<QLabel>(CDlgDetailsGIF::kFileSize)->text(), "1,234 kB");
+    // The language's group mark between the thousands of bytes.
+    EXPECT_EQ(small.kit().controlAs<QLabel>(CDlgDetailsGIF::kFileSize)->text(), "2,427 bytes");
 }
 
 TEST_F(GifDetailsDialogTest, ManyBlocksAreAllListedAndAFileOfNoBlocksGivesNone) {

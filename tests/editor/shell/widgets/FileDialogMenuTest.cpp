@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -276,6 +277,52 @@ TEST_F(FileDialogMenuTest, SaveFrameWritesTheSelectedFrameThroughTheCompressionD
     EXPECT_TRUE(compressed);
     EXPECT_TRUE(std::filesystem::exists(target));
     EXPECT_GT(std::filesystem::file_size(target), 0u);
+}
+
+// An 8-bit frame saved as JPEG needs a conversion: after the question, the export library's
+// dialog comes up in the running editor (not a test's stand-in) offering the chosen name and
+// format, and its OK writes a JPEG that another reader opens at the frame's size.
+TEST_F(FileDialogMenuTest, SaveFrameAsJpegOfAnEightBitFrameConvertsThroughTheExportDialog) {
+    ASSERT_TRUE(editor.Start({dataFile("gif/peers/gs-comment.gif")}));
+    editor.ShowAt(800, 600);
+    ASSERT_GE(frameCount(), 1);
+    for (CObjFrame& frame : g_pAnimationData->frames)
+        frame.selected = 0;
+    CObjFrame& first = g_pAnimationData->frames.front();
+    first.selected = 1;
+    ASSERT_EQ(KPXbpp(static_cast<KpxHandle>(first.GetImage())), 8);
+    const QSize frameSize(first.width, first.height);
+    editor.Idle();
+    const std::string target = files.file("frame.jpg");
+    QString offeredFilter;
+    bool chooserShown = false;
+    kfm::test::AnswerNextDialog([&](QWidget* widget) {
+        auto* names = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(names, nullptr) << "no save dialog";
+        kfm::test::AnswerMessageBox("Yes");
+        // After the conversion question, the export library's choice of name and format.
+        kfm::test::AnswerNextDialog([&](QWidget* next) {
+            auto* chooser = qobject_cast<QFileDialog*>(next);
+            ASSERT_NE(chooser, nullptr) << "no export dialog";
+            chooserShown = true;
+            offeredFilter = chooser->selectedNameFilter();
+            auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        auto* name = names->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(target));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    editor.Action(ID_FILE_SAVE_FRAME)->trigger();
+    ASSERT_TRUE(chooserShown);
+    EXPECT_TRUE(offeredFilter.contains(QLatin1String("*.jpg"))) << offeredFilter.toStdString();
+    QImageReader reader(QString::fromStdString(target));
+    EXPECT_EQ(reader.format(), "jpeg");
+    const QImage written = reader.read();
+    ASSERT_FALSE(written.isNull()) << reader.errorString().toStdString();
+    EXPECT_EQ(written.size(), frameSize);
 }
 
 } // namespace
