@@ -24,13 +24,13 @@
 #include "commands/OptimizeCommands.h"
 #include "commands/ToolCommands.h"
 #include "commands/ViewCommands.h"
-#include "extedit/DesktopEntry.h"
 #include "extedit/DesktopToolSearch.h"
 #include "extedit/ExternalEdits.h"
 #include "plugins/PlugInManager.h"
 #include "plugins/PluginCommands.h"
 #include "registry/RegistryHelpers.h"
 #include "sheet/GIFSheet.h"
+#include "shell/Process.h"
 #include "toolbars/ToolBarEx.h"
 #include "views/AnimationView.h"
 #include "views/ImageView.h"
@@ -43,9 +43,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QStatusBar>
-#include <QTimer>
 
 #include <filesystem>
 
@@ -98,7 +96,9 @@ std::vector<RECT> screenRects() {
 
 } // namespace
 
-CMainFrame::CMainFrame(CFlimmerApp& app) : app_(app) {
+CMainFrame::CMainFrame(CFlimmerApp& app)
+    : app_(app),
+      desktopTools_(std::make_unique<kfm::extedit::DesktopTools>([this] { desktopToolsFound(); })) {
     setObjectName(QStringLiteral("MainFrame"));
     panes_ = std::make_unique<MainPanes>(*this, app);
     extEdits_ = std::make_unique<kfm::extedit::ExternalEdits>(
@@ -198,19 +198,30 @@ void CMainFrame::dockToolBarsInOneRow() {
         addToolBar(Qt::TopToolBarArea, bar);
 }
 
-void CMainFrame::startDesktopToolSearch() {
-    if (!desktopTools_)
-        desktopTools_ =
-            std::make_unique<kfm::extedit::DesktopToolSearch>([this] { desktopToolsFound(); });
+void CMainFrame::LookUpDesktopTool(kfm::extedit::DesktopTool tool) {
+    desktopTools_->LookUp(tool);
 }
 
-void CMainFrame::WaitForDesktopTools() {
-    // A window whose creation failed before its status bar never asks the desktop.
-    if (!status_)
-        return;
-    startDesktopToolSearch();
-    if (desktopTools_->finish())
-        desktopToolsFound();
+void CMainFrame::WaitForDesktopTool(kfm::extedit::DesktopTool tool) {
+    const WaitCursor wait;
+    desktopTools_->Wait(tool);
+}
+
+bool CMainFrame::DesktopToolPending(kfm::extedit::DesktopTool tool) const {
+    return desktopTools_->Pending(tool);
+}
+
+void CMainFrame::FinishDesktopTools() {
+    desktopTools_->Finish();
+}
+
+void CMainFrame::OnProgramsChanged() {
+    desktopTools_->NewRound();
+    UpdateExternalToolIcons(kfm::shell::g_AppSettings.BrowserPathCustom, kBrowserButton);
+    UpdateExternalToolIcons(kfm::shell::g_AppSettings.EditorPath, kEditorButton);
+    desktopTools_->LookUp(kfm::extedit::DesktopTool::BitmapEditor);
+    desktopTools_->LookUp(kfm::extedit::DesktopTool::Browsers);
+    Router().RequestIdleUpdate();
 }
 
 void CMainFrame::desktopToolsFound() {
@@ -219,12 +230,8 @@ void CMainFrame::desktopToolsFound() {
 }
 
 void CMainFrame::UpdateExternalToolIcons(const std::string& programPath, int buttonIndex) {
-    const std::vector<std::string> parts = kfm::extedit::ProgramAndArguments(programPath);
-    if (parts.empty() || !bars_[Standard])
-        return;
-    const QString program = QString::fromStdString(parts.front());
-    const QString found = program.contains('/') ? program : QStandardPaths::findExecutable(program);
-    if (found.isEmpty())
+    const QString found = QString::fromStdString(kfm::shell::resolveProgram(programPath));
+    if (found.isEmpty() || !bars_[Standard])
         return;
     const QIcon icon = QFileIconProvider().icon(QFileInfo(found));
     if (icon.isNull())
@@ -266,6 +273,11 @@ kfm::shell::UiState CMainFrame::UiSnapshot() const {
         state.documentFileExists = !path.empty() && std::filesystem::is_regular_file(path, error);
     }
     state.networkLayer = kfm::update::LoadWinInet() != 0;
+    // The desktop's browsers not looked up yet may fill the two settings: their commands ask.
+    if (desktopTools_->Pending(kfm::extedit::DesktopTool::Browsers)) {
+        state.browserPathIESet = true;
+        state.browserPathNNSet = true;
+    }
     return state;
 }
 
@@ -342,10 +354,6 @@ void CMainFrame::OnDocumentSaved() {
 }
 
 bool CMainFrame::event(QEvent* event) {
-    // The desktop's tools answer slowly and their programs compete with the window for the
-    // processor: they are asked once the window has painted.
-    if (event->type() == QEvent::Paint && !desktopTools_)
-        QTimer::singleShot(0, this, [this] { startDesktopToolSearch(); });
     // Prompts of menus and buttons never overwrite a progress display.
     if (event->type() == QEvent::StatusTip && status_ && status_->ProgressActive())
         return true;
@@ -357,6 +365,12 @@ void CMainFrame::OnInitMenuPopup(QMenu* menu, int index) {
     Router().Action(ID_EDIT_UNDO)->setText(FromCodePage1252(undo.substr(0, undo.find('\t'))));
     if (index == kPluginMenuIndex)
         plugins_->FillPluginMenu(menu);
+    // Their programs are looked up while the user reads the menu; the items follow at once.
+    const QList<QAction*> items = menu->actions();
+    if (items.contains(Router().Action(ID_FRAME_EDIT_OBJECT)))
+        desktopTools_->LookUp(kfm::extedit::DesktopTool::BitmapEditor);
+    if (items.contains(Router().Action(ID_VIEW_BROWSER_IE)))
+        desktopTools_->LookUp(kfm::extedit::DesktopTool::Browsers);
 }
 
 int CMainFrame::RunPlugin(const std::string& path) {
