@@ -229,22 +229,24 @@ void CMainFrame::desktopToolsFound() {
     Router().RequestIdleUpdate();
 }
 
-void CMainFrame::UpdateExternalToolIcons(const std::string& programPath, int buttonIndex) {
-    const QString found = QString::fromStdString(kfm::shell::resolveProgram(programPath));
-    if (found.isEmpty() || !bars_[Standard])
-        return;
-    const QIcon icon = QFileIconProvider().icon(QFileInfo(found));
-    if (icon.isNull())
-        return;
+QAction* CMainFrame::standardButton(int buttonIndex) const {
+    if (!bars_[Standard])
+        return nullptr;
     int index = 0;
-    for (QAction* action : bars_[Standard]->actions()) {
-        if (action->isSeparator())
-            continue;
-        if (index++ == buttonIndex) {
-            action->setIcon(icon);
-            return;
-        }
-    }
+    for (QAction* action : bars_[Standard]->actions())
+        if (!action->isSeparator() && index++ == buttonIndex)
+            return action;
+    return nullptr;
+}
+
+void CMainFrame::UpdateExternalToolIcons(const std::string& programPath, int buttonIndex) {
+    QAction* button = standardButton(buttonIndex);
+    if (!button)
+        return;
+    const QString found = QString::fromStdString(kfm::shell::resolveProgram(programPath));
+    const QIcon icon = found.isEmpty() ? QIcon() : QFileIconProvider().icon(QFileInfo(found));
+    const QIcon& own = ownIcons_.try_emplace(buttonIndex, button->icon()).first->second;
+    button->setIcon(icon.isNull() ? own : icon);
 }
 
 kfm::shell::UiState CMainFrame::UiSnapshot() const {

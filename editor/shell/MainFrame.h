@@ -5,11 +5,13 @@
 // It routes every command id to one of its handler classes (file, edit, frame, view, tools)
 // and keeps none of the commands' work itself.
 
+#include <QIcon>
 #include <QToolBar>
 
 class QMenu;
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,7 +59,8 @@ public:
     kfm::extedit::ExternalEdits& ExtEdits() { return *extEdits_; }
     StatusPanel& Status() { return *status_; }
     // Puts the icon of the program a stored entry names (as it is run) on a button of the
-    // standard toolbar (counted without separators); a program without an icon changes nothing.
+    // standard toolbar (counted without separators); without a program, or an icon of it, the
+    // button shows its own icon.
     void UpdateExternalToolIcons(const std::string& programPath, int buttonIndex);
     // The desktop's choices of the bitmap editor and the browsers, looked up when a command
     // first needs them (DesktopToolSearch.h): started without waiting, or waited for.
@@ -108,6 +111,9 @@ private:
     std::unique_ptr<MainPanes> panes_;
     std::unique_ptr<kfm::extedit::ExternalEdits> extEdits_;
     std::unique_ptr<kfm::extedit::DesktopTools> desktopTools_;
+    // The toolbar's own icons of the buttons that have shown a program's icon, by button.
+    std::map<int, QIcon> ownIcons_;
+    QAction* standardButton(int buttonIndex) const;
     // The settings took the desktop's choices: the editor's icon and the commands' states follow.
     void desktopToolsFound();
 };

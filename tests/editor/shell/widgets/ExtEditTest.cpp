@@ -390,6 +390,33 @@ TEST_F(ExtEditTest, PreferencesThatClearTheEditorLookItUpAgainAndRefreshTheButto
     EXPECT_TRUE(editor_.Action(ID_FRAME_EDIT_OBJECT)->isEnabled());
 }
 
+TEST_F(ExtEditTest, AnEditorClearedWhenTheDesktopHasNoneGivesTheButtonItsOwnIconBack) {
+    start("");
+    kfm::ui::CMainFrame& frame = editor_.Frame();
+    QAction* editButton = standardButton(frame, ID_FRAME_EDIT_OBJECT);
+    ASSERT_NE(editButton, nullptr);
+    const qint64 ownIcon = editButton->icon().cacheKey();
+    const auto chooseEditor = [&](const QString& path) {
+        kfm::test::AnswerNextDialog([path](QWidget* widget) {
+            auto* sheet = qobject_cast<kfm::dialogs::CPreferences*>(widget);
+            ASSERT_NE(sheet, nullptr) << "no preferences";
+            sheet->EditPage()
+                ->kit()
+                .controlAs<QLineEdit>(kfm::dialogs::CPagePrefEdit::kPath)
+                ->setText(path);
+            sheet->accept();
+        });
+        frame.Router().Execute(ID_TOOLS_PREFERENCES);
+    };
+    chooseEditor("\"" + QString::fromStdString(editorProgram_.string()) + "\" --saves=1");
+    EXPECT_NE(editButton->icon().cacheKey(), ownIcon);
+    chooseEditor("");
+    frame.WaitForDesktopTool(kfm::extedit::DesktopTool::BitmapEditor);
+    EXPECT_EQ(editButton->icon().cacheKey(), ownIcon);
+    editor_.Idle();
+    EXPECT_FALSE(editor_.Action(ID_FRAME_EDIT_OBJECT)->isEnabled());
+}
+
 TEST_F(ExtEditTest, WithoutAnEditorEditObjectIsOffForPictureFramesOnceTheDesktopHasNone) {
     start("");
     // Until the desktop was asked, the command asks it.
