@@ -239,6 +239,7 @@ TEST_F(HyperLinkTest, TheDesktopHelpersExitStatusDecidesWhetherTheLinkOpened) {
         EXPECT_EQ(shell.texts,
                   c.opened ? std::vector<std::string>{}
                            : std::vector<std::string>{ResourceText(kfm5res::IDS_LINK_OPEN_FAILED)});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the helper's record
     }
     // No helper at all.
     qputenv("PATH", QByteArray::fromStdString(bin.file("none")));
@@ -248,6 +249,7 @@ TEST_F(HyperLinkTest, TheDesktopHelpersExitStatusDecidesWhetherTheLinkOpened) {
     link.OpenLink(true);
     EXPECT_TRUE(kfm::test::WaitFor([&] { return !beeps.empty(); }));
     EXPECT_FALSE(link.IsVisited());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     qputenv("PATH", savedPath);
 }
 
