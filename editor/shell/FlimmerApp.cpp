@@ -1,5 +1,6 @@
 #include "FlimmerApp.h"
 
+#include "AnimationData.h"
 #include "AppSettings.h"
 #include "CommandLine.h"
 #include "DesktopRegistration.h"
@@ -27,6 +28,8 @@
 
 #include <QApplication>
 #include <QDate>
+
+#include <utility>
 
 namespace {
 
@@ -140,7 +143,7 @@ void CFlimmerApp::openFromCommandLine(const std::string& path) {
 int CFlimmerApp::ExitInstance() {
     if (settingsLoaded_) {
         if (frame_)
-            frame_->WaitForDesktopTools(); // their findings are saved with the rest
+            frame_->FinishDesktopTools(); // their findings are saved with the rest
         kfm::shell::SaveSettings();
         recentFiles_.WriteList();
         settingsLoaded_ = false;
@@ -158,14 +161,23 @@ void CFlimmerApp::afterDocumentChanged() {
     frame_->Router().RequestIdleUpdate();
 }
 
+void CFlimmerApp::SetNextNewDocumentSize(int width, int height) {
+    nextNewDocumentSize_ = DocumentSize{width, height};
+}
+
 bool CFlimmerApp::OnFileNew() {
+    // Taken at once: a cancelled New leaves no size behind for a later one.
+    const std::optional<DocumentSize> chosen = std::exchange(nextNewDocumentSize_, std::nullopt);
     if (frame_ && !frame_->SaveModified())
         return false;
     if (!document_->OnNewDocument())
         return false;
     document_->ResetTitle();
-    kfm::shell::ApplyNewDocumentDefaults(document_->m_bKeepSizeOnNew != 0);
-    document_->m_bKeepSizeOnNew = 0;
+    kfm::shell::ApplyNewDocumentDefaults(chosen.has_value());
+    if (chosen && g_pAnimationData) {
+        g_pAnimationData->AnimationWidth = chosen->width;
+        g_pAnimationData->AnimationHeight = chosen->height;
+    }
     afterDocumentChanged();
     if (frame_)
         frame_->Panes().OnNewOrOpenedDocument(false);

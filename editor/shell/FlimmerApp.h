@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,13 @@ public:
     kfm::shell::RecentFileList& RecentFiles() { return recentFiles_; }
     HMODULE ResourceHandle() const { return resources_; }
 
-    // File New: asks to save changes, then starts an empty animation.
+    // File New: asks to save changes, then starts an empty animation (of the size the
+    // new-animation dialog chose for it, when it did).
     bool OnFileNew();
+    // The size the next File New gives its animation, chosen in the new-animation dialog. The
+    // open animation keeps its own: the size is taken once the save question was answered and
+    // the new document made, and dropped when File New is cancelled.
+    void SetNextNewDocumentSize(int width, int height);
     // File Open: the open dialog in the remembered folder, then OpenDocumentFile.
     void OnFileOpen();
     // Asks to save changes, then opens path; a good open goes to the recent-file list.
@@ -71,6 +77,11 @@ private:
     // Passes Tab to the About dialog while it is open.
     std::unique_ptr<kfm::ui::CAppMessageFilter> messageFilter_;
     kfm::shell::RecentFileList recentFiles_;
+    struct DocumentSize {
+        int width;
+        int height;
+    };
+    std::optional<DocumentSize> nextNewDocumentSize_;
     bool settingsLoaded_ = false;
     bool networkAvailable_ = false;
 };

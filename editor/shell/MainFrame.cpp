@@ -24,7 +24,6 @@
 #include "commands/OptimizeCommands.h"
 #include "commands/ToolCommands.h"
 #include "commands/ViewCommands.h"
-#include "extedit/DesktopEntry.h"
 #include "extedit/DesktopToolSearch.h"
 #include "extedit/ExternalEdits.h"
 #include "help/HelpWindow.h"
@@ -32,6 +31,7 @@
 #include "plugins/PluginCommands.h"
 #include "registry/RegistryHelpers.h"
 #include "sheet/GIFSheet.h"
+#include "shell/Process.h"
 #include "toolbars/ToolBarEx.h"
 #include "views/AnimationView.h"
 #include "views/ImageView.h"
@@ -44,9 +44,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QStatusBar>
-#include <QTimer>
 
 #include <filesystem>
 
@@ -99,7 +97,9 @@ std::vector<RECT> screenRects() {
 
 } // namespace
 
-CMainFrame::CMainFrame(CFlimmerApp& app) : app_(app) {
+CMainFrame::CMainFrame(CFlimmerApp& app)
+    : app_(app),
+      desktopTools_(std::make_unique<kfm::extedit::DesktopTools>([this] { desktopToolsFound(); })) {
     setObjectName(QStringLiteral("MainFrame"));
     panes_ = std::make_unique<MainPanes>(*this, app);
     extEdits_ = std::make_unique<kfm::extedit::ExternalEdits>(
@@ -209,19 +209,30 @@ void CMainFrame::dockToolBarsInOneRow() {
         addToolBar(Qt::TopToolBarArea, bar);
 }
 
-void CMainFrame::startDesktopToolSearch() {
-    if (!desktopTools_)
-        desktopTools_ =
-            std::make_unique<kfm::extedit::DesktopToolSearch>([this] { desktopToolsFound(); });
+void CMainFrame::LookUpDesktopTool(kfm::extedit::DesktopTool tool) {
+    desktopTools_->LookUp(tool);
 }
 
-void CMainFrame::WaitForDesktopTools() {
-    // A window whose creation failed before its status bar never asks the desktop.
-    if (!status_)
-        return;
-    startDesktopToolSearch();
-    if (desktopTools_->finish())
-        desktopToolsFound();
+void CMainFrame::WaitForDesktopTool(kfm::extedit::DesktopTool tool) {
+    const WaitCursor wait;
+    desktopTools_->Wait(tool);
+}
+
+bool CMainFrame::DesktopToolPending(kfm::extedit::DesktopTool tool) const {
+    return desktopTools_->Pending(tool);
+}
+
+void CMainFrame::FinishDesktopTools() {
+    desktopTools_->Finish();
+}
+
+void CMainFrame::OnProgramsChanged() {
+    desktopTools_->NewRound();
+    UpdateExternalToolIcons(kfm::shell::g_AppSettings.BrowserPathCustom, kBrowserButton);
+    UpdateExternalToolIcons(kfm::shell::g_AppSettings.EditorPath, kEditorButton);
+    desktopTools_->LookUp(kfm::extedit::DesktopTool::BitmapEditor);
+    desktopTools_->LookUp(kfm::extedit::DesktopTool::Browsers);
+    Router().RequestIdleUpdate();
 }
 
 void CMainFrame::desktopToolsFound() {
@@ -229,26 +240,24 @@ void CMainFrame::desktopToolsFound() {
     Router().RequestIdleUpdate();
 }
 
-void CMainFrame::UpdateExternalToolIcons(const std::string& programPath, int buttonIndex) {
-    const std::vector<std::string> parts = kfm::extedit::ProgramAndArguments(programPath);
-    if (parts.empty() || !bars_[Standard])
-        return;
-    const QString program = QString::fromStdString(parts.front());
-    const QString found = program.contains('/') ? program : QStandardPaths::findExecutable(program);
-    if (found.isEmpty())
-        return;
-    const QIcon icon = QFileIconProvider().icon(QFileInfo(found));
-    if (icon.isNull())
-        return;
+QAction* CMainFrame::standardButton(int buttonIndex) const {
+    if (!bars_[Standard])
+        return nullptr;
     int index = 0;
-    for (QAction* action : bars_[Standard]->actions()) {
-        if (action->isSeparator())
-            continue;
-        if (index++ == buttonIndex) {
-            action->setIcon(icon);
-            return;
-        }
-    }
+    for (QAction* action : bars_[Standard]->actions())
+        if (!action->isSeparator() && index++ == buttonIndex)
+            return action;
+    return nullptr;
+}
+
+void CMainFrame::UpdateExternalToolIcons(const std::string& programPath, int buttonIndex) {
+    QAction* button = standardButton(buttonIndex);
+    if (!button)
+        return;
+    const QString found = QString::fromStdString(kfm::shell::resolveProgram(programPath));
+    const QIcon icon = found.isEmpty() ? QIcon() : QFileIconProvider().icon(QFileInfo(found));
+    const QIcon& own = ownIcons_.try_emplace(buttonIndex, button->icon()).first->second;
+    button->setIcon(icon.isNull() ? own : icon);
 }
 
 kfm::shell::UiState CMainFrame::UiSnapshot() const {
@@ -277,6 +286,11 @@ kfm::shell::UiState CMainFrame::UiSnapshot() const {
         state.documentFileExists = !path.empty() && std::filesystem::is_regular_file(path, error);
     }
     state.networkLayer = kfm::update::LoadWinInet() != 0;
+    // The desktop's browsers not looked up yet may fill the two settings: their commands ask.
+    if (desktopTools_->Pending(kfm::extedit::DesktopTool::Browsers)) {
+        state.browserPathIESet = true;
+        state.browserPathNNSet = true;
+    }
     return state;
 }
 
@@ -353,10 +367,6 @@ void CMainFrame::OnDocumentSaved() {
 }
 
 bool CMainFrame::event(QEvent* event) {
-    // The desktop's tools answer slowly and their programs compete with the window for the
-    // processor: they are asked once the window has painted.
-    if (event->type() == QEvent::Paint && !desktopTools_)
-        QTimer::singleShot(0, this, [this] { startDesktopToolSearch(); });
     // Prompts of menus and buttons never overwrite a progress display.
     if (event->type() == QEvent::StatusTip && status_ && status_->ProgressActive())
         return true;
@@ -368,6 +378,12 @@ void CMainFrame::OnInitMenuPopup(QMenu* menu, int index) {
     Router().Action(ID_EDIT_UNDO)->setText(FromCodePage1252(undo.substr(0, undo.find('\t'))));
     if (index == kPluginMenuIndex)
         plugins_->FillPluginMenu(menu);
+    // Their programs are looked up while the user reads the menu; the items follow at once.
+    const QList<QAction*> items = menu->actions();
+    if (items.contains(Router().Action(ID_FRAME_EDIT_OBJECT)))
+        desktopTools_->LookUp(kfm::extedit::DesktopTool::BitmapEditor);
+    if (items.contains(Router().Action(ID_VIEW_BROWSER_IE)))
+        desktopTools_->LookUp(kfm::extedit::DesktopTool::Browsers);
 }
 
 int CMainFrame::RunPlugin(const std::string& path) {

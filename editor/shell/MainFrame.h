@@ -5,11 +5,13 @@
 // It routes every command id to one of its handler classes (file, edit, frame, view, tools)
 // and keeps none of the commands' work itself.
 
+#include <QIcon>
 #include <QToolBar>
 
 class QMenu;
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +23,8 @@ class QMenu;
 class CFlimmerApp;
 
 namespace kfm::extedit {
-class DesktopToolSearch;
+enum class DesktopTool : int;
+class DesktopTools;
 class ExternalEdits;
 } // namespace kfm::extedit
 
@@ -55,13 +58,21 @@ public:
     // Frames handed to the outside bitmap editor.
     kfm::extedit::ExternalEdits& ExtEdits() { return *extEdits_; }
     StatusPanel& Status() { return *status_; }
-    // Puts the icon of the program a command line names on a button of the standard toolbar
-    // (counted without separators); a program without an icon changes nothing.
+    // Puts the icon of the program a stored entry names (as it is run) on a button of the
+    // standard toolbar (counted without separators); without a program, or an icon of it, the
+    // button shows its own icon.
     void UpdateExternalToolIcons(const std::string& programPath, int buttonIndex);
-    // Waits for the desktop's choices of the browsers and the bitmap editor, looked up once the
-    // window has painted (or now, when it has not yet), and puts them into the settings and the
-    // toolbar.
-    void WaitForDesktopTools();
+    // The desktop's choices of the bitmap editor and the browsers, looked up when a command
+    // first needs them (DesktopToolSearch.h): started without waiting, or waited for.
+    void LookUpDesktopTool(kfm::extedit::DesktopTool tool);
+    void WaitForDesktopTool(kfm::extedit::DesktopTool tool);
+    // A lookup of the tool may still fill its settings: its commands stay enabled meanwhile.
+    bool DesktopToolPending(kfm::extedit::DesktopTool tool) const;
+    // Waits for lookups under way, whose findings are saved with the settings; starts none.
+    void FinishDesktopTools();
+    // The preferences changed the programs: the desktop's are looked up again (without
+    // waiting) where the settings ask for them, and the buttons show the programs' icons.
+    void OnProgramsChanged();
     // The state the command rules look at.
     kfm::shell::UiState UiSnapshot() const;
 
@@ -69,7 +80,8 @@ public:
     bool labelEditing = false;
 
     // A top-level menu opens: the undo item names its step; menu 6, the plug-in menu, is filled
-    // the first time (PluginCommands.h).
+    // the first time (PluginCommands.h); a menu with Edit Object or the browser previews starts
+    // the lookup of their programs.
     void OnInitMenuPopup(QMenu* menu, int index);
     // Plug-ins and outside filters (PluginCommands.h).
     int RunPlugin(const std::string& path);
@@ -98,9 +110,10 @@ private:
     PluginCommands* plugins_ = nullptr;
     std::unique_ptr<MainPanes> panes_;
     std::unique_ptr<kfm::extedit::ExternalEdits> extEdits_;
-    std::unique_ptr<kfm::extedit::DesktopToolSearch> desktopTools_;
-    // Starts the search for the desktop's choices unless it has started.
-    void startDesktopToolSearch();
+    std::unique_ptr<kfm::extedit::DesktopTools> desktopTools_;
+    // The toolbar's own icons of the buttons that have shown a program's icon, by button.
+    std::map<int, QIcon> ownIcons_;
+    QAction* standardButton(int buttonIndex) const;
     // The settings took the desktop's choices: the editor's icon and the commands' states follow.
     void desktopToolsFound();
 };

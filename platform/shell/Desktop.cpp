@@ -1,6 +1,7 @@
 #include "Desktop.h"
 
-#include <QDesktopServices>
+#include "Process.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -20,20 +21,27 @@ Handlers& handlers() {
     return h;
 }
 
-bool openWithDesktop(const std::string& url) {
-    const QUrl target = QUrl::fromUserInput(QString::fromStdString(url));
-    return target.isValid() && QDesktopServices::openUrl(target);
-}
-
 } // namespace
 
-bool openUrl(const std::string& url) {
+void openUrl(const std::string& url, QObject* context, std::function<void(bool opened)> done) {
     UrlOpener opener;
     {
         const std::lock_guard lock(handlers().mutex);
         opener = handlers().opener;
     }
-    return opener ? opener(url) : openWithDesktop(url);
+    if (opener) {
+        done(opener(url));
+        return;
+    }
+    // The helper's exit status says whether a program took the address; Qt's own opener only
+    // says that the helper started.
+    const QUrl target = QUrl::fromUserInput(QString::fromStdString(url));
+    if (!target.isValid()) {
+        done(false);
+        return;
+    }
+    startWatched("xdg-open", {target.toString(QUrl::FullyEncoded).toStdString()}, context,
+                 std::move(done));
 }
 
 void setUrlOpener(UrlOpener opener) {

@@ -9,12 +9,18 @@
 #include "types/Export.h"
 #include "types/Win32Types.h"
 
+class QObject;
+
 namespace kfm::shell {
 
-// Opens an address (or a file path) with the desktop's program for it; false when the desktop
-// could not open it. Without a handler: QDesktopServices over QUrl::fromUserInput.
+// Opens an address (or a file path) with the desktop's program for it, without waiting: done
+// runs once, on context's thread, with false when the desktop's helper ("xdg-open") could not
+// start or found no program that opened the address, and with true once it did. Nothing is
+// reported once context is gone.
+KFM_PLATFORM_API void openUrl(const std::string& url, QObject* context,
+                              std::function<void(bool opened)> done);
+// A replacement for the desktop's helper: answers at once whether the address opened.
 using UrlOpener = std::function<bool(const std::string& url)>;
-KFM_PLATFORM_API bool openUrl(const std::string& url);
 // Replaces the opener; an empty function returns to the desktop's.
 KFM_PLATFORM_API void setUrlOpener(UrlOpener opener);
 

@@ -1,6 +1,9 @@
 #include "Process.h"
 
+#include <QFileInfo>
+#include <QObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <cerrno>
@@ -26,18 +29,108 @@ MessageBoxHandler& handler() {
     return h;
 }
 
+std::mutex& observerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+ProcessStartObserver& observer() {
+    static ProcessStartObserver o;
+    return o;
+}
+
+void noteStart(const std::string& program) {
+    ProcessStartObserver o;
+    {
+        std::lock_guard lock(observerMutex());
+        o = observer();
+    }
+    if (o)
+        o(program);
+}
+
+QStringList toQStrings(const std::vector<std::string>& args) {
+    QStringList list;
+    for (const std::string& arg : args)
+        list << QString::fromStdString(arg);
+    return list;
+}
+
+// A watched program's process. Letting go of it leaves the program running: it is the user's
+// browser or mail program, whatever happens to the caller.
+class WatchedProcess final : public QProcess {
+public:
+    ~WatchedProcess() override {
+        if (state() != QProcess::NotRunning)
+            setProcessState(QProcess::NotRunning);
+    }
+};
+
 } // namespace
 
 bool startDetached(const std::string& program, const std::vector<std::string>& args) {
     if (program.empty())
         return false;
-    QStringList arguments;
-    for (const std::string& arg : args)
-        arguments << QString::fromStdString(arg);
-    return QProcess::startDetached(QString::fromStdString(program), arguments);
+    noteStart(program);
+    return QProcess::startDetached(QString::fromStdString(program), toQStrings(args));
+}
+
+void startWatched(const std::string& program, const std::vector<std::string>& args,
+                  QObject* context, std::function<void(bool succeeded)> done) {
+    if (program.empty()) {
+        done(false);
+        return;
+    }
+    noteStart(program);
+    // The process deletes itself once it has ended; one still running when the program ends
+    // is left to run.
+    auto* process = new WatchedProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, context,
+                     [done](int code, QProcess::ExitStatus status) {
+                         done(status == QProcess::NormalExit && code == 0);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, context,
+                     [done](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
+                             done(false);
+                     });
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
+                             process->deleteLater();
+                     });
+    process->start(QString::fromStdString(program), toQStrings(args));
+}
+
+std::string firstOutputLine(const std::string& program, const std::vector<std::string>& args,
+                            int waitMs) {
+    noteStart(program);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(QString::fromStdString(program), toQStrings(args), QIODevice::ReadOnly);
+    if (!process.waitForStarted(waitMs))
+        return {};
+    if (!process.waitForFinished(waitMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    const QByteArray output = process.readAllStandardOutput();
+    const qsizetype end = output.indexOf('\n');
+    return output.left(end < 0 ? output.size() : end).trimmed().toStdString();
+}
+
+void setProcessStartObserver(ProcessStartObserver o) {
+    std::lock_guard lock(observerMutex());
+    observer() = std::move(o);
 }
 
 int runAndWait(const std::string& program, const std::vector<std::string>& args) {
+    noteStart(program);
     std::vector<std::string> argv_storage;
     argv_storage.push_back(program);
     argv_storage.insert(argv_storage.end(), args.begin(), args.end());
@@ -82,6 +175,26 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine) {
     if (any)
         parts.push_back(current);
     return parts;
+}
+
+std::vector<std::string> programAndArguments(const std::string& entry) {
+    if (entry.empty())
+        return {};
+    if (QFileInfo(QString::fromStdString(entry)).isFile())
+        return {entry};
+    return splitCommandLine(entry);
+}
+
+std::string resolveProgram(const std::string& entry) {
+    const std::vector<std::string> parts = programAndArguments(entry);
+    if (parts.empty() || parts.front().empty())
+        return {};
+    const QString program = QString::fromStdString(parts.front());
+    const QString found = program.contains('/') ? program : QStandardPaths::findExecutable(program);
+    const QFileInfo file(found);
+    if (found.isEmpty() || !file.isFile() || !file.isExecutable())
+        return {};
+    return found.toStdString();
 }
 
 void setMessageBoxHandler(MessageBoxHandler h) {

@@ -1,5 +1,6 @@
 #pragma once
-// Starting outside programs, message boxes and ending the process.
+// Starting outside programs and watching how they end, reading stored program entries, message
+// boxes and ending the process.
 
 #include <functional>
 #include <string>
@@ -7,6 +8,8 @@
 
 #include "types/Export.h"
 #include "types/Win32Types.h"
+
+class QObject;
 
 namespace kfm::shell {
 
@@ -19,8 +22,33 @@ KFM_PLATFORM_API int runAndWait(const std::string& program, const std::vector<st
 KFM_PLATFORM_API bool startDetached(const std::string& program,
                                     const std::vector<std::string>& args);
 
+// Starts the program with its arguments without waiting for it, and reports how it ended: done
+// runs once, on context's thread, with true when the program exited with status 0 and false
+// when it could not start or ended otherwise (a desktop helper that found no program for the
+// job). Nothing is reported once context is gone; the program outlives the caller.
+KFM_PLATFORM_API void startWatched(const std::string& program, const std::vector<std::string>& args,
+                                   QObject* context, std::function<void(bool succeeded)> done);
+
+// Runs the program, waits for it (at most waitMs for its start and as long again for its end)
+// and returns the first line it wrote, trimmed; empty when it could not run or failed.
+KFM_PLATFORM_API std::string firstOutputLine(const std::string& program,
+                                             const std::vector<std::string>& args, int waitMs);
+
+// Every program started through the functions above is named to the observer first, from the
+// thread that starts it (tests count them). An empty function removes the observer.
+using ProcessStartObserver = std::function<void(const std::string& program)>;
+KFM_PLATFORM_API void setProcessStartObserver(ProcessStartObserver observer);
+
 // Splits a Windows-style command line ("path arg1 arg2") at blanks, keeping quoted parts whole.
 KFM_PLATFORM_API std::vector<std::string> splitCommandLine(const std::string& commandLine);
+
+// A stored program entry (the bitmap editor's, a browser's) as it is run: an entry that names an
+// existing file as a whole is that program (a path with blanks needs no quotes), else it is the
+// program and its arguments by splitCommandLine. Empty for an empty entry.
+KFM_PLATFORM_API std::vector<std::string> programAndArguments(const std::string& entry);
+// The executable file that an entry's program is, a name without "/" looked for on PATH; empty
+// when the entry names no executable regular file.
+KFM_PLATFORM_API std::string resolveProgram(const std::string& entry);
 
 // How message boxes are shown. Without a handler (no user interface yet, or headless) the text
 // goes to stderr and the box answers IDOK. The editor installs a handler that shows a real box.

@@ -1,5 +1,7 @@
-// A stand-in for the programs the editor starts (browser, mail): appends its arguments, one a
-// line, and then a line "--" to the file that KFM_RECORDED_ARGUMENTS names, and exits.
+// A stand-in for the programs the editor starts (browser, mail, the desktop's opener): appends its
+// arguments, one a line, and then a line "--" to the file that KFM_RECORDED_ARGUMENTS names, and
+// exits with the status that KFM_EXIT_STATUS names (0 without it), as a helper that found no
+// program for the job does.
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,5 +17,6 @@ int main(int argc, char** argv) {
         std::fprintf(out, "%s\n", argv[i]);
     std::fprintf(out, "--\n");
     std::fclose(out);
-    return 0;
+    const char* status = std::getenv("KFM_EXIT_STATUS");
+    return status ? std::atoi(status) : 0;
 }

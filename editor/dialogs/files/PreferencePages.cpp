@@ -52,9 +52,10 @@ QLineEdit* pathRow(DialogKit& kit, QWidget* page, QGridLayout* grid, int row, in
     return edit;
 }
 
-void showProgramIcon(QLabel* icon, const QString& path) {
-    if (IsProgramFile(path))
-        icon->setPixmap(QFileIconProvider().icon(QFileInfo(path)).pixmap(16, 16));
+void showProgramIcon(QLabel* icon, const QString& entry) {
+    const QString program = ProgramOfEntry(entry);
+    if (!program.isEmpty())
+        icon->setPixmap(QFileIconProvider().icon(QFileInfo(program)).pixmap(16, 16));
     else
         icon->setPixmap(QPixmap());
 }
@@ -173,13 +174,11 @@ bool CPagePrefPreview::OnOK(PreferencesRecord& record) {
             sheet_.Hooks().warn(this, badProgramText(kit(), path));
         return false;
     };
-    if (!autoDetect) {
-        for (const QString& path : {first, second})
-            if (!QFileInfo(path).isFile())
-                return refuse(path);
-    }
-    if (!third.isEmpty() && !IsProgramFile(third))
-        return refuse(third);
+    // Each entry is judged as the browser preview runs it; an empty one leaves its command off.
+    // The detected ones are the program's own business while detection is on.
+    for (const QString& path : autoDetect ? QStringList{third} : QStringList{first, second, third})
+        if (!path.isEmpty() && !IsProgramFile(path))
+            return refuse(path);
     record.browserAutoDetect = autoDetect ? 1 : 0;
     record.browser1 = first;
     record.browser2 = second;

@@ -4,9 +4,9 @@
 #include "PreferencePages.h"
 #include "ResourceAccess.h"
 #include "registry/RegistryHelpers.h"
+#include "shell/Process.h"
 
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -22,11 +22,12 @@ constexpr int kPageCount = 4;
 
 } // namespace
 
-bool IsProgramFile(const QString& path) {
-    if (path.isEmpty())
-        return false;
-    const QFileInfo file(path);
-    return file.isFile() && file.isExecutable();
+QString ProgramOfEntry(const QString& entry) {
+    return QString::fromLocal8Bit(kfm::shell::resolveProgram(entry.toLocal8Bit().toStdString()));
+}
+
+bool IsProgramFile(const QString& entry) {
+    return !ProgramOfEntry(entry).isEmpty();
 }
 
 CPreferences::CPreferences(QWidget* parent, int page, PreferencesRecord* record,

@@ -66,8 +66,12 @@ struct PreferencesHooks {
     std::function<void(QWidget* parent, const QString& text)> warn;
 };
 
-// On Linux a program is an executable regular file; an empty path is none.
-bool IsProgramFile(const QString& path);
+// A program entry as it is run (kfm::shell::programAndArguments): a path that names an
+// executable file as a whole, or a command line whose program is an executable file, found on
+// PATH when it has no "/". The executable file, or empty for an empty entry or one that cannot
+// run.
+QString ProgramOfEntry(const QString& entry);
+bool IsProgramFile(const QString& entry);
 
 // The sheet as its pages reach it.
 class PreferencesHost {

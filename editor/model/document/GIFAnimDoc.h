@@ -90,7 +90,6 @@ public:
     unsigned int MeasureSavedFileSize(short image);
 
     int m_bSendingMail = 0;
-    int m_bKeepSizeOnNew = 0;
     int m_nContentsOrigin = 0;
     int m_nDropField = 0;
 

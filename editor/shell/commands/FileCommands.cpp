@@ -189,9 +189,12 @@ void FileCommands::sendMail() {
     document->SetModifiedFlag(modified);
     if (saved != TRUE)
         return;
-    if (!kfm::shell::startDetached("xdg-email", {"--attach", copy}))
-        ShellMessageBoxFormatted(IDS_PROGRAM_START_FAILED, MB_OK_ | MB_ICONEXCLAMATION_,
-                                 {"xdg-email"});
+    // The desktop's helper ends with a failure when it finds no mail program.
+    kfm::shell::startWatched("xdg-email", {"--attach", copy}, &frame_, [](bool succeeded) {
+        if (!succeeded)
+            ShellMessageBoxFormatted(IDS_PROGRAM_START_FAILED, MB_OK_ | MB_ICONEXCLAMATION_,
+                                     {"xdg-email"});
+    });
 }
 
 void FileCommands::updateRecentFileItems(CommandRouter& router) {

@@ -21,6 +21,7 @@
 #include "StartupValues.h"
 #include "SysControlRegistry.h"
 #include "UndoHistory.h"
+#include "extedit/DesktopToolSearch.h"
 #include "filterhost/FilterHost.h"
 #include "filterhost/PluginListFile.h"
 #include "registry/RegistryHelpers.h"
@@ -156,12 +157,10 @@ void FileDialogCommands::OnNewAnimation() {
     int height = 0;
     kfm::dialogs::CDlgNewDoc dialog(&frame_, &width, &height, &g_AppSettings.InitAnimFormatID,
                                     &g_AppSettings.InitAnimWidth, &g_AppSettings.InitAnimHeight);
-    if (dialog.exec() != QDialog::Accepted || !g_pAnimationData)
+    if (dialog.exec() != QDialog::Accepted)
         return;
-    g_pAnimationData->AnimationWidth = width;
-    g_pAnimationData->AnimationHeight = height;
-    if (CGIFAnimDoc* document = app_.Document())
-        document->m_bKeepSizeOnNew = 1;
+    // The open animation keeps its size through the save question; the new one takes this.
+    app_.SetNextNewDocumentSize(width, height);
     PostMessageTo(&frame_, WM_COMMAND, ID_FILE_NEW, 0);
 }
 
@@ -254,6 +253,9 @@ void FileDialogCommands::ResetPreferences() {
 }
 
 void FileDialogCommands::ShowPreferences(int page) {
+    // The sheet shows the desktop's programs where the settings take them from the desktop.
+    frame_.WaitForDesktopTool(kfm::extedit::DesktopTool::BitmapEditor);
+    frame_.WaitForDesktopTool(kfm::extedit::DesktopTool::Browsers);
     kfm::dialogs::PreferencesRecord record;
     record.showSplash = g_AppSettings.ShowSplash;
     record.restorePage = page < 0 ? 1 : 0;
@@ -296,6 +298,7 @@ void FileDialogCommands::ShowPreferences(int page) {
     g_AppSettings.BrowserPathCustom = record.browser3.toLocal8Bit().toStdString();
     g_AppSettings.EditorPath = record.editorProgram.toLocal8Bit().toStdString();
     TheUndoHistory().SetSize(record.undoSteps);
+    frame_.OnProgramsChanged();
     ::shell().refreshStripView();
     ::shell().redrawViews(1, 1);
 }

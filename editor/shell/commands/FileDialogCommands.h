@@ -22,8 +22,10 @@ public:
     // compression dialog follows).
     void OnSaveFrame();
     void OnThumbnailCustomSize();
-    // The preferences sheet on a page (-1: the page used last); on OK the settings, the undo
-    // ring, the outside filter host and the views take the choices.
+    // The preferences sheet on a page (-1: the page used last), showing the desktop's programs
+    // where the settings take them from it; on OK the settings, the undo ring, the outside
+    // filter host, the programs looked up again with their toolbar icons, and the views take the
+    // choices.
     void ShowPreferences(int page);
     // Every immediate effect of the general page's Reset.
     static void ResetPreferences();

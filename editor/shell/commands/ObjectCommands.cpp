@@ -12,6 +12,7 @@
 #include "ProgramState.h"
 #include "ShellServices.h"
 #include "UndoHistory.h"
+#include "extedit/DesktopToolSearch.h"
 #include "extedit/ExternalEdits.h"
 #include "sheet/GIFSheet.h"
 #include "views/AnimationView.h"
@@ -33,6 +34,13 @@ bool canEditFrames(const kfm::shell::UiState& state) {
     return state.hasDocument && state.selectedCount > 0 && !state.placeholderSelected &&
            state.listCount >= 2 && !state.previewing && !state.editingName && current &&
            current->selected;
+}
+
+// A picture frame goes to the outside editor when one is stored, or while the desktop's may
+// still be found (Edit Object then waits for it).
+bool editorKnown(const CMainFrame& frame) {
+    return !kfm::shell::g_AppSettings.EditorPath.empty() ||
+           frame.DesktopToolPending(kfm::extedit::DesktopTool::BitmapEditor);
 }
 
 void refreshAfterChange(CMainFrame& frame) {
@@ -62,9 +70,9 @@ void ObjectCommands::RouteCommands(CommandRouter& router) {
             // editor (when there is one).
             const CObjFrame* current = GetCurrentFrame();
             const bool picture = current && !current->hasControl && !current->hasText;
-            ui.Enable(canEditFrames(frame_.UiSnapshot()) && current && !current->hasVector &&
-                      (current->hasText || current->hasControl ||
-                       (picture && !kfm::shell::g_AppSettings.EditorPath.empty())));
+            ui.Enable(
+                canEditFrames(frame_.UiSnapshot()) && current && !current->hasVector &&
+                (current->hasText || current->hasControl || (picture && editorKnown(frame_))));
         });
 }
 
@@ -102,7 +110,7 @@ void ObjectCommands::editObject() {
         return;
     }
     const CObjFrame* first = GetFirstSelFrame();
-    frame_.WaitForDesktopTools(); // the editor the desktop names, when it is still looked up
+    frame_.WaitForDesktopTool(kfm::extedit::DesktopTool::BitmapEditor);
     if (first)
         frame_.ExtEdits().StartExtEditSession(first->GetImage(), first->GetID(),
                                               GetFirstSelFrameIndex() + 1);

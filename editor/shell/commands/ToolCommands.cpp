@@ -21,11 +21,13 @@ void ToolCommands::RouteCommands(CommandRouter& router) {
     routeWaiting(router, {ID_TOOLS_PREFERENCES, ID_TOOLS_PLUGIN_PREFERENCES});
     route(router, {ID_APP_ABOUT}, [this](UINT) { OnAppAbout(&frame_); });
     route(router, {ID_TOOLS_UPDATE_WIZARD}, [this](UINT) { RunUpdateWizard(&frame_); });
-    route(router, {ID_HELP_WEB_PAGE}, [](UINT) {
+    route(router, {ID_HELP_WEB_PAGE}, [this](UINT) {
         const std::string address = ResourceText(IDS_WEB_ADDRESS);
-        if (!kfm::shell::openUrl(address))
-            ShellMessageBoxFormatted(IDS_PROGRAM_START_FAILED, MB_OK_ | MB_ICONEXCLAMATION_,
-                                     {address});
+        kfm::shell::openUrl(address, &frame_, [address](bool opened) {
+            if (!opened)
+                ShellMessageBoxFormatted(IDS_PROGRAM_START_FAILED, MB_OK_ | MB_ICONEXCLAMATION_,
+                                         {address});
+        });
     });
     route(router, {ID_HELP_FINDER, ID_DEFAULT_HELP}, [this](UINT) { WinHelp(&frame_, 0); });
     route(router, {ID_HELP},

@@ -7,14 +7,13 @@
 #include "MainFrame.h"
 #include "ProgramState.h"
 #include "ShellServices.h"
+#include "extedit/DesktopToolSearch.h"
 #include "views/ImageView.h"
 #include "views/MainPanes.h"
 
 #include "shell/Process.h"
 
 #include <QStatusBar>
-
-#include <filesystem>
 
 namespace kfm::ui {
 
@@ -61,13 +60,13 @@ const std::string& browserOf(UINT id) {
                                       : settings.BrowserPathCustom;
 }
 
-// The browser's program and its own arguments: the whole setting when it names a file (blanks
-// and all), else the setting read as a command line.
-std::vector<std::string> browserCommand(const std::string& setting) {
-    std::error_code ec;
-    if (std::filesystem::exists(setting, ec))
-        return {setting};
-    return kfm::shell::splitCommandLine(setting);
+// The command's name in its menu, for a browser that no setting names.
+std::string commandName(CMainFrame& frame, UINT id) {
+    return frame.Router().Action(id)->text().remove('&').toStdString();
+}
+
+void sayNotStarted(const std::string& program) {
+    ShellMessageBoxFormatted(IDS_PROGRAM_START_FAILED, MB_OK_ | MB_ICONEXCLAMATION_, {program});
 }
 
 } // namespace
@@ -79,17 +78,26 @@ void ViewCommands::previewInBrowser(UINT id) {
     if (g_bPreviewPlaying)
         if (CImageView* canvas = frame_.Panes().Canvas())
             canvas->StopPreview();
+    // The desktop's browsers, when they are still looked up.
+    if (id != ID_VIEW_BROWSER_CUSTOM)
+        frame_.WaitForDesktopTool(kfm::extedit::DesktopTool::Browsers);
+    const std::string& setting = browserOf(id);
+    std::vector<std::string> command = kfm::shell::programAndArguments(setting);
+    const std::string program = kfm::shell::resolveProgram(setting);
+    if (program.empty()) {
+        sayNotStarted(command.empty() ? commandName(frame_, id) : command.front());
+        return;
+    }
     const std::string page = document->SaveTempGIF();
     if (page.empty())
         return;
-    std::vector<std::string> command = browserCommand(browserOf(id));
-    if (command.empty())
-        return;
-    const std::string program = command.front();
+    const std::string name = command.front();
     command.erase(command.begin());
     command.push_back(page);
-    if (!kfm::shell::startDetached(program, command))
-        ShellMessageBoxFormatted(IDS_PROGRAM_START_FAILED, MB_OK_ | MB_ICONEXCLAMATION_, {program});
+    kfm::shell::startWatched(program, command, &frame_, [name](bool succeeded) {
+        if (!succeeded)
+            sayNotStarted(name);
+    });
 }
 
 void ViewCommands::zoom(UINT id) {

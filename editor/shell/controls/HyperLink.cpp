@@ -78,14 +78,17 @@ void CHyperLink::SetLinkFont(const QFont& linkFont) {
 }
 
 void CHyperLink::OpenLink(bool redraw) {
-    if (!kfm::shell::openUrl(GetUrl().toStdString())) {
-        MessageBeep(MB_ICONEXCLAMATION);
-        ShellMessageBox(kfm5res::IDS_LINK_OPEN_FAILED, MB_ICONEXCLAMATION_);
-        return;
-    }
-    visited_ = true;
-    if (redraw)
-        update();
+    // The answer comes once the desktop's helper has ended; a link closed before hears nothing.
+    kfm::shell::openUrl(GetUrl().toStdString(), this, [this, redraw](bool opened) {
+        if (!opened) {
+            MessageBeep(MB_ICONEXCLAMATION);
+            ShellMessageBox(kfm5res::IDS_LINK_OPEN_FAILED, MB_ICONEXCLAMATION_);
+            return;
+        }
+        visited_ = true;
+        if (redraw)
+            update();
+    });
 }
 
 COLORREF CHyperLink::ColourFor(DWORD style, bool hot, bool armed, bool visited) {

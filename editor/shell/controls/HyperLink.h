@@ -46,7 +46,8 @@ public:
     DWORD GetLinkStyle() const { return style_; }
     // A copy of the font becomes the link's; the link is sized to its text (style 4).
     void SetLinkFont(const QFont& font);
-    // Opens the address; on success the link is visited (and repainted with redraw).
+    // Opens the address without waiting; once the desktop's helper says it opened, the link is
+    // visited (and repainted with redraw), else it beeps and says so (text 10830).
     void OpenLink(bool redraw = true);
 
     bool IsHot() const { return hot_; }

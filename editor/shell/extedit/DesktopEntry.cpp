@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <array>
@@ -172,24 +171,7 @@ std::string CommandLineFromDesktopEntry(std::string_view entryText) {
 }
 
 std::string RunDesktopTool(const std::string& program, const std::vector<std::string>& args) {
-    QProcess process;
-    QStringList arguments;
-    for (const std::string& arg : args)
-        arguments << QString::fromStdString(arg);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(QString::fromStdString(program), arguments, QIODevice::ReadOnly);
-    if (!process.waitForStarted(kToolWaitMs))
-        return {};
-    if (!process.waitForFinished(kToolWaitMs)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    const QByteArray output = process.readAllStandardOutput();
-    const qsizetype end = output.indexOf('\n');
-    return output.left(end < 0 ? output.size() : end).trimmed().toStdString();
+    return kfm::shell::firstOutputLine(program, args, kToolWaitMs);
 }
 
 std::string FindDesktopEntry(const std::string& desktopId) {
@@ -233,7 +215,7 @@ std::pair<std::string, std::string> DetectBrowsers(const ToolRunner& run) {
     std::vector<std::string> found;
     std::vector<QString> programs;
     const auto add = [&](const std::string& commandLine) {
-        const std::vector<std::string> parts = ProgramAndArguments(commandLine);
+        const std::vector<std::string> parts = kfm::shell::programAndArguments(commandLine);
         if (parts.empty())
             return;
         const QString program = QStandardPaths::findExecutable(QString::fromStdString(parts[0]));
@@ -262,13 +244,6 @@ void FindBrowsers(const ToolRunner& run) {
     auto& settings = kfm::shell::g_AppSettings;
     if (settings.BrowserPathAutoDetect)
         std::tie(settings.BrowserPathIE, settings.BrowserPathNN) = DetectBrowsers(run);
-}
-
-std::vector<std::string> ProgramAndArguments(const std::string& commandLine) {
-    const QFileInfo whole(QString::fromStdString(commandLine));
-    if (!commandLine.empty() && whole.isFile())
-        return {commandLine};
-    return kfm::shell::splitCommandLine(commandLine);
 }
 
 } // namespace kfm::extedit

@@ -3,7 +3,7 @@
 // ".bmp" pictures (the bitmap editor) and the web browsers. The desktop names a desktop entry
 // ("xdg-mime query default image/bmp", "xdg-settings get default-web-browser"); its Exec line,
 // without the field codes the desktop would fill in, becomes a command line that
-// splitCommandLine reads back into the program and its arguments.
+// kfm::shell::programAndArguments reads back into the program and its arguments.
 
 #include <functional>
 #include <optional>
@@ -30,7 +30,7 @@ std::string CommandLineFromDesktopEntry(std::string_view entryText);
 // Runs a desktop tool and returns its first output line (empty when it cannot run or fails).
 using ToolRunner =
     std::function<std::string(const std::string& program, const std::vector<std::string>& args)>;
-// Runs the tool through QProcess.
+// Runs the tool through the process layer (shell/Process.h).
 std::string RunDesktopTool(const std::string& program, const std::vector<std::string>& args);
 
 // The path of a desktop entry by its id in the XDG data folders' "applications" (a "-" in the
@@ -53,9 +53,5 @@ void FindBitmapEditor(const ToolRunner& run = RunDesktopTool);
 // When "BrowserPathAutoDetect" is set: the desktop's default web browser and a second browser
 // found on PATH become "BrowserPathIE" and "BrowserPathNN" (empty when there are none).
 void FindBrowsers(const ToolRunner& run = RunDesktopTool);
-
-// The program of a stored command line and its arguments: a line that names an existing file as
-// a whole is that program (a path with blanks needs no quotes), else the line is split.
-std::vector<std::string> ProgramAndArguments(const std::string& commandLine);
 
 } // namespace kfm::extedit

@@ -2,7 +2,6 @@
 
 #include "AnimationData.h"
 #include "AppSettings.h"
-#include "DesktopEntry.h"
 #include "EdgeLocks.h"
 #include "Kfm5ResourceIds.h"
 #include "MessageTarget.h"
@@ -10,10 +9,10 @@
 #include "TempFileName.h"
 #include "UndoHistory.h"
 #include "registry/RegistryHelpers.h"
+#include "shell/Process.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QWidget>
 
 #include <algorithm>
@@ -94,13 +93,9 @@ std::string CExtEditSession::TemporaryFile() const {
 
 bool LaunchExternalEditor(QObject* owner, CExtEditSession& session, const std::string& editorPath,
                           const std::string& filePath) {
-    const std::vector<std::string> parts = ProgramAndArguments(editorPath);
-    if (parts.empty())
-        return false;
-    const QString program = QString::fromStdString(parts.front());
-    const QString found = program.contains('/') ? program : QStandardPaths::findExecutable(program);
-    const QFileInfo info(found);
-    if (found.isEmpty() || !info.isFile() || !info.isExecutable())
+    const std::vector<std::string> parts = kfm::shell::programAndArguments(editorPath);
+    const QString found = QString::fromStdString(kfm::shell::resolveProgram(editorPath));
+    if (found.isEmpty())
         return false;
     QStringList arguments;
     for (std::size_t i = 1; i < parts.size(); ++i)

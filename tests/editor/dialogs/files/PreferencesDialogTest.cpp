@@ -1,6 +1,7 @@
 // The preferences sheet driven offscreen with hooks of the test's own: its pages and the page it
 // opens on, Reset acting at once, the undo steps held to 5..30, the program paths that keep a
-// page open, and the plug-in folders with their messages, question and saving.
+// page open (judged as the program entries are run), and the plug-in folders with their messages,
+// question and saving.
 
 #include "Kfm5ResourceIds.h"
 #include "NumEdit.h"
@@ -220,6 +221,56 @@ TEST_F(PreferencesTest, BrowsersMustExistWithoutAutoDetection) {
     ok(*sheet);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(record.browserAutoDetect, 1);
+}
+
+TEST_F(PreferencesTest, ProgramEntriesAreJudgedAsTheyAreRun) {
+    // The desktop's lookup stores command lines: a program found on PATH, or a path with its
+    // arguments (quoted when it has blanks).
+    const std::filesystem::path bin = files.path() / "bin dir";
+    std::filesystem::create_directories(bin);
+    const std::string paint = (bin / "kfm-paint").string();
+    ASSERT_TRUE(kfm::test::writeFileBytes(paint, {'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h'}));
+    ::chmod(paint.c_str(), 0755);
+    const std::string plain = files.file("notes.txt");
+    ASSERT_TRUE(kfm::test::writeFileBytes(plain, {'x'}));
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.string()) + ":" + savedPath);
+    const QString quoted = "\"" + QString::fromStdString(paint) + "\"";
+    struct Case {
+        const char* what;
+        QString entry;
+        bool accepted;
+    } const cases[] = {
+        {"a program on PATH", "kfm-paint", true},
+        {"a program on PATH with arguments", "kfm-paint --edit", true},
+        {"a quoted path with arguments", quoted + " --edit \"--title=A b\"", true},
+        {"a path with blanks, whole", QString::fromStdString(paint), true},
+        {"a name not on PATH", "kfm-no-such-paint --edit", false},
+        {"a file that is no program, with arguments", QString::fromStdString(plain) + " -x", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool asEditor : {true, false}) {
+            SCOPED_TRACE(asEditor ? "editor" : "browser without auto-detection");
+            warnings.clear();
+            record.editorProgram = asEditor ? c.entry : QString();
+            record.browserAutoDetect = asEditor ? 1 : 0;
+            record.browser1 = asEditor ? QString() : c.entry;
+            record.browser2.clear();
+            record.browser3.clear();
+            // OK on another page, with nothing changed.
+            const auto sheet = open(CPreferences::kGeneral);
+            ok(*sheet);
+            EXPECT_EQ(sheet->isVisible(), !c.accepted);
+            EXPECT_EQ(warnings.size(), c.accepted ? 0 : 1);
+            EXPECT_EQ(asEditor ? record.editorProgram : record.browser1, c.entry);
+            if (asEditor)
+                EXPECT_EQ(control(sheet->EditPage(), CPagePrefEdit::kNoProgram)
+                              ->isVisibleTo(sheet->EditPage()),
+                          !c.accepted);
+        }
+    }
+    qputenv("PATH", savedPath);
 }
 
 TEST_F(PreferencesTest, PluginFoldersAreAddedRemovedClearedAndSavedOnlyWhenChanged) {

@@ -1,6 +1,6 @@
 // The desktop's choices looked up on a worker thread: the findings reach the settings once, on
-// the GUI thread (by itself or when finish() asks for them), and what the settings ask to keep
-// (a stored editor, browsers not detected) is kept.
+// the GUI thread (by itself or when finish() asks for them), what the user chose meanwhile is
+// kept, and each tool is looked up only when asked for, once a round.
 
 #include "DesktopToolSearch.h"
 
@@ -76,6 +76,7 @@ TEST_F(DesktopToolSearchTest, TheFindingsReachTheSettingsOnceOnTheGuiThread) {
     int found = 0;
     bool onGuiThread = false;
     DesktopToolSearch search(
+        DesktopTool::Browsers,
         [&] {
             ++found;
             onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -83,8 +84,9 @@ TEST_F(DesktopToolSearchTest, TheFindingsReachTheSettingsOnceOnTheGuiThread) {
         runner());
     ASSERT_TRUE(QTest::qWaitFor([&] { return found > 0; }, kPatienceMs));
     EXPECT_TRUE(onGuiThread);
+    EXPECT_TRUE(search.done());
     EXPECT_EQ(browserRuns_, 1);
-    EXPECT_EQ(editorRuns_, 1);
+    EXPECT_EQ(editorRuns_, 0) << "one tool a search";
     // Nothing found: the old browsers go, as a search on the GUI thread would have left them.
     EXPECT_EQ(settings.BrowserPathIE, "");
     EXPECT_EQ(settings.BrowserPathNN, "");
@@ -100,7 +102,8 @@ TEST_F(DesktopToolSearchTest, FinishWaitsForTheSearchAndTheNoticeDoesNotFollow) 
     std::promise<void> gate;
     CountingRunner held = runner();
     held.release = gate.get_future().share();
-    DesktopToolSearch search([&] { ++found; }, held);
+    DesktopToolSearch search(
+        DesktopTool::Browsers, [&] { ++found; }, held);
     std::thread opener([&gate] { gate.set_value(); });
     EXPECT_TRUE(search.finish());
     opener.join();
@@ -109,45 +112,76 @@ TEST_F(DesktopToolSearchTest, FinishWaitsForTheSearchAndTheNoticeDoesNotFollow) 
     EXPECT_EQ(found, 0);
 }
 
-TEST_F(DesktopToolSearchTest, KeepsWhatTheSettingsAskToKeep) {
+TEST_F(DesktopToolSearchTest, WhatTheUserChoseWhileTheSearchRanStays) {
     auto& settings = kfm::shell::g_AppSettings;
     const struct {
         const char* what;
-        int autoDetect;
-        const char* storedEditor;
-        int browserRuns;
-        int editorRuns;
-    } cases[] = {
-        {"browsers not detected", 0, "", 0, 1},
-        {"an editor stored", 1, "/usr/bin/mine", 1, 0},
-    };
+        DesktopTool tool;
+    } cases[] = {{"an editor stored", DesktopTool::BitmapEditor},
+                 {"browser detection turned off", DesktopTool::Browsers}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        browserRuns_ = 0;
-        editorRuns_ = 0;
-        settings.BrowserPathAutoDetect = c.autoDetect;
-        settings.BrowserPathIE = "kept";
-        settings.EditorPath = c.storedEditor;
-        { DesktopToolSearch search({}, runner()); }
-        EXPECT_EQ(browserRuns_, c.browserRuns);
-        EXPECT_EQ(editorRuns_, c.editorRuns);
-        EXPECT_EQ(settings.BrowserPathIE, c.autoDetect ? "" : "kept");
-        EXPECT_EQ(settings.EditorPath, c.storedEditor);
+        settings.EditorPath.clear();
+        settings.BrowserPathAutoDetect = 1;
+        settings.BrowserPathIE = "old";
+        std::promise<void> gate;
+        CountingRunner held = runner();
+        held.release = gate.get_future().share();
+        DesktopToolSearch search(c.tool, {}, held);
+        settings.EditorPath = "/usr/bin/chosen";
+        settings.BrowserPathAutoDetect = 0;
+        settings.BrowserPathIE = "/usr/bin/mine";
+        gate.set_value();
+        EXPECT_TRUE(search.finish());
+        EXPECT_EQ(settings.EditorPath, "/usr/bin/chosen");
+        EXPECT_EQ(settings.BrowserPathIE, "/usr/bin/mine");
     }
 }
 
-TEST_F(DesktopToolSearchTest, AnEditorStoredWhileTheSearchRunsStays) {
+// The tools as the main window asks for them: nothing until asked, each tool once a round and
+// only while the settings ask for it, pending until its findings are in.
+TEST_F(DesktopToolSearchTest, EachToolIsLookedUpOnceARoundWhenAskedFor) {
     auto& settings = kfm::shell::g_AppSettings;
+    settings.BrowserPathAutoDetect = 1;
     settings.EditorPath.clear();
-    std::promise<void> gate;
-    CountingRunner held = runner();
-    held.release = gate.get_future().share();
-    DesktopToolSearch search({}, held);
-    settings.EditorPath = "/usr/bin/chosen";
-    gate.set_value();
-    EXPECT_TRUE(search.finish());
+    int found = 0;
+    DesktopTools tools([&] { ++found; }, runner());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(browserRuns_ + editorRuns_, 0) << "nothing is looked up unasked";
+    EXPECT_TRUE(tools.Pending(DesktopTool::BitmapEditor));
+    EXPECT_TRUE(tools.Pending(DesktopTool::Browsers));
+    tools.Finish();
+    EXPECT_EQ(browserRuns_ + editorRuns_, 0) << "finishing starts nothing";
+
+    tools.Wait(DesktopTool::BitmapEditor);
     EXPECT_EQ(editorRuns_, 1);
-    EXPECT_EQ(settings.EditorPath, "/usr/bin/chosen");
+    EXPECT_EQ(browserRuns_, 0);
+    EXPECT_EQ(found, 1);
+    EXPECT_FALSE(tools.Pending(DesktopTool::BitmapEditor)) << "none found";
+    EXPECT_TRUE(tools.Pending(DesktopTool::Browsers));
+    tools.LookUp(DesktopTool::BitmapEditor);
+    tools.Wait(DesktopTool::BitmapEditor);
+    EXPECT_EQ(editorRuns_, 1) << "once a round";
+
+    tools.LookUp(DesktopTool::Browsers);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return found == 2; }, kPatienceMs));
+    EXPECT_EQ(browserRuns_, 1);
+    EXPECT_FALSE(tools.Pending(DesktopTool::Browsers));
+
+    // A new round asks again, for what the settings want now.
+    settings.BrowserPathAutoDetect = 0;
+    tools.NewRound();
+    EXPECT_TRUE(tools.Pending(DesktopTool::BitmapEditor));
+    EXPECT_FALSE(tools.Pending(DesktopTool::Browsers));
+    tools.Wait(DesktopTool::BitmapEditor);
+    tools.Wait(DesktopTool::Browsers);
+    EXPECT_EQ(editorRuns_, 2);
+    EXPECT_EQ(browserRuns_, 1);
+    settings.EditorPath = "/usr/bin/mine";
+    tools.NewRound();
+    EXPECT_FALSE(tools.Pending(DesktopTool::BitmapEditor));
+    tools.Wait(DesktopTool::BitmapEditor);
+    EXPECT_EQ(editorRuns_, 2) << "a stored editor is never looked up";
 }
 
 } // namespace

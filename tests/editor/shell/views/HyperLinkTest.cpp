@@ -1,5 +1,6 @@
 // The link control driven offscreen: its colours by style and state, the style masks, opening by
-// click, press and Space through a replaced opener, the failure message and its sizing.
+// click, press and Space through a replaced opener, the failure message when the desktop's
+// helper fails, and its sizing.
 
 #include "HyperLink.h"
 #include "Kfm5ResourceIds.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -201,6 +204,53 @@ TEST_F(HyperLinkTest, AFailingOpenerBeepsSaysSoAndLeavesTheLinkUnvisited) {
     EXPECT_EQ(shell.flags.front(), MB_ICONEXCLAMATION_);
     EXPECT_FALSE(link.IsVisited());
     EXPECT_EQ(link.CurrentColour(), CHyperLink::NormalColour);
+}
+
+// The desktop's own opener: an "xdg-open" of the test's on PATH that ends as the helper does with
+// and without a program for the address. The answer comes once the helper has ended.
+TEST_F(HyperLinkTest, TheDesktopHelpersExitStatusDecidesWhetherTheLinkOpened) {
+    kfm::shell::setUrlOpener({});
+    kfm::test::TempDir bin;
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.path().string()) + ":" + savedPath);
+    const std::string helper = bin.file("xdg-open");
+    const struct {
+        const char* what;
+        int status;
+        bool opened;
+    } cases[] = {{"no browser", 3, false}, {"a browser took it", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream script(helper);
+            script << "#!/bin/sh\nexit " << c.status << "\n";
+        }
+        std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+        beeps.clear();
+        shell.texts.clear();
+        QWidget parent;
+        CHyperLink link(QStringLiteral("Our web page"), &parent);
+        link.SetUrl(QStringLiteral("https://www.keldo.example/"));
+        parent.show();
+        link.OpenLink(true);
+        ASSERT_TRUE(kfm::test::WaitFor([&] { return link.IsVisited() || !beeps.empty(); }));
+        EXPECT_EQ(link.IsVisited(), c.opened);
+        EXPECT_EQ(beeps.size(), c.opened ? 0u : 1u);
+        EXPECT_EQ(shell.texts,
+                  c.opened ? std::vector<std::string>{}
+                           : std::vector<std::string>{ResourceText(kfm5res::IDS_LINK_OPEN_FAILED)});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the helper's record
+    }
+    // No helper at all.
+    qputenv("PATH", QByteArray::fromStdString(bin.file("none")));
+    beeps.clear();
+    QWidget parent;
+    CHyperLink link(QStringLiteral("Nowhere"), &parent);
+    link.OpenLink(true);
+    EXPECT_TRUE(kfm::test::WaitFor([&] { return !beeps.empty(); }));
+    EXPECT_FALSE(link.IsVisited());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qputenv("PATH", savedPath);
 }
 
 TEST_F(HyperLinkTest, ThePointerMakesItHotWithTheHoverColour) {

@@ -8,6 +8,7 @@
 #include "../../../imagelib/formats/gif/GiflibOracle.h"
 
 #include "AnimationData.h"
+#include "DesktopToolSearch.h"
 #include "DlgSysControl.h"
 #include "GIFAnimDoc.h"
 #include "Kfm5ResourceIds.h"
@@ -180,6 +181,8 @@ TEST_F(ControlFrameTest, AListBoxFrameIsInsertedSavedReopenedAndEdited) {
 }
 
 TEST_F(ControlFrameTest, EditObjectWaitsForAControlFrameAndCancelChangesNothing) {
+    // The desktop has no bitmap editor for the picture frames.
+    editor.Frame().WaitForDesktopTool(kfm::extedit::DesktopTool::BitmapEditor);
     editor.Idle();
     EXPECT_FALSE(editor.Action(ID_FRAME_EDIT_OBJECT)->isEnabled());
     EXPECT_TRUE(editor.Action(ID_FRAME_NEW_CONTROL)->isEnabled());

@@ -1,24 +1,31 @@
 // Outside editing end to end: Edit Object on a picture frame hands it to the stand-in bitmap
 // editor, whose saves come back through the folder watcher as one undoable step each time the
 // user says so; edits of the same frame, closing the window, an editor that cannot start and a
-// picture that cannot be written. The temporary folder and the editor's folder have blanks.
+// picture that cannot be written; the desktop's editor looked up when needed and again after the
+// preferences. The temporary folder and the editor's folder have blanks.
 
 #include "AnimationData.h"
 #include "AppSettings.h"
 #include "DesktopEntry.h"
+#include "DesktopToolSearch.h"
 #include "EditorTestSupport.h"
 #include "ExternalEdits.h"
 #include "GIFAnimDoc.h"
 #include "ImageUtilities.h"
 #include "Kfm5ResourceIds.h"
+#include "PreferencePages.h"
+#include "Preferences.h"
 #include "ResourceAccess.h"
 #include "UndoHistory.h"
 #include "about/NoticeDialogs.h"
 #include "registry/RegistryHelpers.h"
 
+#include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -286,49 +293,137 @@ TEST_F(ExtEditTest, APictureThatCannotBeWrittenStartsNoEditor) {
     EXPECT_FALSE(edits().Watching());
 }
 
-TEST_F(ExtEditTest, TheEditorIsFoundThroughTheDesktop) {
-    const std::map<std::string, QByteArray> saved = {
-        {"XDG_CONFIG_HOME", qgetenv("XDG_CONFIG_HOME")},
-        {"XDG_DATA_HOME", qgetenv("XDG_DATA_HOME")},
-        {"XDG_DATA_DIRS", qgetenv("XDG_DATA_DIRS")},
-        {"XDG_CONFIG_DIRS", qgetenv("XDG_CONFIG_DIRS")},
-        {"XDG_CURRENT_DESKTOP", qgetenv("XDG_CURRENT_DESKTOP")}};
-    const fs::path config = dir_.path() / "config";
-    const fs::path data = dir_.path() / "data";
-    fs::create_directories(config);
-    fs::create_directories(data / "applications");
-    std::ofstream(config / "mimeapps.list")
-        << "[Default Applications]\nimage/bmp=kfm-test.desktop\n";
-    // xdg-mime takes only an entry whose program exists, read up to its first blank.
-    const fs::path program = dir_.path() / "tools" / "KfmBitmapEditor5";
-    fs::create_directories(program.parent_path());
-    fs::copy_file(editorProgram_, program);
-    std::ofstream(data / "applications" / "kfm-test.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Test\nExec=" << program.string()
-        << " --saves=1 %f\n";
-    for (const auto& [name, path] : {std::pair{"XDG_CONFIG_HOME", config},
-                                     {"XDG_CONFIG_DIRS", config},
-                                     {"XDG_DATA_HOME", data},
-                                     {"XDG_DATA_DIRS", data}})
-        qputenv(name, QByteArray::fromStdString(path.string()));
-    qunsetenv("XDG_CURRENT_DESKTOP");
-    start("");
-    for (const auto& [name, value] : saved) {
-        if (value.isNull())
-            qunsetenv(name.c_str());
-        else
-            qputenv(name.c_str(), value);
+// A desktop whose program for "image/bmp" is a copy of the stand-in editor, for the test's
+// lifetime (the variables are restored afterwards).
+class DesktopWithEditor {
+public:
+    DesktopWithEditor(const fs::path& folder, const fs::path& editor) {
+        const fs::path config = folder / "config";
+        const fs::path data = folder / "data";
+        fs::create_directories(config);
+        fs::create_directories(data / "applications");
+        std::ofstream(config / "mimeapps.list")
+            << "[Default Applications]\nimage/bmp=kfm-test.desktop\n";
+        // xdg-mime takes only an entry whose program exists, read up to its first blank.
+        program_ = folder / "tools" / "KfmBitmapEditor5";
+        fs::create_directories(program_.parent_path());
+        fs::copy_file(editor, program_);
+        std::ofstream(data / "applications" / "kfm-test.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Test\nExec=" << program_.string()
+            << " --saves=1 %f\n";
+        for (const auto& [name, path] : {std::pair{"XDG_CONFIG_HOME", config},
+                                         {"XDG_CONFIG_DIRS", config},
+                                         {"XDG_DATA_HOME", data},
+                                         {"XDG_DATA_DIRS", data}}) {
+            saved_.emplace(name, qgetenv(name));
+            qputenv(name, QByteArray::fromStdString(path.string()));
+        }
+        saved_.emplace("XDG_CURRENT_DESKTOP", qgetenv("XDG_CURRENT_DESKTOP"));
+        qunsetenv("XDG_CURRENT_DESKTOP");
     }
-    EXPECT_EQ(kfm::shell::g_AppSettings.EditorPath, program.string() + " --saves=1");
+    ~DesktopWithEditor() {
+        for (const auto& [name, value] : saved_) {
+            if (value.isNull())
+                qunsetenv(name.c_str());
+            else
+                qputenv(name.c_str(), value);
+        }
+    }
+    // The command line the desktop's editor is stored with.
+    std::string EditorEntry() const { return program_.string() + " --saves=1"; }
+
+private:
+    fs::path program_;
+    std::map<std::string, QByteArray> saved_;
+};
+
+// The toolbar button of a command on the standard toolbar.
+QAction* standardButton(kfm::ui::CMainFrame& frame, UINT id) {
+    for (QAction* action : frame.ToolBar(kfm::ui::CMainFrame::Standard)->actions())
+        if (action == frame.Router().Action(id))
+            return action;
+    return nullptr;
+}
+
+TEST_F(ExtEditTest, TheEditorIsFoundThroughTheDesktop) {
+    {
+        const DesktopWithEditor desktop(dir_.path(), editorProgram_);
+        start("");
+        // The desktop is asked once a command needs its editor.
+        EXPECT_TRUE(kfm::shell::g_AppSettings.EditorPath.empty()) << "looked up at start-up";
+        editor_.Frame().WaitForDesktopTool(kfm::extedit::DesktopTool::BitmapEditor);
+        EXPECT_EQ(kfm::shell::g_AppSettings.EditorPath, desktop.EditorEntry());
+    }
     ASSERT_TRUE(editObject());
     ASSERT_TRUE(QTest::qWaitFor([&] { return notices_->changeQuestions == 1; }, kPatienceMs));
     EXPECT_EQ(TheUndoHistory().GetCurrentKind(), kUndoKindEditObject);
 }
 
-TEST_F(ExtEditTest, WithoutAnEditorEditObjectIsOffForPictureFrames) {
-    start("");
-    kfm::shell::g_AppSettings.EditorPath.clear();
+TEST_F(ExtEditTest, PreferencesThatClearTheEditorLookItUpAgainAndRefreshTheButtons) {
+    const DesktopWithEditor desktop(dir_.path(), editorProgram_);
+    start("--saves=2");
+    kfm::ui::CMainFrame& frame = editor_.Frame();
+    QAction* editButton = standardButton(frame, ID_FRAME_EDIT_OBJECT);
+    QAction* browserButton = standardButton(frame, ID_VIEW_BROWSER_CUSTOM);
+    ASSERT_NE(editButton, nullptr);
+    ASSERT_NE(browserButton, nullptr);
+    const qint64 editIcon = editButton->icon().cacheKey();
+    const qint64 browserIcon = browserButton->icon().cacheKey();
+    kfm::test::AnswerNextDialog([&](QWidget* widget) {
+        auto* sheet = qobject_cast<kfm::dialogs::CPreferences*>(widget);
+        ASSERT_NE(sheet, nullptr) << "no preferences";
+        sheet->EditPage()->kit().controlAs<QLineEdit>(kfm::dialogs::CPagePrefEdit::kPath)->clear();
+        sheet->PreviewPage()
+            ->kit()
+            .controlAs<QLineEdit>(kfm::dialogs::CPagePrefPreview::kThird)
+            ->setText(QString::fromStdString(editorProgram_.string()));
+        sheet->accept();
+    });
+    frame.Router().Execute(ID_TOOLS_PREFERENCES);
+    EXPECT_NE(browserButton->icon().cacheKey(), browserIcon) << "the third browser's icon";
+    // Without a restart, the desktop's editor comes back, with its icon and the command.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return kfm::shell::g_AppSettings.EditorPath == desktop.EditorEntry(); },
+        kPatienceMs));
     editor_.Idle();
+    EXPECT_NE(editButton->icon().cacheKey(), editIcon);
+    EXPECT_TRUE(editor_.Action(ID_FRAME_EDIT_OBJECT)->isEnabled());
+}
+
+TEST_F(ExtEditTest, AnEditorClearedWhenTheDesktopHasNoneGivesTheButtonItsOwnIconBack) {
+    start("");
+    kfm::ui::CMainFrame& frame = editor_.Frame();
+    QAction* editButton = standardButton(frame, ID_FRAME_EDIT_OBJECT);
+    ASSERT_NE(editButton, nullptr);
+    const qint64 ownIcon = editButton->icon().cacheKey();
+    const auto chooseEditor = [&](const QString& path) {
+        kfm::test::AnswerNextDialog([path](QWidget* widget) {
+            auto* sheet = qobject_cast<kfm::dialogs::CPreferences*>(widget);
+            ASSERT_NE(sheet, nullptr) << "no preferences";
+            sheet->EditPage()
+                ->kit()
+                .controlAs<QLineEdit>(kfm::dialogs::CPagePrefEdit::kPath)
+                ->setText(path);
+            sheet->accept();
+        });
+        frame.Router().Execute(ID_TOOLS_PREFERENCES);
+    };
+    chooseEditor("\"" + QString::fromStdString(editorProgram_.string()) + "\" --saves=1");
+    EXPECT_NE(editButton->icon().cacheKey(), ownIcon);
+    chooseEditor("");
+    frame.WaitForDesktopTool(kfm::extedit::DesktopTool::BitmapEditor);
+    EXPECT_EQ(editButton->icon().cacheKey(), ownIcon);
+    editor_.Idle();
+    EXPECT_FALSE(editor_.Action(ID_FRAME_EDIT_OBJECT)->isEnabled());
+}
+
+TEST_F(ExtEditTest, WithoutAnEditorEditObjectIsOffForPictureFramesOnceTheDesktopHasNone) {
+    start("");
+    // Until the desktop was asked, the command asks it.
+    EXPECT_TRUE(editor_.Action(ID_FRAME_EDIT_OBJECT)->isEnabled());
+    editor_.Frame().WaitForDesktopTool(kfm::extedit::DesktopTool::BitmapEditor);
+    editor_.Idle();
+    EXPECT_TRUE(kfm::shell::g_AppSettings.EditorPath.empty());
     EXPECT_FALSE(editor_.Action(ID_FRAME_EDIT_OBJECT)->isEnabled());
 }
 

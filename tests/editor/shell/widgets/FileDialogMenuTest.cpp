@@ -163,6 +163,82 @@ TEST_F(FileDialogMenuTest, NewAnimationTakesTheChosenSize) {
     EXPECT_EQ(g_AppSettings.InitAnimHeight, 125);
 }
 
+// The logical screen size stored in a GIF file's header.
+std::pair<int, int> gifScreenSize(const std::string& path) {
+    const auto bytes = kfm::test::readFileBytes(path);
+    if (bytes.size() < 10)
+        return {-1, -1};
+    return {bytes[6] | bytes[7] << 8, bytes[8] | bytes[9] << 8};
+}
+
+// The new-animation dialog answered with the 125 x 125 format.
+void chooseNewAnimationOf125() {
+    kfm::test::AnswerNextDialog([](QWidget* widget) {
+        auto* dialog = qobject_cast<kfm::dialogs::CDlgNewDoc*>(widget);
+        ASSERT_NE(dialog, nullptr) << "no new-animation dialog";
+        dialog->List()->setCurrentItem(dialog->List()->topLevelItem(6));
+        dialog->kit().controlAs<QPushButton>(IDOK)->click();
+    });
+}
+
+TEST_F(FileDialogMenuTest, NewAnimationLeavesTheOpenAnimationItsSizeWhateverTheSaveAnswer) {
+    ASSERT_TRUE(editor.Start({dataFile("gif/peers/gs-comment.gif")}));
+    editor.ShowAt(800, 600);
+    g_pAnimationData->AnimationWidth = 60;
+    g_pAnimationData->AnimationHeight = 40;
+    const std::string path = files.file("sixty by forty.gif");
+    CGIFAnimDoc& document = *editor.App().Document();
+    ASSERT_TRUE(document.DoSave(path.c_str(), TRUE));
+    ASSERT_EQ(gifScreenSize(path), (std::pair{60, 40}));
+    const int frames = frameCount();
+    document.SetModifiedFlag(TRUE);
+    const int undoKind = TheUndoHistory().GetCurrentKind();
+    const std::string undoText = TheUndoHistory().GetUndoMenuText();
+
+    // Cancel: the changed animation stays as it was, without a new undo step.
+    chooseNewAnimationOf125();
+    bool asked = false;
+    kfm::test::AnswerMessageBox("Cancel", [&](const QMessageBox&) { asked = true; });
+    editor.Action(ID_FILE_NEW_ANIMATION)->trigger();
+    EXPECT_EQ(g_pAnimationData->AnimationWidth, 60) << "changed before the question";
+    ASSERT_TRUE(waitFor([&] { return asked; }));
+    editor.Idle();
+    EXPECT_EQ(g_pAnimationData->AnimationWidth, 60);
+    EXPECT_EQ(g_pAnimationData->AnimationHeight, 40);
+    EXPECT_EQ(frameCount(), frames);
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(TheUndoHistory().GetCurrentKind(), undoKind);
+    EXPECT_EQ(TheUndoHistory().GetUndoMenuText(), undoText);
+
+    // Yes: the file is saved as it was; the new animation alone takes the new size.
+    chooseNewAnimationOf125();
+    kfm::test::AnswerMessageBox("Yes");
+    editor.Action(ID_FILE_NEW_ANIMATION)->trigger();
+    ASSERT_TRUE(waitFor([&] { return frameCount() == 0; }));
+    EXPECT_EQ(gifScreenSize(path), (std::pair{60, 40}));
+    EXPECT_EQ(g_pAnimationData->AnimationWidth, 125);
+    EXPECT_EQ(g_pAnimationData->AnimationHeight, 125);
+    EXPECT_FALSE(document.IsModified());
+
+    // A plain New after a cancelled one makes the usual size, not the one chosen before.
+    ASSERT_TRUE(editor.App().OpenDocumentFile(path));
+    document.SetModifiedFlag(TRUE);
+    g_AppSettings.InitAnimWidth = 300;
+    g_AppSettings.InitAnimHeight = 200;
+    chooseNewAnimationOf125();
+    asked = false;
+    kfm::test::AnswerMessageBox("Cancel", [&](const QMessageBox&) { asked = true; });
+    editor.Action(ID_FILE_NEW_ANIMATION)->trigger();
+    ASSERT_TRUE(waitFor([&] { return asked; }));
+    editor.Idle();
+    g_AppSettings.InitAnimWidth = 300;
+    g_AppSettings.InitAnimHeight = 200;
+    kfm::test::AnswerMessageBox("No");
+    editor.Keys(QKeySequence(Qt::CTRL | Qt::Key_N));
+    EXPECT_EQ(g_pAnimationData->AnimationWidth, 300);
+    EXPECT_EQ(g_pAnimationData->AnimationHeight, 200);
+}
+
 TEST_F(FileDialogMenuTest, PrintOptionsAndThumbnailSizeStoreTheirSettings) {
     ASSERT_TRUE(editor.Start());
     editor.ShowAt(800, 600);

@@ -1,17 +1,20 @@
 // The main window as a user meets it: start-up with fresh, earlier and damaged settings and with
-// a file it does not open, the furniture, the file commands end to end, the save question and
-// the toolbar toggles.
+// a file it does not open (and no other program started), the furniture, the file commands end
+// to end, the save question and the toolbar toggles.
 
 #include "EditorTestSupport.h"
 
 #include "AnimationData.h"
+#include "DesktopToolSearch.h"
 #include "GIFAnimDoc.h"
 #include "Kfm5ResourceIds.h"
 #include "registry/RegistryHelpers.h"
+#include "shell/Process.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -24,6 +27,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -241,6 +247,46 @@ TEST_F(MainWindowTest, AChangedAnimationAsksBeforeItGoes) {
     EXPECT_TRUE(editor.Frame().isVisible());
     kfm::test::AnswerMessageBox("No");
     EXPECT_TRUE(editor.Frame().close());
+}
+
+// The desktop's tools start dozens of short programs: the editor asks them only once a command
+// needs what they find, never at start-up.
+TEST_F(MainWindowTest, StartingRunsNoOtherProgramUntilAMenuNeedsOne) {
+    std::mutex mutex;
+    std::vector<std::string> started;
+    kfm::shell::setProcessStartObserver([&](const std::string& program) {
+        const std::lock_guard lock(mutex);
+        started.push_back(program);
+    });
+    const auto startedCount = [&] {
+        const std::lock_guard lock(mutex);
+        return started.size();
+    };
+    ASSERT_TRUE(editor.Start());
+    kfm::ui::CMainFrame& frame = editor.Frame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    frame.repaint();
+    // The event loop runs on after the first paint, as while the user reaches for a file.
+    QTest::qWait(300);
+    editor.Idle();
+    EXPECT_EQ(startedCount(), 0u) << started.front();
+    EXPECT_TRUE(frame.DesktopToolPending(kfm::extedit::DesktopTool::BitmapEditor));
+    EXPECT_TRUE(frame.DesktopToolPending(kfm::extedit::DesktopTool::Browsers));
+
+    // The menu that holds Edit Object asks for the bitmap editor, and only for it.
+    QMenu* menu = nullptr;
+    for (QAction* top : frame.menuBar()->actions())
+        if (top->menu() && top->menu()->actions().contains(editor.Action(ID_FRAME_EDIT_OBJECT)))
+            menu = top->menu();
+    ASSERT_NE(menu, nullptr);
+    menu->popup(frame.mapToGlobal(QPoint(20, 20)));
+    menu->hide();
+    frame.FinishDesktopTools();
+    kfm::shell::setProcessStartObserver({});
+    ASSERT_GE(startedCount(), 1u);
+    EXPECT_EQ(started.front(), "xdg-mime");
+    EXPECT_FALSE(frame.DesktopToolPending(kfm::extedit::DesktopTool::BitmapEditor));
+    EXPECT_TRUE(frame.DesktopToolPending(kfm::extedit::DesktopTool::Browsers));
 }
 
 // What the modal windows of a start-up showed: the texts of the message boxes, and whether each

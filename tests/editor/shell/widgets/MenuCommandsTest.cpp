@@ -15,6 +15,7 @@
 #include "PaletteGridWnd.h"
 #include "PasteSpecialDialog.h"
 #include "ProgramState.h"
+#include "ResourceAccess.h"
 #include "SmallControls.h"
 #include "UndoHistory.h"
 #include "help/HelpWindow.h"
@@ -405,6 +406,7 @@ TEST_F(MenuCommandsTest, TheBrowserGetsANewTemporaryPageEachTimeWholeEvenWithBla
     qputenv("TMPDIR", QByteArray::fromStdString(spaced));
     const std::string record = folder.file("browser-args.txt");
     qputenv("KFM_RECORDED_ARGUMENTS", QByteArray::fromStdString(record));
+    kfm::shell::g_AppSettings.BrowserPathAutoDetect = 0;
     kfm::shell::g_AppSettings.BrowserPathIE = std::string(KFM_TEST_PROGRAMS_DIR) + "/web browser";
     kfm::shell::g_AppSettings.BrowserPathNN.clear();
     editor.Idle();
@@ -453,6 +455,45 @@ TEST_F(MenuCommandsTest, MailHandsASavedCopyToTheMailProgram) {
     EXPECT_EQ(std::filesystem::path(runs[0][1]).filename(), "my animation.gif");
     EXPECT_TRUE(std::filesystem::exists(runs[0][1]));
     EXPECT_FALSE(document().IsModified());
+}
+
+// The stand-ins end as a desktop helper without a program for the job does; each command says
+// which program did not answer.
+TEST_F(MenuCommandsTest, WhenNoBrowserOrMailProgramAnswersTheCommandsSaySo) {
+    const std::string record = folder.file("helper-args.txt");
+    qputenv("KFM_RECORDED_ARGUMENTS", QByteArray::fromStdString(record));
+    qputenv("KFM_EXIT_STATUS", "3");
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray(KFM_TEST_PROGRAMS_DIR) + ":" + oldPath);
+    ASSERT_TRUE(document().DoSave(folder.file("sent.gif").c_str(), TRUE));
+    auto& settings = kfm::shell::g_AppSettings;
+    settings.BrowserPathAutoDetect = 0;
+    settings.BrowserPathIE = std::string(KFM_TEST_PROGRAMS_DIR) + "/web browser";
+    settings.BrowserPathCustom = "kfm-no-such-browser --new-window";
+    const QString notStarted =
+        QString::fromStdString(kfm::ui::ResourceText(IDS_PROGRAM_START_FAILED)).section("%s", 1);
+    const struct {
+        UINT id;
+        std::string named;
+    } cases[] = {
+        {ID_FILE_SEND_MAIL, "xdg-email"},
+        {ID_VIEW_BROWSER_IE, "web browser"},
+        {ID_VIEW_BROWSER_CUSTOM, "kfm-no-such-browser"},
+        {ID_HELP_WEB_PAGE, kfm::ui::ResourceText(IDS_WEB_ADDRESS)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        QString text;
+        kfm::test::AnswerMessageBox("OK", [&](const QMessageBox& box) { text = box.text(); });
+        trigger(c.id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, kfm::test::kHangMilliseconds));
+        EXPECT_TRUE(text.contains(QString::fromStdString(c.named))) << text.toStdString();
+        EXPECT_TRUE(text.contains(notStarted)) << text.toStdString();
+    }
+    qputenv("PATH", oldPath);
+    qunsetenv("KFM_EXIT_STATUS");
+    // The helpers were run (the browser that is missing was not).
+    EXPECT_EQ(recordedRuns(record).size(), 3u);
 }
 
 TEST_F(MenuCommandsTest, F1OverADialogOpensItsPageAndUnknownContextsTheContents) {
