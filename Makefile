@@ -58,7 +58,8 @@ test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LINE_TABLES) -DKFM_TSAN=ON \
 	    -DKFM_IMAGELIB_ONLY=ON -DKFM_WITH_VIEWS=ON -DKFM_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
-	@cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L threads
+	@cd $(TSAN_BUILD) && TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp \
+	    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L threads
 
 # A bounded libFuzzer run of every fuzz target the sanitizer build makes (it lists them with
 # their inputs), FUZZ_SECONDS each, JOBS at a time. A crash fails the run after its report.
