@@ -517,7 +517,8 @@ bool Player::text(const Record& rec, bool wide) {
     const bool updateCp = state_.textAlign & 1;
     const QPointF origin = toPainter.map(updateCp ? state_.current : reference);
     const FontObject& f = state_.font;
-    const double logicalHeight = std::abs(f.height) > 0 ? std::abs(f.height) : 12;
+    // In double: a record's height or escapement may be INT32_MIN, whose negation has no int.
+    const double logicalHeight = f.height != 0 ? std::abs(static_cast<double>(f.height)) : 12;
     const QLineF heightLine = toPainter.map(QLineF(QPointF(0, 0), QPointF(0, logicalHeight)));
     QFont font(f.face.isEmpty() ? QStringLiteral("Sans") : f.face);
     // A positive height is the cell height; the character height is about 80% of it.
@@ -529,7 +530,7 @@ bool Player::text(const Record& rec, bool wide) {
     font.setStrikeOut(f.strikeOut);
     painter_.setTransform(QTransform::fromTranslate(origin.x(), origin.y()));
     if (f.escapement != 0)
-        painter_.rotate(-f.escapement / 10.0);
+        painter_.rotate(-static_cast<double>(f.escapement) / 10.0);
     painter_.setFont(font);
     const QFontMetricsF metrics(font);
     const double width = metrics.horizontalAdvance(string);

@@ -84,7 +84,10 @@ void ensureGuiApplication() {
     static int argc = 1;
     static char name[] = "kfm_tests";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
+    // Never destroyed: the font cache that its destructor empties lives in thread storage that
+    // is gone by the time static objects are destroyed.
+    static const QGuiApplication* const app = new QGuiApplication(argc, argv);
+    (void)app;
 }
 
 } // namespace kfm::test

@@ -22,7 +22,9 @@ namespace kfm::ui {
 
 namespace {
 
-QPointer<HelpWindow> g_helpWindow;
+// Held as a widget: the key filter still compares it while the window is being destroyed, when
+// it is no longer a HelpWindow.
+QPointer<QWidget> g_helpWindow;
 
 std::string modulePath(HMODULE module) {
     char path[4096];
@@ -113,26 +115,28 @@ HelpWindow::HelpWindow() : QTextBrowser(nullptr) {
 }
 
 HelpWindow* HelpWindow::Instance() {
-    return g_helpWindow;
+    return qobject_cast<HelpWindow*>(g_helpWindow.data());
 }
 
 HelpWindow* HelpWindow::ShowContext(QWidget* mainWindow, const std::string& folder,
                                     unsigned context) {
-    if (!g_helpWindow) {
-        g_helpWindow = new HelpWindow;
+    HelpWindow* help = Instance();
+    if (!help) {
+        help = new HelpWindow;
+        g_helpWindow = help;
         if (mainWindow)
-            QObject::connect(mainWindow, &QObject::destroyed, g_helpWindow, &QWidget::close);
+            QObject::connect(mainWindow, &QObject::destroyed, help, &QWidget::close);
     }
     const std::string page = kfm::shell::HelpPageFor(readContextMap(folder), context);
     const QString path = QString::fromStdString(folder + page);
     const QString shown = QFileInfo::exists(path)
                               ? path
                               : QString::fromStdString(folder + kfm::shell::kHelpContentsPage);
-    g_helpWindow->setSource(QUrl::fromLocalFile(shown));
-    g_helpWindow->setWindowTitle(g_helpWindow->documentTitle());
-    placeBeside(g_helpWindow, mainWindow);
-    g_helpWindow->show();
-    return g_helpWindow;
+    help->setSource(QUrl::fromLocalFile(shown));
+    help->setWindowTitle(help->documentTitle());
+    placeBeside(help, mainWindow);
+    help->show();
+    return help;
 }
 
 QString HelpWindow::CurrentPage() const {
