@@ -1,5 +1,7 @@
 #include "PhotoCd.h"
 
+#include "Residuals.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +17,13 @@ constexpr std::array<Size, kResolutionCount> kSizes = {
 
 // First sector of each plain resolution; the others are not stored plain.
 constexpr std::array<int, kResolutionCount> kPlainSector = {0, 4, 23, 96, 0, 0, 0};
+constexpr int k4Base = kBase + 1;
+constexpr int k16Base = kBase + 2;
+// 4Base's residuals: one Huffman table at this sector, the records from the next sector on.
+constexpr std::uint64_t k4BaseTableSector = 388;
+// 16Base's three tables (luma, chroma 1, chroma 2) lie this many sectors after the sector in
+// which 4Base's residuals end.
+constexpr std::uint64_t k16BaseTableGap = 12;
 
 constexpr std::uint64_t kSignatureOffset = kSectorBytes;
 constexpr char kSignature[] = "PCD_IPI";
@@ -112,33 +121,71 @@ struct Landscape {
     std::vector<std::uint8_t> bytes;
 };
 
-// Converts the stored pairs of rows (Y, Y, C1, C2) to the output's pixels.
-void convertYcc(std::span<const std::uint8_t> ycc, Output output, Landscape& out) {
+// Converts the planes to the output's pixels.
+void convertYcc(const YccPlanes& planes, Output output, Landscape& out) {
     const int w = out.width;
-    for (int pair = 0; pair < out.height / 2; ++pair) {
-        const std::uint8_t* block = ycc.data() + static_cast<std::size_t>(pair) * w * 3;
-        const std::uint8_t* c1 = block + 2 * w;
-        const std::uint8_t* c2 = c1 + w / 2;
-        for (int line = 0; line < 2; ++line) {
-            const std::uint8_t* y = block + line * w;
-            std::uint8_t* target =
-                out.bytes.data() + static_cast<std::size_t>(2 * pair + line) * w * out.pixelBytes;
-            for (int x = 0; x < w; ++x) {
-                if (output == Output::Grey8) {
-                    target[x] = clampByte(yccTables().luma[y[x]]);
-                    continue;
-                }
-                const Rgb c = toRgb(y[x], c1[x / 2], c2[x / 2]);
-                if (output == Output::Palette8) {
-                    target[x] = index332(c);
-                    continue;
-                }
-                target[3 * x] = c.blue;
-                target[3 * x + 1] = c.green;
-                target[3 * x + 2] = c.red;
+    for (int line = 0; line < out.height; ++line) {
+        const std::uint8_t* y = planes.luma.data() + static_cast<std::size_t>(line) * w;
+        const std::size_t chromaRow = static_cast<std::size_t>(line / 2) * (w / 2);
+        const std::uint8_t* c1 = planes.chroma1.data() + chromaRow;
+        const std::uint8_t* c2 = planes.chroma2.data() + chromaRow;
+        std::uint8_t* target =
+            out.bytes.data() + static_cast<std::size_t>(line) * w * out.pixelBytes;
+        for (int x = 0; x < w; ++x) {
+            if (output == Output::Grey8) {
+                target[x] = clampByte(yccTables().luma[y[x]]);
+                continue;
             }
+            const Rgb c = toRgb(y[x], c1[x / 2], c2[x / 2]);
+            if (output == Output::Palette8) {
+                target[x] = index332(c);
+                continue;
+            }
+            target[3 * x] = c.blue;
+            target[3 * x + 1] = c.green;
+            target[3 * x + 2] = c.red;
         }
     }
+}
+
+// Reads a plain resolution, stored as pairs of rows (Y, Y, C1, C2), into planes.
+Status readPlain(const ByteSource& source, int resolution, YccPlanes& planes) {
+    const Size size = landscapeSize(resolution);
+    const auto w = static_cast<std::size_t>(size.width);
+    std::vector<std::uint8_t> stored(w * size.height * 3 / 2);
+    if (!source.read(static_cast<std::uint64_t>(kPlainSector[resolution]) * kSectorBytes, stored))
+        return Status::Truncated;
+    planes = {size.width, size.height, std::vector<std::uint8_t>(w * size.height),
+              std::vector<std::uint8_t>(w * size.height / 4),
+              std::vector<std::uint8_t>(w * size.height / 4)};
+    for (int pair = 0; pair < size.height / 2; ++pair) {
+        const auto block = stored.begin() + static_cast<std::ptrdiff_t>(pair * w * 3);
+        std::copy_n(block, 2 * w, planes.luma.begin() + static_cast<std::ptrdiff_t>(pair * 2 * w));
+        const auto chromaRow = static_cast<std::ptrdiff_t>(pair * w / 2);
+        std::copy_n(block + 2 * w, w / 2, planes.chroma1.begin() + chromaRow);
+        std::copy_n(block + 2 * w + w / 2, w / 2, planes.chroma2.begin() + chromaRow);
+    }
+    return Status::Ok;
+}
+
+// Reads the planes of any resolution: the plain ones as stored, 4Base and 16Base as the
+// resolution below doubled plus their residuals.
+Status readPlanes(const ByteSource& source, int resolution, YccPlanes& planes) {
+    if (resolution <= kBase)
+        return readPlain(source, resolution, planes);
+    if (const Status status = readPlain(source, kBase, planes); status != Status::Ok)
+        return status;
+    ResidualComponent component{k4BaseTableSector * kSectorBytes, 1};
+    for (int level = k4Base; level <= resolution; ++level) {
+        planes = doubled(planes);
+        std::uint64_t end = 0;
+        if (const Status status = addResiduals(source, component, planes, end);
+            status != Status::Ok)
+            return status;
+        const std::uint64_t endSector = (end + kSectorBytes - 1) / kSectorBytes;
+        component = {(endSector + k16BaseTableGap) * kSectorBytes, 3};
+    }
+    return Status::Ok;
 }
 
 // Where the pixel (x, y) of the turned picture comes from in the landscape one, for counter-
@@ -248,10 +295,13 @@ Status ImagePack::readHeader() {
     quarterTurns_ = attributes[0] & 3;
     const int highest = (attributes[0] >> 2) & 3; // 0 Base, 1 4Base, 2 16Base
     available_ = kAlwaysHeld;
+    // Residuals can be there only when the pack goes on past 4Base's table.
+    if (source_->size() <= (k4BaseTableSector + 1) * kSectorBytes)
+        return Status::Ok;
     if (highest >= 1)
-        available_ |= 1u << (kBase + 1);
+        available_ |= 1u << k4Base;
     if (highest >= 2)
-        available_ |= 1u << (kBase + 2);
+        available_ |= 1u << k16Base;
     return Status::Ok;
 }
 
@@ -264,18 +314,14 @@ Status ImagePack::decode(int resolution, Output output, Picture& out) const {
     out = Picture{};
     if (resolution < 0 || resolution >= kResolutionCount || !(available_ & (1u << resolution)))
         return Status::NotAvailable;
-    if (kPlainSector[resolution] == 0)
-        return Status::NotStoredPlain;
     try {
-        const Size size = landscapeSize(resolution);
-        std::vector<std::uint8_t> ycc(static_cast<std::size_t>(size.width) * size.height * 3 / 2);
-        if (!source_->read(static_cast<std::uint64_t>(kPlainSector[resolution]) * kSectorBytes,
-                           ycc))
-            return Status::Truncated;
-        Landscape landscape{size.width, size.height, output == Output::Colour24 ? 3 : 1, {}};
-        landscape.bytes.resize(static_cast<std::size_t>(size.width) * size.height *
+        YccPlanes planes;
+        if (const Status status = readPlanes(*source_, resolution, planes); status != Status::Ok)
+            return status;
+        Landscape landscape{planes.width, planes.height, output == Output::Colour24 ? 3 : 1, {}};
+        landscape.bytes.resize(static_cast<std::size_t>(planes.width) * planes.height *
                                landscape.pixelBytes);
-        convertYcc(ycc, output, landscape);
+        convertYcc(planes, output, landscape);
         layOut(landscape, quarterTurns_, out);
         if (output == Output::Palette8)
             out.colours = palette332();

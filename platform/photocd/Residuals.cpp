@@ -1,0 +1,256 @@
+#include "Residuals.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+
+namespace kfm::photocd {
+
+namespace {
+
+constexpr std::uint32_t kSyncWord = 0xFFFFFE; // 24 bits
+constexpr int kSyncBits = 24;
+constexpr int kHeaderBits = 16;
+constexpr int kCodeBits = 16;
+constexpr int kMaxTables = 3;
+
+// Reads a source bit by bit, most significant bit first, through a window of its bytes. Past the
+// end of the source it reads zero bits and says it is exhausted.
+class BitReader {
+public:
+    BitReader(const ByteSource& source, std::uint64_t offset)
+        : source_(source), size_(source.size()), bit_(offset * 8) {}
+
+    // The next 32 bits, the first in the top bit.
+    std::uint32_t peek32() {
+        const std::uint64_t byte = bit_ / 8;
+        cover(byte, 5);
+        std::uint64_t word = 0;
+        for (int i = 0; i < 5; ++i)
+            word = word << 8 | windowByte(byte + i);
+        return static_cast<std::uint32_t>(word >> (8 - bit_ % 8));
+    }
+    void skip(int bits) { bit_ += static_cast<std::uint64_t>(bits); }
+    std::uint64_t bitPosition() const { return bit_; }
+    // True when bits past the source's end have been read or skipped.
+    bool exhausted() const { return bit_ > size_ * 8; }
+    bool atSync() { return peek32() >> (32 - kSyncBits) == kSyncWord; }
+
+    // Moves to the next sync word at or after the position; false when the source ends first.
+    // A sync word covers the whole byte after the one it starts in, so only the bytes before
+    // 0xFF bytes are searched bit by bit.
+    bool seekSync() {
+        while (bit_ + kSyncBits <= size_ * 8) {
+            if (atSync())
+                return true;
+            const std::uint64_t next = bit_ / 8 + 1;
+            if (byteAt(next) == 0xFF)
+                ++bit_;
+            else
+                bit_ = (nextFullByte(next + 1) - 1) * 8;
+        }
+        return false;
+    }
+
+private:
+    static constexpr std::size_t kWindowBytes = 64 * 1024;
+
+    // Makes the window hold the bytes from `from` on, `count` of them or up to the source's end.
+    void cover(std::uint64_t from, std::size_t count) {
+        const std::uint64_t windowEnd = start_ + filled_;
+        if (from < size_ && (from < start_ || (from + count > windowEnd && windowEnd < size_)))
+            fill(from);
+    }
+    // A byte of the window; 0 outside it.
+    std::uint8_t windowByte(std::uint64_t index) const {
+        return index >= start_ && index - start_ < filled_ ? window_[index - start_] : 0;
+    }
+    std::uint8_t byteAt(std::uint64_t index) {
+        cover(index, 1);
+        return windowByte(index);
+    }
+    void fill(std::uint64_t from) {
+        start_ = from;
+        filled_ = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, size_ - from));
+        window_.resize(kWindowBytes);
+        if (!source_.read(from, std::span(window_.data(), filled_)))
+            filled_ = 0;
+    }
+    // The index of the first 0xFF byte at or after `from`, or the source's size.
+    std::uint64_t nextFullByte(std::uint64_t from) {
+        while (from < size_) {
+            byteAt(from);
+            if (!filled_)
+                return size_;
+            const std::uint8_t* begin = window_.data() + (from - start_);
+            const std::size_t count = filled_ - static_cast<std::size_t>(from - start_);
+            if (const void* found = std::memchr(begin, 0xFF, count))
+                return from +
+                       static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(found) - begin);
+            from += count;
+        }
+        return size_;
+    }
+
+    const ByteSource& source_;
+    const std::uint64_t size_;
+    std::uint64_t bit_;
+    std::vector<std::uint8_t> window_;
+    std::uint64_t start_ = 0;
+    std::size_t filled_ = 0;
+};
+
+// A Huffman table as a lookup on the next 16 bits.
+class HuffmanTable {
+public:
+    struct Code {
+        std::uint8_t length = 0; // 0: no code starts with these bits
+        std::int8_t residual = 0;
+    };
+
+    // Reads the table at the offset and moves the offset past it. A length over 16 bits, or a
+    // code that begins with another, is BadData.
+    Status read(const ByteSource& source, std::uint64_t& offset) {
+        std::array<std::uint8_t, 1> count{};
+        if (!source.read(offset, count))
+            return Status::Truncated;
+        std::vector<std::uint8_t> entries((count[0] + 1) * 4);
+        if (!source.read(offset + 1, entries))
+            return Status::Truncated;
+        offset += 1 + entries.size();
+        codes_.assign(std::size_t{1} << kCodeBits, Code{});
+        for (std::size_t i = 0; i < entries.size(); i += 4) {
+            const int length = entries[i] + 1;
+            if (length > kCodeBits)
+                return Status::BadData;
+            const unsigned first = (entries[i + 1] << 8 | entries[i + 2]) >>
+                                   (kCodeBits - length) << (kCodeBits - length);
+            const Code code{static_cast<std::uint8_t>(length),
+                            static_cast<std::int8_t>(entries[i + 3])};
+            const auto range =
+                std::span(codes_).subspan(first, std::size_t{1} << (kCodeBits - length));
+            for (Code& slot : range) {
+                if (slot.length)
+                    return Status::BadData;
+                slot = code;
+            }
+        }
+        return Status::Ok;
+    }
+
+    Code lookup(std::uint32_t nextBits) const { return codes_[nextBits >> (32 - kCodeBits)]; }
+
+private:
+    std::vector<Code> codes_;
+};
+
+// The samples of one record's row and the table their codes come from.
+struct RecordTarget {
+    std::span<std::uint8_t> samples;
+    const HuffmanTable* table = nullptr;
+};
+
+RecordTarget targetOf(unsigned plane, int row, YccPlanes& planes,
+                      std::span<const HuffmanTable> tables) {
+    const auto rowOf = [&](std::vector<std::uint8_t>& samples, int width, int index) {
+        return std::span(samples).subspan(static_cast<std::size_t>(index) * width, width);
+    };
+    const int half = planes.width / 2;
+    switch (plane) {
+    case 0:
+        return {rowOf(planes.luma, planes.width, row), &tables[0]};
+    case 2:
+        return {rowOf(planes.chroma1, half, row / 2), tables.size() > 1 ? &tables[1] : nullptr};
+    case 3:
+        return {rowOf(planes.chroma2, half, row / 2), tables.size() > 2 ? &tables[2] : nullptr};
+    default:
+        return {};
+    }
+}
+
+Status addRow(BitReader& reader, const RecordTarget& target) {
+    for (std::uint8_t& sample : target.samples) {
+        const HuffmanTable::Code code = target.table->lookup(reader.peek32());
+        if (!code.length)
+            return reader.exhausted() ? Status::Truncated : Status::BadData;
+        reader.skip(code.length);
+        sample = static_cast<std::uint8_t>(std::clamp(sample + code.residual, 0, 255));
+    }
+    return reader.exhausted() ? Status::Truncated : Status::Ok;
+}
+
+Status addRecords(BitReader& reader, std::span<const HuffmanTable> tables, YccPlanes& planes,
+                  std::uint64_t& end) {
+    if (!reader.seekSync())
+        return Status::Truncated;
+    for (;;) {
+        reader.skip(kSyncBits);
+        const std::uint32_t header = reader.peek32() >> (32 - kHeaderBits);
+        const std::uint64_t afterSync = reader.bitPosition();
+        reader.skip(kHeaderBits);
+        if (reader.exhausted())
+            return Status::Truncated;
+        const int row = static_cast<int>(header >> 1 & 0x1FFF);
+        if (row >= planes.height) {
+            end = (afterSync + 7) / 8;
+            return Status::Ok;
+        }
+        const RecordTarget target = targetOf(header >> 14, row, planes, tables);
+        if (!target.table)
+            return Status::BadData;
+        if (const Status status = addRow(reader, target); status != Status::Ok)
+            return status;
+        // Well-formed data has the next sync word right here; damaged data may have bits
+        // before it.
+        if (!reader.atSync() && !reader.seekSync())
+            return Status::Truncated;
+    }
+}
+
+std::vector<std::uint8_t> doubledPlane(const std::vector<std::uint8_t>& plane, int width,
+                                       int height) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 4);
+    const auto mean2 = [](int a, int b) { return static_cast<std::uint8_t>((a + b + 1) >> 1); };
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = plane.data() + static_cast<std::size_t>(y) * width;
+        const std::uint8_t* below = y + 1 < height ? row + width : row;
+        std::uint8_t* even = out.data() + static_cast<std::size_t>(2 * y) * 2 * width;
+        std::uint8_t* odd = even + 2 * width;
+        for (int x = 0; x < width; ++x) {
+            const int right = x + 1 < width ? x + 1 : x;
+            even[2 * x] = row[x];
+            even[2 * x + 1] = mean2(row[x], row[right]);
+            odd[2 * x] = mean2(row[x], below[x]);
+            odd[2 * x + 1] =
+                static_cast<std::uint8_t>((row[x] + row[right] + below[x] + below[right] + 2) >> 2);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+YccPlanes doubled(const YccPlanes& planes) {
+    const int halfWidth = planes.width / 2;
+    const int halfHeight = planes.height / 2;
+    return {planes.width * 2, planes.height * 2,
+            doubledPlane(planes.luma, planes.width, planes.height),
+            doubledPlane(planes.chroma1, halfWidth, halfHeight),
+            doubledPlane(planes.chroma2, halfWidth, halfHeight)};
+}
+
+Status addResiduals(const ByteSource& source, const ResidualComponent& component, YccPlanes& planes,
+                    std::uint64_t& end) {
+    const int count = std::clamp(component.tableCount, 1, kMaxTables);
+    std::vector<HuffmanTable> tables(static_cast<std::size_t>(count));
+    std::uint64_t offset = component.tableOffset;
+    for (HuffmanTable& table : tables)
+        if (const Status status = table.read(source, offset); status != Status::Ok)
+            return status;
+    const std::uint64_t firstSector = (offset + kSectorBytes - 1) / kSectorBytes;
+    BitReader reader(source, firstSector * kSectorBytes);
+    return addRecords(reader, tables, planes, end);
+}
+
+} // namespace kfm::photocd
