@@ -1,10 +1,15 @@
 // Fuzz target of the Photo CD image pack reader. The input is the start of a pack; its first
 // byte also says how far the pack goes on (that many 4096-byte steps, filled by repeating the
-// input), so a short input can still reach the plain resolutions at their fixed sectors, cut
-// anywhere. Every resolution is decoded in the output its second byte chooses: each decode
-// either fails with a status and no picture, or gives a picture of the size the pack reports
-// with rows of its stride.
+// input), so a short input can still reach the plain resolutions at their fixed sectors and the
+// residuals of 4Base and 16Base beyond them, cut anywhere. Its second byte chooses the output
+// (the byte modulo 3) and the resolution decoded (the byte divided by 3, modulo 9, less 1: -1 to
+// 7, past both ends of the resolutions too). The decode either fails with a status and no
+// picture, or gives a picture of the size the pack reports with rows of its stride.
+//
+// One resolution an input keeps each input to one picture's work: a pack that reaches Base
+// would otherwise decode three pictures of up to 768 x 512 for every input.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,12 +24,13 @@ namespace {
 namespace pcd = kfm::photocd;
 
 constexpr std::size_t kStep = 4096;
+constexpr int kChoices = pcd::kResolutionCount + 2;
 
 std::vector<std::uint8_t> packOf(std::span<const std::uint8_t> input) {
-    std::vector<std::uint8_t> pack(input.begin(), input.end());
-    const std::size_t extra = input.empty() ? 0 : input[0] * kStep;
-    for (std::size_t i = 0; i < extra; ++i)
-        pack.push_back(input[i % input.size()]);
+    const std::size_t size = input.size() + (input.empty() ? 0 : input[0] * kStep);
+    std::vector<std::uint8_t> pack(size);
+    for (std::size_t at = 0; at < size; at += input.size())
+        std::copy_n(input.begin(), std::min(input.size(), size - at), pack.begin() + at);
     return pack;
 }
 
@@ -51,13 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     constexpr pcd::Output kOutputs[] = {pcd::Output::Colour24, pcd::Output::Palette8,
                                         pcd::Output::Grey8};
-    const pcd::Output output = kOutputs[size > 1 ? data[1] % 3 : 0];
-    for (int resolution = -1; resolution <= pcd::kResolutionCount; ++resolution) {
-        pcd::Picture picture;
-        if (pack->decode(resolution, output, picture) == pcd::Status::Ok)
-            checkPicture(*pack, resolution, picture, output);
-        else if (!picture.pixels.empty())
-            std::abort();
-    }
+    const int choice = size > 1 ? data[1] : 0;
+    const pcd::Output output = kOutputs[choice % 3];
+    const int resolution = choice / 3 % kChoices - 1;
+    pcd::Picture picture;
+    if (pack->decode(resolution, output, picture) == pcd::Status::Ok)
+        checkPicture(*pack, resolution, picture, output);
+    else if (!picture.pixels.empty())
+        std::abort();
     return 0;
 }

@@ -72,18 +72,28 @@ std::uint8_t clampByte(double value) {
     return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
 }
 
-// Photo YCC to colour, per component value: luma and the two chroma offsets as Kodak defines
-// them, so that R = L + C2, G = L - 0.194 C1 - 0.509 C2, B = L + C1 (in 0..255, clamped).
+// Photo YCC to colour as Kodak defines it: R = L + C2, G = L - 0.194 C1 - 0.509 C2, B = L + C1,
+// rounded and clamped to 0..255, with L = 1.3584 Y, C1 = 2.2179 (c1 - 156) and
+// C2 = 1.8215 (c2 - 137). Red and blue depend on two samples each and are looked up whole.
 struct YccTables {
     std::array<double, 256> luma{};
     std::array<double, 256> chroma1{};
     std::array<double, 256> chroma2{};
+    std::array<std::uint8_t, 256> grey{};
+    std::vector<std::uint8_t> red = std::vector<std::uint8_t>(256 * 256);  // [y << 8 | c2]
+    std::vector<std::uint8_t> blue = std::vector<std::uint8_t>(256 * 256); // [y << 8 | c1]
     YccTables() {
         for (int i = 0; i < 256; ++i) {
             luma[i] = 1.3584 * i;
             chroma1[i] = 2.2179 * (i - 156);
             chroma2[i] = 1.8215 * (i - 137);
+            grey[i] = clampByte(luma[i]);
         }
+        for (int y = 0; y < 256; ++y)
+            for (int c = 0; c < 256; ++c) {
+                red[y << 8 | c] = clampByte(luma[y] + chroma2[c]);
+                blue[y << 8 | c] = clampByte(luma[y] + chroma1[c]);
+            }
     }
 };
 
@@ -92,25 +102,47 @@ const YccTables& yccTables() {
     return tables;
 }
 
-struct Rgb {
-    std::uint8_t red, green, blue;
+// The levels of the 3-3-2 palette's components, by component value.
+struct PaletteLevels {
+    std::array<std::uint8_t, 256> eight{};
+    std::array<std::uint8_t, 256> four{};
+    PaletteLevels() {
+        for (int i = 0; i < 256; ++i) {
+            eight[i] = static_cast<std::uint8_t>((i * 7 + 127) / 255);
+            four[i] = static_cast<std::uint8_t>((i * 3 + 127) / 255);
+        }
+    }
 };
 
-Rgb toRgb(std::uint8_t y, std::uint8_t c1, std::uint8_t c2) {
+const PaletteLevels& paletteLevels() {
+    static const PaletteLevels levels;
+    return levels;
+}
+
+// One row of samples: luma, and the chroma shared by each two pixels.
+struct YccRow {
+    const std::uint8_t* luma;
+    const std::uint8_t* chroma1;
+    const std::uint8_t* chroma2;
+    int width;
+};
+
+void greyRow(const YccRow& row, std::uint8_t* target) {
     const YccTables& t = yccTables();
-    const double l = t.luma[y];
-    const double a = t.chroma1[c1];
-    const double b = t.chroma2[c2];
-    return {clampByte(l + b), clampByte(l - 0.194 * a - 0.509 * b), clampByte(l + a)};
+    for (int x = 0; x < row.width; ++x)
+        target[x] = t.grey[row.luma[x]];
 }
 
-std::uint8_t level(std::uint8_t value, int levels) {
-    return static_cast<std::uint8_t>((value * (levels - 1) + 127) / 255);
-}
-
-std::uint8_t index332(const Rgb& c) {
-    return static_cast<std::uint8_t>(level(c.red, 8) << 5 | level(c.green, 8) << 2 |
-                                     level(c.blue, 4));
+// Hands the blue, green and red of each pixel to `store`.
+template <typename Store> void colourRow(const YccRow& row, Store store) {
+    const YccTables& t = yccTables();
+    for (int x = 0; x < row.width; ++x) {
+        const int y = row.luma[x];
+        const int c1 = row.chroma1[x / 2];
+        const int c2 = row.chroma2[x / 2];
+        const double green = t.luma[y] - 0.194 * t.chroma1[c1] - 0.509 * t.chroma2[c2];
+        store(x, t.blue[y << 8 | c1], clampByte(green), t.red[y << 8 | c2]);
+    }
 }
 
 // The picture's pixels top-down without padding, 1 or 3 bytes each, in landscape.
@@ -125,25 +157,25 @@ struct Landscape {
 void convertYcc(const YccPlanes& planes, Output output, Landscape& out) {
     const int w = out.width;
     for (int line = 0; line < out.height; ++line) {
-        const std::uint8_t* y = planes.luma.data() + static_cast<std::size_t>(line) * w;
         const std::size_t chromaRow = static_cast<std::size_t>(line / 2) * (w / 2);
-        const std::uint8_t* c1 = planes.chroma1.data() + chromaRow;
-        const std::uint8_t* c2 = planes.chroma2.data() + chromaRow;
+        const YccRow row{planes.luma.data() + static_cast<std::size_t>(line) * w,
+                         planes.chroma1.data() + chromaRow, planes.chroma2.data() + chromaRow, w};
         std::uint8_t* target =
             out.bytes.data() + static_cast<std::size_t>(line) * w * out.pixelBytes;
-        for (int x = 0; x < w; ++x) {
-            if (output == Output::Grey8) {
-                target[x] = clampByte(yccTables().luma[y[x]]);
-                continue;
-            }
-            const Rgb c = toRgb(y[x], c1[x / 2], c2[x / 2]);
-            if (output == Output::Palette8) {
-                target[x] = index332(c);
-                continue;
-            }
-            target[3 * x] = c.blue;
-            target[3 * x + 1] = c.green;
-            target[3 * x + 2] = c.red;
+        if (output == Output::Grey8) {
+            greyRow(row, target);
+        } else if (output == Output::Palette8) {
+            const PaletteLevels& levels = paletteLevels();
+            colourRow(row, [&](int x, std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
+                target[x] = static_cast<std::uint8_t>(levels.eight[red] << 5 |
+                                                      levels.eight[green] << 2 | levels.four[blue]);
+            });
+        } else {
+            colourRow(row, [&](int x, std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
+                target[3 * x] = blue;
+                target[3 * x + 1] = green;
+                target[3 * x + 2] = red;
+            });
         }
     }
 }
@@ -169,21 +201,28 @@ Status readPlain(const ByteSource& source, int resolution, YccPlanes& planes) {
 }
 
 // Reads the planes of any resolution: the plain ones as stored, 4Base and 16Base as the
-// resolution below doubled plus their residuals.
+// resolution below doubled plus their residuals. Each residual component is read whole before
+// the picture below it is read and doubled.
 Status readPlanes(const ByteSource& source, int resolution, YccPlanes& planes) {
     if (resolution <= kBase)
         return readPlain(source, resolution, planes);
-    if (const Status status = readPlain(source, kBase, planes); status != Status::Ok)
-        return status;
-    ResidualComponent component{k4BaseTableSector * kSectorBytes, 1};
+    ResidualComponent component{k4BaseTableSector * kSectorBytes, 1, kSizes[k4Base]};
     for (int level = k4Base; level <= resolution; ++level) {
-        planes = doubled(planes);
+        const auto doubledLower = [&](YccPlanes& higher) {
+            if (level == k4Base)
+                if (const Status status = readPlain(source, kBase, planes); status != Status::Ok)
+                    return status;
+            higher = doubled(planes);
+            return Status::Ok;
+        };
+        YccPlanes higher;
         std::uint64_t end = 0;
-        if (const Status status = addResiduals(source, component, planes, end);
+        if (const Status status = addResiduals(source, component, doubledLower, higher, end);
             status != Status::Ok)
             return status;
+        planes = std::move(higher);
         const std::uint64_t endSector = (end + kSectorBytes - 1) / kSectorBytes;
-        component = {(endSector + k16BaseTableGap) * kSectorBytes, 3};
+        component = {(endSector + k16BaseTableGap) * kSectorBytes, 3, kSizes[k16Base]};
     }
     return Status::Ok;
 }
@@ -213,6 +252,14 @@ void layOut(const Landscape& in, int turns, Picture& out) {
     out.bitsPerPixel = in.pixelBytes * 8;
     out.rowBytes = static_cast<std::uint32_t>((out.width * in.pixelBytes + 3) / 4 * 4);
     out.pixels.assign(static_cast<std::size_t>(out.rowBytes) * out.height, 0);
+    const auto rowLength = static_cast<std::size_t>(out.width) * in.pixelBytes;
+    if (turns == 0) {
+        for (int y = 0; y < out.height; ++y)
+            std::copy_n(in.bytes.begin() + static_cast<std::ptrdiff_t>(y * rowLength), rowLength,
+                        out.pixels.begin() +
+                            static_cast<std::ptrdiff_t>(out.height - 1 - y) * out.rowBytes);
+        return;
+    }
     for (int y = 0; y < out.height; ++y) {
         std::uint8_t* row =
             out.pixels.data() + static_cast<std::size_t>(out.height - 1 - y) * out.rowBytes;

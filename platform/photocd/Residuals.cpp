@@ -27,8 +27,14 @@ public:
         const std::uint64_t byte = bit_ / 8;
         cover(byte, 5);
         std::uint64_t word = 0;
-        for (int i = 0; i < 5; ++i)
-            word = word << 8 | windowByte(byte + i);
+        if (byte >= start_ && byte - start_ + 5 <= filled_) {
+            const std::uint8_t* p = window_.data() + (byte - start_);
+            word = std::uint64_t{p[0]} << 32 | std::uint64_t{p[1]} << 24 |
+                   std::uint64_t{p[2]} << 16 | std::uint64_t{p[3]} << 8 | p[4];
+        } else {
+            for (int i = 0; i < 5; ++i)
+                word = word << 8 | windowByte(byte + i);
+        }
         return static_cast<std::uint32_t>(word >> (8 - bit_ % 8));
     }
     void skip(int bits) { bit_ += static_cast<std::uint64_t>(bits); }
@@ -145,45 +151,41 @@ private:
     std::vector<Code> codes_;
 };
 
-// The samples of one record's row and the table their codes come from.
-struct RecordTarget {
-    std::span<std::uint8_t> samples;
-    const HuffmanTable* table = nullptr;
+// One record: the plane and row it changes and where its residuals are kept.
+struct Record {
+    int plane; // 0 luma, 1 chroma 1, 2 chroma 2
+    int row;   // of that plane
+    std::size_t first;
+    int count;
 };
 
-RecordTarget targetOf(unsigned plane, int row, YccPlanes& planes,
-                      std::span<const HuffmanTable> tables) {
-    const auto rowOf = [&](std::vector<std::uint8_t>& samples, int width, int index) {
-        return std::span(samples).subspan(static_cast<std::size_t>(index) * width, width);
-    };
-    const int half = planes.width / 2;
-    switch (plane) {
-    case 0:
-        return {rowOf(planes.luma, planes.width, row), &tables[0]};
-    case 2:
-        return {rowOf(planes.chroma1, half, row / 2), tables.size() > 1 ? &tables[1] : nullptr};
-    case 3:
-        return {rowOf(planes.chroma2, half, row / 2), tables.size() > 2 ? &tables[2] : nullptr};
-    default:
-        return {};
-    }
-}
+// A component's records, read whole before the picture they change is made, so that damaged
+// data fails before that work.
+struct Records {
+    std::vector<Record> rows;
+    std::vector<std::int8_t> residuals;
+};
 
-Status addRow(BitReader& reader, const RecordTarget& target) {
-    for (std::uint8_t& sample : target.samples) {
-        const HuffmanTable::Code code = target.table->lookup(reader.peek32());
+Status readRow(BitReader& reader, const HuffmanTable& table, int count,
+               std::vector<std::int8_t>& residuals) {
+    for (int i = 0; i < count; ++i) {
+        const HuffmanTable::Code code = table.lookup(reader.peek32());
         if (!code.length)
             return reader.exhausted() ? Status::Truncated : Status::BadData;
         reader.skip(code.length);
-        sample = static_cast<std::uint8_t>(std::clamp(sample + code.residual, 0, 255));
+        residuals.push_back(code.residual);
     }
     return reader.exhausted() ? Status::Truncated : Status::Ok;
 }
 
-Status addRecords(BitReader& reader, std::span<const HuffmanTable> tables, YccPlanes& planes,
-                  std::uint64_t& end) {
-    if (!reader.seekSync())
-        return Status::Truncated;
+// The plane a header names (0 luma, 2 chroma 1, 3 chroma 2) as an index of the planes and of
+// the tables; -1 for none.
+int planeIndex(unsigned plane) {
+    return plane == 0 ? 0 : plane >= 2 ? static_cast<int>(plane) - 1 : -1;
+}
+
+Status readRecords(BitReader& reader, std::span<const HuffmanTable> tables, const Size& size,
+                   Records& records, std::uint64_t& end) {
     for (;;) {
         reader.skip(kSyncBits);
         const std::uint32_t header = reader.peek32() >> (32 - kHeaderBits);
@@ -192,19 +194,35 @@ Status addRecords(BitReader& reader, std::span<const HuffmanTable> tables, YccPl
         if (reader.exhausted())
             return Status::Truncated;
         const int row = static_cast<int>(header >> 1 & 0x1FFF);
-        if (row >= planes.height) {
+        if (row >= size.height) {
             end = (afterSync + 7) / 8;
             return Status::Ok;
         }
-        const RecordTarget target = targetOf(header >> 14, row, planes, tables);
-        if (!target.table)
+        const int plane = planeIndex(header >> 14);
+        if (plane < 0 || plane >= static_cast<int>(tables.size()))
             return Status::BadData;
-        if (const Status status = addRow(reader, target); status != Status::Ok)
+        const Record record{plane, plane == 0 ? row : row / 2, records.residuals.size(),
+                            plane == 0 ? size.width : size.width / 2};
+        if (const Status status = readRow(reader, tables[plane], record.count, records.residuals);
+            status != Status::Ok)
             return status;
+        records.rows.push_back(record);
         // Well-formed data has the next sync word right here; damaged data may have bits
         // before it.
         if (!reader.atSync() && !reader.seekSync())
             return Status::Truncated;
+    }
+}
+
+void applyRecords(const Records& records, YccPlanes& planes) {
+    const std::array<std::uint8_t*, 3> planeData = {planes.luma.data(), planes.chroma1.data(),
+                                                    planes.chroma2.data()};
+    for (const Record& record : records.rows) {
+        std::uint8_t* row =
+            planeData[record.plane] + static_cast<std::size_t>(record.row) * record.count;
+        const std::int8_t* residual = records.residuals.data() + record.first;
+        for (int x = 0; x < record.count; ++x)
+            row[x] = static_cast<std::uint8_t>(std::clamp(row[x] + residual[x], 0, 255));
     }
 }
 
@@ -240,8 +258,8 @@ YccPlanes doubled(const YccPlanes& planes) {
             doubledPlane(planes.chroma2, halfWidth, halfHeight)};
 }
 
-Status addResiduals(const ByteSource& source, const ResidualComponent& component, YccPlanes& planes,
-                    std::uint64_t& end) {
+Status addResiduals(const ByteSource& source, const ResidualComponent& component,
+                    const LowerPlanes& lower, YccPlanes& planes, std::uint64_t& end) {
     const int count = std::clamp(component.tableCount, 1, kMaxTables);
     std::vector<HuffmanTable> tables(static_cast<std::size_t>(count));
     std::uint64_t offset = component.tableOffset;
@@ -250,7 +268,18 @@ Status addResiduals(const ByteSource& source, const ResidualComponent& component
             return status;
     const std::uint64_t firstSector = (offset + kSectorBytes - 1) / kSectorBytes;
     BitReader reader(source, firstSector * kSectorBytes);
-    return addRecords(reader, tables, planes, end);
+    if (!reader.seekSync())
+        return Status::Truncated;
+    Records records;
+    if (const Status status = readRecords(reader, tables, component.size, records, end);
+        status != Status::Ok)
+        return status;
+    if (const Status status = lower(planes); status != Status::Ok)
+        return status;
+    if (planes.width != component.size.width || planes.height != component.size.height)
+        return Status::BadData;
+    applyRecords(records, planes);
+    return Status::Ok;
 }
 
 } // namespace kfm::photocd

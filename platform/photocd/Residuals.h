@@ -12,6 +12,7 @@
 // whose row lies past the picture ends the component.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "PhotoCd.h"
@@ -37,13 +38,18 @@ YccPlanes doubled(const YccPlanes& planes);
 struct ResidualComponent {
     std::uint64_t tableOffset = 0;
     int tableCount = 1;
+    Size size; // of the resolution it makes
 };
 
-// Adds the residuals of the component to the planes, clamping each sample to 0..255. On success
-// `end` is the offset of the first byte after the sync word that ends the component. A code the
-// tables do not hold, or a record for a plane without a table, is BadData; a source that ends
-// before the ending record is Truncated.
-Status addResiduals(const ByteSource& source, const ResidualComponent& component, YccPlanes& planes,
-                    std::uint64_t& end);
+// Makes the planes the residuals add to (the resolution below, doubled).
+using LowerPlanes = std::function<Status(YccPlanes&)>;
+
+// Reads the component's tables and records, then has `lower` make the planes (of the
+// component's size) and adds the residuals to them, clamping each sample to 0..255. On success
+// `end` is the offset of the first byte after the sync word that ends the component. A damaged
+// table, a code the tables do not hold or a record for a plane without a table is BadData; a source
+// that ends before the ending record is Truncated.
+Status addResiduals(const ByteSource& source, const ResidualComponent& component,
+                    const LowerPlanes& lower, YccPlanes& planes, std::uint64_t& end);
 
 } // namespace kfm::photocd
