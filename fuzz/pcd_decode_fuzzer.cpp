@@ -58,8 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr pcd::Output kOutputs[] = {pcd::Output::Colour24, pcd::Output::Palette8,
                                         pcd::Output::Grey8};
     const int choice = size > 1 ? data[1] : 0;
-    const pcd::Output output = kOutputs[choice % 3];
     const int resolution = choice / 3 % kChoices - 1;
+    // Above Base the colour outputs run the same conversions as below it, over 4 to 16 times the
+    // pixels: the grey output keeps those pictures to the work that is theirs alone.
+    const pcd::Output output = resolution > pcd::kBase ? pcd::Output::Grey8 : kOutputs[choice % 3];
     pcd::Picture picture;
     if (pack->decode(resolution, output, picture) == pcd::Status::Ok)
         checkPicture(*pack, resolution, picture, output);

@@ -1,5 +1,6 @@
 #include "PhotoCd.h"
 
+#include "PerPixel.h"
 #include "Residuals.h"
 
 #include <algorithm>
@@ -68,8 +69,9 @@ private:
     std::span<const std::uint8_t> bytes_;
 };
 
-std::uint8_t clampByte(double value) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+KFM_PER_PIXEL std::uint8_t clampByte(double value) {
+    const long rounded = std::lround(value);
+    return static_cast<std::uint8_t>(rounded < 0 ? 0 : rounded > 255 ? 255 : rounded);
 }
 
 // Photo YCC to colour as Kodak defines it: R = L + C2, G = L - 0.194 C1 - 0.509 C2, B = L + C1,
@@ -119,7 +121,8 @@ const PaletteLevels& paletteLevels() {
     return levels;
 }
 
-// One row of samples: luma, and the chroma shared by each two pixels.
+// One row of samples: luma, and the chroma shared by each two pixels. The loops below stay
+// plain, as they run for every pixel of pictures of up to 3072 x 2048.
 struct YccRow {
     const std::uint8_t* luma;
     const std::uint8_t* chroma1;
@@ -127,61 +130,45 @@ struct YccRow {
     int width;
 };
 
-void greyRow(const YccRow& row, std::uint8_t* target) {
-    const YccTables& t = yccTables();
+KFM_PER_PIXEL void greyRow(const YccRow& row, std::uint8_t* target) {
+    const std::uint8_t* grey = yccTables().grey.data();
     for (int x = 0; x < row.width; ++x)
-        target[x] = t.grey[row.luma[x]];
+        target[x] = grey[row.luma[x]];
 }
 
-// Hands the blue, green and red of each pixel to `store`.
-template <typename Store> void colourRow(const YccRow& row, Store store) {
+// Blue, green and red of each pixel, 3 bytes apart.
+KFM_PER_PIXEL void colourRow(const YccRow& row, std::uint8_t* target) {
     const YccTables& t = yccTables();
-    for (int x = 0; x < row.width; ++x) {
+    const double* luma = t.luma.data();
+    const double* chroma1 = t.chroma1.data();
+    const double* chroma2 = t.chroma2.data();
+    const std::uint8_t* red = t.red.data();
+    const std::uint8_t* blue = t.blue.data();
+    for (int x = 0; x < row.width; ++x, target += 3) {
         const int y = row.luma[x];
         const int c1 = row.chroma1[x / 2];
         const int c2 = row.chroma2[x / 2];
-        const double green = t.luma[y] - 0.194 * t.chroma1[c1] - 0.509 * t.chroma2[c2];
-        store(x, t.blue[y << 8 | c1], clampByte(green), t.red[y << 8 | c2]);
+        target[0] = blue[y << 8 | c1];
+        target[1] = clampByte(luma[y] - 0.194 * chroma1[c1] - 0.509 * chroma2[c2]);
+        target[2] = red[y << 8 | c2];
     }
 }
 
-// The picture's pixels top-down without padding, 1 or 3 bytes each, in landscape.
-struct Landscape {
-    int width;
-    int height;
-    int pixelBytes;
-    std::vector<std::uint8_t> bytes;
-};
-
-// Converts the planes to the output's pixels.
-void convertYcc(const YccPlanes& planes, Output output, Landscape& out) {
-    const int w = out.width;
-    for (int line = 0; line < out.height; ++line) {
-        const std::size_t chromaRow = static_cast<std::size_t>(line / 2) * (w / 2);
-        const YccRow row{planes.luma.data() + static_cast<std::size_t>(line) * w,
-                         planes.chroma1.data() + chromaRow, planes.chroma2.data() + chromaRow, w};
-        std::uint8_t* target =
-            out.bytes.data() + static_cast<std::size_t>(line) * w * out.pixelBytes;
-        if (output == Output::Grey8) {
-            greyRow(row, target);
-        } else if (output == Output::Palette8) {
-            const PaletteLevels& levels = paletteLevels();
-            colourRow(row, [&](int x, std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
-                target[x] = static_cast<std::uint8_t>(levels.eight[red] << 5 |
-                                                      levels.eight[green] << 2 | levels.four[blue]);
-            });
-        } else {
-            colourRow(row, [&](int x, std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
-                target[3 * x] = blue;
-                target[3 * x + 1] = green;
-                target[3 * x + 2] = red;
-            });
-        }
-    }
+// The index into the 3-3-2 palette of each pixel.
+KFM_PER_PIXEL void paletteRow(const YccRow& row, std::uint8_t* target) {
+    std::vector<std::uint8_t> colours(static_cast<std::size_t>(row.width) * 3);
+    colourRow(row, colours.data());
+    const PaletteLevels& levels = paletteLevels();
+    const std::uint8_t* eight = levels.eight.data();
+    const std::uint8_t* four = levels.four.data();
+    const std::uint8_t* bgr = colours.data();
+    for (int x = 0; x < row.width; ++x, bgr += 3)
+        target[x] =
+            static_cast<std::uint8_t>(eight[bgr[2]] << 5 | eight[bgr[1]] << 2 | four[bgr[0]]);
 }
 
 // Reads a plain resolution, stored as pairs of rows (Y, Y, C1, C2), into planes.
-Status readPlain(const ByteSource& source, int resolution, YccPlanes& planes) {
+KFM_PER_PIXEL Status readPlain(const ByteSource& source, int resolution, YccPlanes& planes) {
     const Size size = landscapeSize(resolution);
     const auto w = static_cast<std::size_t>(size.width);
     std::vector<std::uint8_t> stored(w * size.height * 3 / 2);
@@ -227,47 +214,61 @@ Status readPlanes(const ByteSource& source, int resolution, YccPlanes& planes) {
     return Status::Ok;
 }
 
-// Where the pixel (x, y) of the turned picture comes from in the landscape one, for counter-
-// clockwise quarter turns.
-std::size_t sourcePixel(const Landscape& in, int turns, int x, int y) {
-    const int w = in.width;
-    const int h = in.height;
+// Where a landscape row goes among the turned picture's stored (bottom-up) rows, counter-
+// clockwise quarter turns: the offset of its first pixel and the step from pixel to pixel.
+struct RowPlacement {
+    std::ptrdiff_t first;
+    std::ptrdiff_t step;
+};
+
+RowPlacement placementOf(const Picture& out, int turns, int line, int bytes) {
+    const std::ptrdiff_t rowBytes = out.rowBytes;
+    const std::ptrdiff_t last = (turns % 2 == 1 ? out.height : out.width) - 1;
     switch (turns) {
     case 1:
-        return static_cast<std::size_t>(x) * w + (w - 1 - y);
+        return {line * bytes, rowBytes};
     case 2:
-        return static_cast<std::size_t>(h - 1 - y) * w + (w - 1 - x);
+        return {line * rowBytes + last * bytes, -bytes};
     case 3:
-        return static_cast<std::size_t>(h - 1 - x) * w + y;
+        return {last * rowBytes + (out.width - 1 - line) * bytes, -rowBytes};
     default:
-        return static_cast<std::size_t>(y) * w + x;
+        return {(out.height - 1 - line) * rowBytes, bytes};
     }
 }
 
-// Turns the landscape pixels and lays them out as bottom-up padded rows.
-void layOut(const Landscape& in, int turns, Picture& out) {
+KFM_PER_PIXEL void placeRow(const std::uint8_t* row, int width, int bytes,
+                            const RowPlacement& placement, std::uint8_t* pixels) {
+    std::ptrdiff_t at = placement.first;
+    for (int x = 0; x < width; ++x, row += bytes, at += placement.step)
+        for (int i = 0; i < bytes; ++i)
+            pixels[at + i] = row[i];
+}
+
+// Converts the planes to the output's pixels, turned and laid out as bottom-up padded rows.
+void convertInto(const YccPlanes& planes, Output output, int turns, Picture& out) {
+    const int bytes = output == Output::Colour24 ? 3 : 1;
     const bool sideways = turns % 2 == 1;
-    out.width = sideways ? in.height : in.width;
-    out.height = sideways ? in.width : in.height;
-    out.bitsPerPixel = in.pixelBytes * 8;
-    out.rowBytes = static_cast<std::uint32_t>((out.width * in.pixelBytes + 3) / 4 * 4);
+    out.width = sideways ? planes.height : planes.width;
+    out.height = sideways ? planes.width : planes.height;
+    out.bitsPerPixel = bytes * 8;
+    out.rowBytes = static_cast<std::uint32_t>((out.width * bytes + 3) / 4 * 4);
     out.pixels.assign(static_cast<std::size_t>(out.rowBytes) * out.height, 0);
-    const auto rowLength = static_cast<std::size_t>(out.width) * in.pixelBytes;
-    if (turns == 0) {
-        for (int y = 0; y < out.height; ++y)
-            std::copy_n(in.bytes.begin() + static_cast<std::ptrdiff_t>(y * rowLength), rowLength,
-                        out.pixels.begin() +
-                            static_cast<std::ptrdiff_t>(out.height - 1 - y) * out.rowBytes);
-        return;
-    }
-    for (int y = 0; y < out.height; ++y) {
-        std::uint8_t* row =
-            out.pixels.data() + static_cast<std::size_t>(out.height - 1 - y) * out.rowBytes;
-        for (int x = 0; x < out.width; ++x) {
-            const std::uint8_t* from =
-                in.bytes.data() + sourcePixel(in, turns, x, y) * in.pixelBytes;
-            std::copy_n(from, in.pixelBytes, row + x * in.pixelBytes);
+    const auto convertRow = output == Output::Grey8      ? greyRow
+                            : output == Output::Palette8 ? paletteRow
+                                                         : colourRow;
+    const int w = planes.width;
+    std::vector<std::uint8_t> converted(static_cast<std::size_t>(w) * bytes);
+    for (int line = 0; line < planes.height; ++line) {
+        const std::size_t chromaRow = static_cast<std::size_t>(line / 2) * (w / 2);
+        const YccRow row{planes.luma.data() + static_cast<std::size_t>(line) * w,
+                         planes.chroma1.data() + chromaRow, planes.chroma2.data() + chromaRow, w};
+        const RowPlacement placement = placementOf(out, turns, line, bytes);
+        if (placement.step == bytes) {
+            convertRow(row, out.pixels.data() + placement.first);
+            continue;
         }
+        convertRow(row, converted.data());
+        placeRow(converted.data(), w, bytes, placement, out.pixels.data());
     }
 }
 
@@ -365,11 +366,7 @@ Status ImagePack::decode(int resolution, Output output, Picture& out) const {
         YccPlanes planes;
         if (const Status status = readPlanes(*source_, resolution, planes); status != Status::Ok)
             return status;
-        Landscape landscape{planes.width, planes.height, output == Output::Colour24 ? 3 : 1, {}};
-        landscape.bytes.resize(static_cast<std::size_t>(planes.width) * planes.height *
-                               landscape.pixelBytes);
-        convertYcc(planes, output, landscape);
-        layOut(landscape, quarterTurns_, out);
+        convertInto(planes, output, quarterTurns_, out);
         if (output == Output::Palette8)
             out.colours = palette332();
         else if (output == Output::Grey8)

@@ -1,5 +1,7 @@
 #include "Residuals.h"
 
+#include "PerPixel.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -111,8 +113,8 @@ private:
 class HuffmanTable {
 public:
     struct Code {
-        std::uint8_t length = 0; // 0: no code starts with these bits
-        std::int8_t residual = 0;
+        int length = 0; // 0: no code starts with these bits
+        int residual = 0;
     };
 
     // Reads the table at the offset and moves the offset past it. A length over 16 bits, or a
@@ -121,34 +123,56 @@ public:
         std::array<std::uint8_t, 1> count{};
         if (!source.read(offset, count))
             return Status::Truncated;
-        std::vector<std::uint8_t> entries((count[0] + 1) * 4);
-        if (!source.read(offset + 1, entries))
+        std::vector<std::uint8_t> bytes((count[0] + 1) * 4);
+        if (!source.read(offset + 1, bytes))
             return Status::Truncated;
-        offset += 1 + entries.size();
-        codes_.assign(std::size_t{1} << kCodeBits, Code{});
-        for (std::size_t i = 0; i < entries.size(); i += 4) {
-            const int length = entries[i] + 1;
+        offset += 1 + bytes.size();
+        std::vector<Entry> entries;
+        for (std::size_t i = 0; i < bytes.size(); i += 4) {
+            const int length = bytes[i] + 1;
             if (length > kCodeBits)
                 return Status::BadData;
-            const unsigned first = (entries[i + 1] << 8 | entries[i + 2]) >>
-                                   (kCodeBits - length) << (kCodeBits - length);
-            const Code code{static_cast<std::uint8_t>(length),
-                            static_cast<std::int8_t>(entries[i + 3])};
-            const auto range =
-                std::span(codes_).subspan(first, std::size_t{1} << (kCodeBits - length));
-            for (Code& slot : range) {
-                if (slot.length)
-                    return Status::BadData;
-                slot = code;
-            }
+            const unsigned shift = static_cast<unsigned>(kCodeBits - length);
+            const std::size_t code = static_cast<std::size_t>(bytes[i + 1] << 8 | bytes[i + 2]);
+            entries.push_back({code >> shift << shift, std::size_t{1} << shift,
+                               static_cast<std::uint8_t>(length), bytes[i + 3]});
+        }
+        if (!prefixFree(entries))
+            return Status::BadData;
+        lengths_.assign(std::size_t{1} << kCodeBits, 0);
+        residuals_.assign(std::size_t{1} << kCodeBits, 0);
+        for (const Entry& entry : entries) {
+            std::fill_n(lengths_.begin() + entry.first, entry.span, entry.length);
+            std::fill_n(residuals_.begin() + entry.first, entry.span, entry.residual);
         }
         return Status::Ok;
     }
 
-    Code lookup(std::uint32_t nextBits) const { return codes_[nextBits >> (32 - kCodeBits)]; }
+    Code lookup(std::uint32_t nextBits) const {
+        const std::size_t index = nextBits >> (32 - kCodeBits);
+        return {lengths_[index], static_cast<std::int8_t>(residuals_[index])};
+    }
 
 private:
-    std::vector<Code> codes_;
+    // An entry as the range of 16-bit values that begin with its code.
+    struct Entry {
+        std::size_t first;
+        std::size_t span;
+        std::uint8_t length;
+        std::uint8_t residual;
+    };
+
+    static bool prefixFree(std::vector<Entry>& entries) {
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.first < b.first; });
+        for (std::size_t i = 1; i < entries.size(); ++i)
+            if (entries[i - 1].first + entries[i - 1].span > entries[i].first)
+                return false;
+        return true;
+    }
+
+    std::vector<std::uint8_t> lengths_;
+    std::vector<std::uint8_t> residuals_;
 };
 
 // One record: the plane and row it changes and where its residuals are kept.
@@ -173,7 +197,7 @@ Status readRow(BitReader& reader, const HuffmanTable& table, int count,
         if (!code.length)
             return reader.exhausted() ? Status::Truncated : Status::BadData;
         reader.skip(code.length);
-        residuals.push_back(code.residual);
+        residuals.push_back(static_cast<std::int8_t>(code.residual));
     }
     return reader.exhausted() ? Status::Truncated : Status::Ok;
 }
@@ -214,7 +238,7 @@ Status readRecords(BitReader& reader, std::span<const HuffmanTable> tables, cons
     }
 }
 
-void applyRecords(const Records& records, YccPlanes& planes) {
+KFM_PER_PIXEL void applyRecords(const Records& records, YccPlanes& planes) {
     const std::array<std::uint8_t*, 3> planeData = {planes.luma.data(), planes.chroma1.data(),
                                                     planes.chroma2.data()};
     for (const Record& record : records.rows) {
@@ -226,10 +250,9 @@ void applyRecords(const Records& records, YccPlanes& planes) {
     }
 }
 
-std::vector<std::uint8_t> doubledPlane(const std::vector<std::uint8_t>& plane, int width,
-                                       int height) {
+KFM_PER_PIXEL std::vector<std::uint8_t> doubledPlane(const std::vector<std::uint8_t>& plane,
+                                                     int width, int height) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 4);
-    const auto mean2 = [](int a, int b) { return static_cast<std::uint8_t>((a + b + 1) >> 1); };
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = plane.data() + static_cast<std::size_t>(y) * width;
         const std::uint8_t* below = y + 1 < height ? row + width : row;
@@ -238,8 +261,8 @@ std::vector<std::uint8_t> doubledPlane(const std::vector<std::uint8_t>& plane, i
         for (int x = 0; x < width; ++x) {
             const int right = x + 1 < width ? x + 1 : x;
             even[2 * x] = row[x];
-            even[2 * x + 1] = mean2(row[x], row[right]);
-            odd[2 * x] = mean2(row[x], below[x]);
+            even[2 * x + 1] = static_cast<std::uint8_t>((row[x] + row[right] + 1) >> 1);
+            odd[2 * x] = static_cast<std::uint8_t>((row[x] + below[x] + 1) >> 1);
             odd[2 * x + 1] =
                 static_cast<std::uint8_t>((row[x] + row[right] + below[x] + below[right] + 2) >> 2);
         }
