@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <memory>
 #include <span>
-#include <vector>
 
 #include "photocd/PhotoCd.h"
 
@@ -26,13 +25,30 @@ namespace pcd = kfm::photocd;
 constexpr std::size_t kStep = 4096;
 constexpr int kChoices = pcd::kResolutionCount + 2;
 
-std::vector<std::uint8_t> packOf(std::span<const std::uint8_t> input) {
-    const std::size_t size = input.size() + (input.empty() ? 0 : input[0] * kStep);
-    std::vector<std::uint8_t> pack(size);
-    for (std::size_t at = 0; at < size; at += input.size())
-        std::copy_n(input.begin(), std::min(input.size(), size - at), pack.begin() + at);
-    return pack;
-}
+// The input repeated for as many bytes as the pack goes on, read where the reader asks rather
+// than laid out whole for every input.
+class RepeatedInput final : public pcd::ByteSource {
+public:
+    explicit RepeatedInput(std::span<const std::uint8_t> input)
+        : input_(input), size_(input.size() + (input.empty() ? 0 : input[0] * kStep)) {}
+    std::uint64_t size() const override { return size_; }
+    bool read(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+        if (offset > size_ || out.size() > size_ - offset)
+            return false;
+        for (std::size_t done = 0; done < out.size();) {
+            const std::size_t from = static_cast<std::size_t>((offset + done) % input_.size());
+            const std::size_t count = std::min(input_.size() - from, out.size() - done);
+            std::copy_n(input_.begin() + static_cast<std::ptrdiff_t>(from), count,
+                        out.begin() + static_cast<std::ptrdiff_t>(done));
+            done += count;
+        }
+        return true;
+    }
+
+private:
+    std::span<const std::uint8_t> input_;
+    std::uint64_t size_;
+};
 
 void checkPicture(const pcd::ImagePack& pack, int resolution, const pcd::Picture& picture,
                   pcd::Output output) {
@@ -48,9 +64,9 @@ void checkPicture(const pcd::ImagePack& pack, int resolution, const pcd::Picture
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::vector<std::uint8_t> bytes = packOf(std::span(data, size));
     std::unique_ptr<pcd::ImagePack> pack;
-    if (pcd::ImagePack::openBytes(bytes, pack) != pcd::Status::Ok) {
+    if (pcd::ImagePack::openSource(std::make_unique<RepeatedInput>(std::span(data, size)), pack) !=
+        pcd::Status::Ok) {
         if (pack)
             std::abort();
         return 0;

@@ -171,8 +171,12 @@ KFM_PER_PIXEL void paletteRow(const YccRow& row, std::uint8_t* target) {
 KFM_PER_PIXEL Status readPlain(const ByteSource& source, int resolution, YccPlanes& planes) {
     const Size size = landscapeSize(resolution);
     const auto w = static_cast<std::size_t>(size.width);
-    std::vector<std::uint8_t> stored(w * size.height * 3 / 2);
-    if (!source.read(static_cast<std::uint64_t>(kPlainSector[resolution]) * kSectorBytes, stored))
+    const auto offset = static_cast<std::uint64_t>(kPlainSector[resolution]) * kSectorBytes;
+    const std::size_t length = w * size.height * 3 / 2;
+    if (source.size() < offset || source.size() - offset < length)
+        return Status::Truncated;
+    std::vector<std::uint8_t> stored(length);
+    if (!source.read(offset, stored))
         return Status::Truncated;
     planes = {size.width, size.height, std::vector<std::uint8_t>(w * size.height),
               std::vector<std::uint8_t>(w * size.height / 4),
@@ -324,8 +328,12 @@ Status ImagePack::openFile(const std::string& path, std::int64_t offset,
 }
 
 Status ImagePack::openBytes(std::span<const std::uint8_t> bytes, std::unique_ptr<ImagePack>& out) {
+    return openSource(std::make_unique<MemorySource>(bytes), out);
+}
+
+Status ImagePack::openSource(std::unique_ptr<ByteSource> source, std::unique_ptr<ImagePack>& out) {
     out.reset();
-    std::unique_ptr<ImagePack> pack(new ImagePack(std::make_unique<MemorySource>(bytes)));
+    std::unique_ptr<ImagePack> pack(new ImagePack(std::move(source)));
     const Status status = pack->readHeader();
     if (status == Status::Ok)
         out = std::move(pack);

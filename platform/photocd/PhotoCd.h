@@ -87,6 +87,8 @@ public:
                            std::unique_ptr<ImagePack>& out);
     // Opens a pack held in memory; the bytes must outlive the pack.
     static Status openBytes(std::span<const std::uint8_t> bytes, std::unique_ptr<ImagePack>& out);
+    // Opens a pack whose bytes come from the source.
+    static Status openSource(std::unique_ptr<ByteSource> source, std::unique_ptr<ImagePack>& out);
 
     ~ImagePack();
     ImagePack(const ImagePack&) = delete;
