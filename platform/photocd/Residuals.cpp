@@ -208,8 +208,12 @@ int planeIndex(unsigned plane) {
     return plane == 0 ? 0 : plane >= 2 ? static_cast<int>(plane) - 1 : -1;
 }
 
+// Reads the records up to the ending one. A well-formed component changes each row of each
+// plane at most once, so more samples than the picture holds is damaged data (and would
+// otherwise let a file ask for memory out of all proportion to the picture).
 Status readRecords(BitReader& reader, std::span<const HuffmanTable> tables, const Size& size,
                    Records& records, std::uint64_t& end) {
+    const std::size_t samples = static_cast<std::size_t>(size.width) * size.height * 3 / 2;
     for (;;) {
         reader.skip(kSyncBits);
         const std::uint32_t header = reader.peek32() >> (32 - kHeaderBits);
@@ -227,6 +231,8 @@ Status readRecords(BitReader& reader, std::span<const HuffmanTable> tables, cons
             return Status::BadData;
         const Record record{plane, plane == 0 ? row : row / 2, records.residuals.size(),
                             plane == 0 ? size.width : size.width / 2};
+        if (records.residuals.size() + static_cast<std::size_t>(record.count) > samples)
+            return Status::BadData;
         if (const Status status = readRow(reader, tables[plane], record.count, records.residuals);
             status != Status::Ok)
             return status;

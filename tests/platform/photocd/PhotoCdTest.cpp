@@ -227,6 +227,25 @@ TEST(PhotoCdPack, DamagedResidualsFailWithTheirStatus) {
     };
     auto chroma = fewRecords();
     chroma.hasRecord = [](int, int row) { return row == 0; };
+    // Row 0 over and over: more samples than the picture holds.
+    const auto repeatedRow = [] {
+        auto bytes = kfm::test::makePhotoCdPack(0x04, flatPattern);
+        bytes.resize(table);
+        const auto codes = kfm::test::residualCodes({0});
+        const auto tableBytes = kfm::test::residualTableBytes(codes);
+        bytes.insert(bytes.end(), tableBytes.begin(), tableBytes.end());
+        bytes.resize(records);
+        kfm::test::PcdBitWriter out;
+        for (int i = 0; i <= 1536; ++i) {
+            out.put(0xFFFFFE, 24);
+            out.put(0, 16);
+            for (int x = 0; x < 1536; ++x)
+                out.put(codes[0].bits, codes[0].length);
+        }
+        const auto stream = out.finish();
+        bytes.insert(bytes.end(), stream.begin(), stream.end());
+        return bytes;
+    };
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -243,6 +262,7 @@ TEST(PhotoCdPack, DamagedResidualsFailWithTheirStatus) {
         {"a chroma record, which 4Base has no table for",
          kfm::test::makePhotoCdPackWithResiduals(0x04, flatPattern, chroma, std::nullopt),
          [](auto&) {}, pcd::Status::BadData},
+        {"more samples than the picture holds", repeatedRow(), [](auto&) {}, pcd::Status::BadData},
         {"the pack cut inside the records", flat(),
          [](auto& bytes) { bytes.resize(records + 300); }, pcd::Status::Truncated},
         {"the pack cut inside the table", flat(), [](auto& bytes) { bytes.resize(table + 5); },
