@@ -243,9 +243,16 @@ RowPlacement placementOf(const Picture& out, int turns, int line, int bytes) {
 KFM_PER_PIXEL void placeRow(const std::uint8_t* row, int width, int bytes,
                             const RowPlacement& placement, std::uint8_t* pixels) {
     std::ptrdiff_t at = placement.first;
-    for (int x = 0; x < width; ++x, row += bytes, at += placement.step)
-        for (int i = 0; i < bytes; ++i)
-            pixels[at + i] = row[i];
+    if (bytes == 1) {
+        for (int x = 0; x < width; ++x, at += placement.step)
+            pixels[at] = row[x];
+        return;
+    }
+    for (int x = 0; x < width; ++x, row += 3, at += placement.step) {
+        pixels[at] = row[0];
+        pixels[at + 1] = row[1];
+        pixels[at + 2] = row[2];
+    }
 }
 
 // Converts the planes to the output's pixels, turned and laid out as bottom-up padded rows.

@@ -256,22 +256,29 @@ KFM_PER_PIXEL void applyRecords(const Records& records, YccPlanes& planes) {
     }
 }
 
-KFM_PER_PIXEL std::vector<std::uint8_t> doubledPlane(const std::vector<std::uint8_t>& plane,
-                                                     int width, int height) {
+// One row of the doubled plane from a row of samples and the row below it (the same row at the
+// bottom): the samples with their means between them, or the means of the two rows.
+KFM_PER_PIXEL void doubledRow(const std::uint8_t* row, const std::uint8_t* below, int width,
+                              std::uint8_t* even, std::uint8_t* odd) {
+    for (int x = 0; x + 1 < width; ++x, ++row, ++below, even += 2, odd += 2) {
+        even[0] = row[0];
+        even[1] = static_cast<std::uint8_t>((row[0] + row[1] + 1) >> 1);
+        odd[0] = static_cast<std::uint8_t>((row[0] + below[0] + 1) >> 1);
+        odd[1] = static_cast<std::uint8_t>((row[0] + row[1] + below[0] + below[1] + 2) >> 2);
+    }
+    // The last column repeats its neighbour.
+    even[0] = even[1] = row[0];
+    odd[0] = odd[1] = static_cast<std::uint8_t>((row[0] + below[0] + 1) >> 1);
+}
+
+std::vector<std::uint8_t> doubledPlane(const std::vector<std::uint8_t>& plane, int width,
+                                       int height) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = plane.data() + static_cast<std::size_t>(y) * width;
         const std::uint8_t* below = y + 1 < height ? row + width : row;
         std::uint8_t* even = out.data() + static_cast<std::size_t>(2 * y) * 2 * width;
-        std::uint8_t* odd = even + 2 * width;
-        for (int x = 0; x < width; ++x) {
-            const int right = x + 1 < width ? x + 1 : x;
-            even[2 * x] = row[x];
-            even[2 * x + 1] = static_cast<std::uint8_t>((row[x] + row[right] + 1) >> 1);
-            odd[2 * x] = static_cast<std::uint8_t>((row[x] + below[x] + 1) >> 1);
-            odd[2 * x + 1] =
-                static_cast<std::uint8_t>((row[x] + row[right] + below[x] + below[right] + 2) >> 2);
-        }
+        doubledRow(row, below, width, even, even + 2 * width);
     }
     return out;
 }
