@@ -286,6 +286,35 @@ TEST(PhotoCdPack, DamagedResidualsFailWithTheirStatus) {
     }
 }
 
+TEST(PhotoCdPack, StrayBitsBeforeARecordArePassedOver) {
+    // Luma rows 0 and 1 each add 1 to every sample; three stray bits follow row 0's codes.
+    const auto codes = kfm::test::residualCodes({0, 1});
+    auto bytes = kfm::test::makePhotoCdPack(0x04, flatPattern);
+    bytes.resize(388 * kfm::test::kPcdSector);
+    const auto table = kfm::test::residualTableBytes(codes);
+    bytes.insert(bytes.end(), table.begin(), table.end());
+    bytes.resize(389 * kfm::test::kPcdSector);
+    kfm::test::PcdBitWriter out;
+    for (const int row : {0, 1, 1024}) {
+        out.put(0xFFFFFE, 24);
+        out.put(static_cast<std::uint32_t>(row << 1), 16);
+        for (int x = 0; row < 1024 && x < 1536; ++x)
+            out.put(codes[1].bits, codes[1].length);
+        if (row == 0)
+            out.put(0b010, 3);
+    }
+    out.put(0, 32);
+    const auto stream = out.finish();
+    bytes.insert(bytes.end(), stream.begin(), stream.end());
+    const auto pack = openPack(std::move(bytes));
+    pcd::Picture picture;
+    ASSERT_EQ(pack->decode(pcd::kBase + 1, pcd::Output::Grey8, picture), pcd::Status::Ok);
+    for (const auto& [y, luma] : {std::pair{0, 101}, {1, 101}, {2, 100}}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(*pixel(picture, 700, y), expectedByte(1.3584 * luma));
+    }
+}
+
 TEST(PhotoCdPack, HigherResolutionsAreTurnedAndNeedTheirOwnComponent) {
     // The attributes name 16Base and a quarter turn; only 4Base's component is there.
     const auto pack = openPack(
