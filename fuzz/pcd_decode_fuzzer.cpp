@@ -2,9 +2,9 @@
 // byte also says how far the pack goes on (that many 4096-byte steps, filled by repeating the
 // input), so a short input can still reach the plain resolutions at their fixed sectors and the
 // residuals of 4Base and 16Base beyond them, cut anywhere. Its second byte chooses the output
-// (the byte modulo 3) and the resolution decoded (the byte divided by 3, modulo 9, less 1: -1 to
-// 7, past both ends of the resolutions too). The decode either fails with a status and no
-// picture, or gives a picture of the size the pack reports with rows of its stride.
+// (the byte modulo 3; grey above Base) and the resolution decoded (the byte divided by 3, modulo 9,
+// less 1: -1 to 7, past both ends of the resolutions too). The decode either fails with a status
+// and no picture, or gives a picture of the size the pack reports with rows of its stride.
 //
 // One resolution an input keeps each input to one picture's work: a pack that reaches Base
 // would otherwise decode three pictures of up to 768 x 512 for every input.
