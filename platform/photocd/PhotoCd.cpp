@@ -1,5 +1,8 @@
 #include "PhotoCd.h"
 
+#include "PerPixel.h"
+#include "Residuals.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +18,13 @@ constexpr std::array<Size, kResolutionCount> kSizes = {
 
 // First sector of each plain resolution; the others are not stored plain.
 constexpr std::array<int, kResolutionCount> kPlainSector = {0, 4, 23, 96, 0, 0, 0};
+constexpr int k4Base = kBase + 1;
+constexpr int k16Base = kBase + 2;
+// 4Base's residuals: one Huffman table at this sector, the records from the next sector on.
+constexpr std::uint64_t k4BaseTableSector = 388;
+// 16Base's three tables (luma, chroma 1, chroma 2) lie this many sectors after the sector in
+// which 4Base's residuals end.
+constexpr std::uint64_t k16BaseTableGap = 12;
 
 constexpr std::uint64_t kSignatureOffset = kSectorBytes;
 constexpr char kSignature[] = "PCD_IPI";
@@ -59,22 +69,33 @@ private:
     std::span<const std::uint8_t> bytes_;
 };
 
-std::uint8_t clampByte(double value) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+KFM_PER_PIXEL std::uint8_t clampByte(double value) {
+    const long rounded = std::lround(value);
+    return static_cast<std::uint8_t>(rounded < 0 ? 0 : rounded > 255 ? 255 : rounded);
 }
 
-// Photo YCC to colour, per component value: luma and the two chroma offsets as Kodak defines
-// them, so that R = L + C2, G = L - 0.194 C1 - 0.509 C2, B = L + C1 (in 0..255, clamped).
+// Photo YCC to colour as Kodak defines it: R = L + C2, G = L - 0.194 C1 - 0.509 C2, B = L + C1,
+// rounded and clamped to 0..255, with L = 1.3584 Y, C1 = 2.2179 (c1 - 156) and
+// C2 = 1.8215 (c2 - 137). Red and blue depend on two samples each and are looked up whole.
 struct YccTables {
     std::array<double, 256> luma{};
     std::array<double, 256> chroma1{};
     std::array<double, 256> chroma2{};
+    std::array<std::uint8_t, 256> grey{};
+    std::vector<std::uint8_t> red = std::vector<std::uint8_t>(256 * 256);  // [y << 8 | c2]
+    std::vector<std::uint8_t> blue = std::vector<std::uint8_t>(256 * 256); // [y << 8 | c1]
     YccTables() {
         for (int i = 0; i < 256; ++i) {
             luma[i] = 1.3584 * i;
             chroma1[i] = 2.2179 * (i - 156);
             chroma2[i] = 1.8215 * (i - 137);
+            grey[i] = clampByte(luma[i]);
         }
+        for (int y = 0; y < 256; ++y)
+            for (int c = 0; c < 256; ++c) {
+                red[y << 8 | c] = clampByte(luma[y] + chroma2[c]);
+                blue[y << 8 | c] = clampByte(luma[y] + chroma1[c]);
+            }
     }
 };
 
@@ -83,97 +104,182 @@ const YccTables& yccTables() {
     return tables;
 }
 
-struct Rgb {
-    std::uint8_t red, green, blue;
-};
-
-Rgb toRgb(std::uint8_t y, std::uint8_t c1, std::uint8_t c2) {
-    const YccTables& t = yccTables();
-    const double l = t.luma[y];
-    const double a = t.chroma1[c1];
-    const double b = t.chroma2[c2];
-    return {clampByte(l + b), clampByte(l - 0.194 * a - 0.509 * b), clampByte(l + a)};
-}
-
-std::uint8_t level(std::uint8_t value, int levels) {
-    return static_cast<std::uint8_t>((value * (levels - 1) + 127) / 255);
-}
-
-std::uint8_t index332(const Rgb& c) {
-    return static_cast<std::uint8_t>(level(c.red, 8) << 5 | level(c.green, 8) << 2 |
-                                     level(c.blue, 4));
-}
-
-// The picture's pixels top-down without padding, 1 or 3 bytes each, in landscape.
-struct Landscape {
-    int width;
-    int height;
-    int pixelBytes;
-    std::vector<std::uint8_t> bytes;
-};
-
-// Converts the stored pairs of rows (Y, Y, C1, C2) to the output's pixels.
-void convertYcc(std::span<const std::uint8_t> ycc, Output output, Landscape& out) {
-    const int w = out.width;
-    for (int pair = 0; pair < out.height / 2; ++pair) {
-        const std::uint8_t* block = ycc.data() + static_cast<std::size_t>(pair) * w * 3;
-        const std::uint8_t* c1 = block + 2 * w;
-        const std::uint8_t* c2 = c1 + w / 2;
-        for (int line = 0; line < 2; ++line) {
-            const std::uint8_t* y = block + line * w;
-            std::uint8_t* target =
-                out.bytes.data() + static_cast<std::size_t>(2 * pair + line) * w * out.pixelBytes;
-            for (int x = 0; x < w; ++x) {
-                if (output == Output::Grey8) {
-                    target[x] = clampByte(yccTables().luma[y[x]]);
-                    continue;
-                }
-                const Rgb c = toRgb(y[x], c1[x / 2], c2[x / 2]);
-                if (output == Output::Palette8) {
-                    target[x] = index332(c);
-                    continue;
-                }
-                target[3 * x] = c.blue;
-                target[3 * x + 1] = c.green;
-                target[3 * x + 2] = c.red;
-            }
+// The levels of the 3-3-2 palette's components, by component value.
+struct PaletteLevels {
+    std::array<std::uint8_t, 256> eight{};
+    std::array<std::uint8_t, 256> four{};
+    PaletteLevels() {
+        for (int i = 0; i < 256; ++i) {
+            eight[i] = static_cast<std::uint8_t>((i * 7 + 127) / 255);
+            four[i] = static_cast<std::uint8_t>((i * 3 + 127) / 255);
         }
+    }
+};
+
+const PaletteLevels& paletteLevels() {
+    static const PaletteLevels levels;
+    return levels;
+}
+
+// One row of samples: luma, and the chroma shared by each two pixels. The loops below stay
+// plain, as they run for every pixel of pictures of up to 3072 x 2048.
+struct YccRow {
+    const std::uint8_t* luma;
+    const std::uint8_t* chroma1;
+    const std::uint8_t* chroma2;
+    int width;
+};
+
+KFM_PER_PIXEL void greyRow(const YccRow& row, std::uint8_t* target) {
+    const std::uint8_t* grey = yccTables().grey.data();
+    for (int x = 0; x < row.width; ++x)
+        target[x] = grey[row.luma[x]];
+}
+
+// Blue, green and red of each pixel, 3 bytes apart.
+KFM_PER_PIXEL void colourRow(const YccRow& row, std::uint8_t* target) {
+    const YccTables& t = yccTables();
+    const double* luma = t.luma.data();
+    const double* chroma1 = t.chroma1.data();
+    const double* chroma2 = t.chroma2.data();
+    const std::uint8_t* red = t.red.data();
+    const std::uint8_t* blue = t.blue.data();
+    for (int x = 0; x < row.width; ++x, target += 3) {
+        const int y = row.luma[x];
+        const int c1 = row.chroma1[x / 2];
+        const int c2 = row.chroma2[x / 2];
+        target[0] = blue[y << 8 | c1];
+        target[1] = clampByte(luma[y] - 0.194 * chroma1[c1] - 0.509 * chroma2[c2]);
+        target[2] = red[y << 8 | c2];
     }
 }
 
-// Where the pixel (x, y) of the turned picture comes from in the landscape one, for counter-
-// clockwise quarter turns.
-std::size_t sourcePixel(const Landscape& in, int turns, int x, int y) {
-    const int w = in.width;
-    const int h = in.height;
+// The index into the 3-3-2 palette of each pixel.
+KFM_PER_PIXEL void paletteRow(const YccRow& row, std::uint8_t* target) {
+    std::vector<std::uint8_t> colours(static_cast<std::size_t>(row.width) * 3);
+    colourRow(row, colours.data());
+    const PaletteLevels& levels = paletteLevels();
+    const std::uint8_t* eight = levels.eight.data();
+    const std::uint8_t* four = levels.four.data();
+    const std::uint8_t* bgr = colours.data();
+    for (int x = 0; x < row.width; ++x, bgr += 3)
+        target[x] =
+            static_cast<std::uint8_t>(eight[bgr[2]] << 5 | eight[bgr[1]] << 2 | four[bgr[0]]);
+}
+
+// Reads a plain resolution, stored as pairs of rows (Y, Y, C1, C2), into planes.
+KFM_PER_PIXEL Status readPlain(const ByteSource& source, int resolution, YccPlanes& planes) {
+    const Size size = landscapeSize(resolution);
+    const auto w = static_cast<std::size_t>(size.width);
+    const auto offset = static_cast<std::uint64_t>(kPlainSector[resolution]) * kSectorBytes;
+    const std::size_t length = w * size.height * 3 / 2;
+    if (source.size() < offset || source.size() - offset < length)
+        return Status::Truncated;
+    std::vector<std::uint8_t> stored(length);
+    if (!source.read(offset, stored))
+        return Status::Truncated;
+    planes = {size.width, size.height, std::vector<std::uint8_t>(w * size.height),
+              std::vector<std::uint8_t>(w * size.height / 4),
+              std::vector<std::uint8_t>(w * size.height / 4)};
+    for (int pair = 0; pair < size.height / 2; ++pair) {
+        const auto block = stored.begin() + static_cast<std::ptrdiff_t>(pair * w * 3);
+        std::copy_n(block, 2 * w, planes.luma.begin() + static_cast<std::ptrdiff_t>(pair * 2 * w));
+        const auto chromaRow = static_cast<std::ptrdiff_t>(pair * w / 2);
+        std::copy_n(block + 2 * w, w / 2, planes.chroma1.begin() + chromaRow);
+        std::copy_n(block + 2 * w + w / 2, w / 2, planes.chroma2.begin() + chromaRow);
+    }
+    return Status::Ok;
+}
+
+// Reads the planes of any resolution: the plain ones as stored, 4Base and 16Base as the
+// resolution below doubled plus their residuals. Each residual component is read whole before
+// the picture below it is read and doubled.
+Status readPlanes(const ByteSource& source, int resolution, YccPlanes& planes) {
+    if (resolution <= kBase)
+        return readPlain(source, resolution, planes);
+    ResidualComponent component{k4BaseTableSector * kSectorBytes, 1, kSizes[k4Base]};
+    for (int level = k4Base; level <= resolution; ++level) {
+        const auto doubledLower = [&](YccPlanes& higher) {
+            if (level == k4Base)
+                if (const Status status = readPlain(source, kBase, planes); status != Status::Ok)
+                    return status;
+            higher = doubled(planes);
+            return Status::Ok;
+        };
+        YccPlanes higher;
+        std::uint64_t end = 0;
+        if (const Status status = addResiduals(source, component, doubledLower, higher, end);
+            status != Status::Ok)
+            return status;
+        planes = std::move(higher);
+        const std::uint64_t endSector = (end + kSectorBytes - 1) / kSectorBytes;
+        component = {(endSector + k16BaseTableGap) * kSectorBytes, 3, kSizes[k16Base]};
+    }
+    return Status::Ok;
+}
+
+// Where a landscape row goes among the turned picture's stored (bottom-up) rows, counter-
+// clockwise quarter turns: the offset of its first pixel and the step from pixel to pixel.
+struct RowPlacement {
+    std::ptrdiff_t first;
+    std::ptrdiff_t step;
+};
+
+RowPlacement placementOf(const Picture& out, int turns, int line, int bytes) {
+    const std::ptrdiff_t rowBytes = out.rowBytes;
+    const std::ptrdiff_t last = (turns % 2 == 1 ? out.height : out.width) - 1;
     switch (turns) {
     case 1:
-        return static_cast<std::size_t>(x) * w + (w - 1 - y);
+        return {line * bytes, rowBytes};
     case 2:
-        return static_cast<std::size_t>(h - 1 - y) * w + (w - 1 - x);
+        return {line * rowBytes + last * bytes, -bytes};
     case 3:
-        return static_cast<std::size_t>(h - 1 - x) * w + y;
+        return {last * rowBytes + (out.width - 1 - line) * bytes, -rowBytes};
     default:
-        return static_cast<std::size_t>(y) * w + x;
+        return {(out.height - 1 - line) * rowBytes, bytes};
     }
 }
 
-// Turns the landscape pixels and lays them out as bottom-up padded rows.
-void layOut(const Landscape& in, int turns, Picture& out) {
+KFM_PER_PIXEL void placeRow(const std::uint8_t* row, int width, int bytes,
+                            const RowPlacement& placement, std::uint8_t* pixels) {
+    std::ptrdiff_t at = placement.first;
+    if (bytes == 1) {
+        for (int x = 0; x < width; ++x, at += placement.step)
+            pixels[at] = row[x];
+        return;
+    }
+    for (int x = 0; x < width; ++x, row += 3, at += placement.step) {
+        pixels[at] = row[0];
+        pixels[at + 1] = row[1];
+        pixels[at + 2] = row[2];
+    }
+}
+
+// Converts the planes to the output's pixels, turned and laid out as bottom-up padded rows.
+void convertInto(const YccPlanes& planes, Output output, int turns, Picture& out) {
+    const int bytes = output == Output::Colour24 ? 3 : 1;
     const bool sideways = turns % 2 == 1;
-    out.width = sideways ? in.height : in.width;
-    out.height = sideways ? in.width : in.height;
-    out.bitsPerPixel = in.pixelBytes * 8;
-    out.rowBytes = static_cast<std::uint32_t>((out.width * in.pixelBytes + 3) / 4 * 4);
+    out.width = sideways ? planes.height : planes.width;
+    out.height = sideways ? planes.width : planes.height;
+    out.bitsPerPixel = bytes * 8;
+    out.rowBytes = static_cast<std::uint32_t>((out.width * bytes + 3) / 4 * 4);
     out.pixels.assign(static_cast<std::size_t>(out.rowBytes) * out.height, 0);
-    for (int y = 0; y < out.height; ++y) {
-        std::uint8_t* row =
-            out.pixels.data() + static_cast<std::size_t>(out.height - 1 - y) * out.rowBytes;
-        for (int x = 0; x < out.width; ++x) {
-            const std::uint8_t* from =
-                in.bytes.data() + sourcePixel(in, turns, x, y) * in.pixelBytes;
-            std::copy_n(from, in.pixelBytes, row + x * in.pixelBytes);
+    const auto convertRow = output == Output::Grey8      ? greyRow
+                            : output == Output::Palette8 ? paletteRow
+                                                         : colourRow;
+    const int w = planes.width;
+    std::vector<std::uint8_t> converted(static_cast<std::size_t>(w) * bytes);
+    for (int line = 0; line < planes.height; ++line) {
+        const std::size_t chromaRow = static_cast<std::size_t>(line / 2) * (w / 2);
+        const YccRow row{planes.luma.data() + static_cast<std::size_t>(line) * w,
+                         planes.chroma1.data() + chromaRow, planes.chroma2.data() + chromaRow, w};
+        const RowPlacement placement = placementOf(out, turns, line, bytes);
+        if (placement.step == bytes) {
+            convertRow(row, out.pixels.data() + placement.first);
+            continue;
         }
+        convertRow(row, converted.data());
+        placeRow(converted.data(), w, bytes, placement, out.pixels.data());
     }
 }
 
@@ -229,8 +335,12 @@ Status ImagePack::openFile(const std::string& path, std::int64_t offset,
 }
 
 Status ImagePack::openBytes(std::span<const std::uint8_t> bytes, std::unique_ptr<ImagePack>& out) {
+    return openSource(std::make_unique<MemorySource>(bytes), out);
+}
+
+Status ImagePack::openSource(std::unique_ptr<ByteSource> source, std::unique_ptr<ImagePack>& out) {
     out.reset();
-    std::unique_ptr<ImagePack> pack(new ImagePack(std::make_unique<MemorySource>(bytes)));
+    std::unique_ptr<ImagePack> pack(new ImagePack(std::move(source)));
     const Status status = pack->readHeader();
     if (status == Status::Ok)
         out = std::move(pack);
@@ -248,10 +358,13 @@ Status ImagePack::readHeader() {
     quarterTurns_ = attributes[0] & 3;
     const int highest = (attributes[0] >> 2) & 3; // 0 Base, 1 4Base, 2 16Base
     available_ = kAlwaysHeld;
+    // Residuals can be there only when the pack goes on past 4Base's table.
+    if (source_->size() <= (k4BaseTableSector + 1) * kSectorBytes)
+        return Status::Ok;
     if (highest >= 1)
-        available_ |= 1u << (kBase + 1);
+        available_ |= 1u << k4Base;
     if (highest >= 2)
-        available_ |= 1u << (kBase + 2);
+        available_ |= 1u << k16Base;
     return Status::Ok;
 }
 
@@ -264,19 +377,11 @@ Status ImagePack::decode(int resolution, Output output, Picture& out) const {
     out = Picture{};
     if (resolution < 0 || resolution >= kResolutionCount || !(available_ & (1u << resolution)))
         return Status::NotAvailable;
-    if (kPlainSector[resolution] == 0)
-        return Status::NotStoredPlain;
     try {
-        const Size size = landscapeSize(resolution);
-        std::vector<std::uint8_t> ycc(static_cast<std::size_t>(size.width) * size.height * 3 / 2);
-        if (!source_->read(static_cast<std::uint64_t>(kPlainSector[resolution]) * kSectorBytes,
-                           ycc))
-            return Status::Truncated;
-        Landscape landscape{size.width, size.height, output == Output::Colour24 ? 3 : 1, {}};
-        landscape.bytes.resize(static_cast<std::size_t>(size.width) * size.height *
-                               landscape.pixelBytes);
-        convertYcc(ycc, output, landscape);
-        layOut(landscape, quarterTurns_, out);
+        YccPlanes planes;
+        if (const Status status = readPlanes(*source_, resolution, planes); status != Status::Ok)
+            return status;
+        convertInto(planes, output, quarterTurns_, out);
         if (output == Output::Palette8)
             out.colours = palette332();
         else if (output == Output::Grey8)

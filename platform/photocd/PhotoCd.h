@@ -1,14 +1,15 @@
 #pragma once
-// Reading Kodak Photo CD image packs: the resolutions a pack stores without Huffman coding
-// (Base/16, Base/4 and Base) decoded to 24-bit colour, 8-bit colour with a 3-3-2 palette or 8-bit
-// grey, turned as the pack's orientation says. The higher resolutions (4Base, 16Base) are
-// reported as available when the pack holds them, but decoding them fails with
-// Status::NotStoredPlain.
+// Reading Kodak Photo CD image packs: every resolution a pack holds, from Base/16 to 16Base,
+// decoded to 24-bit colour, 8-bit colour with a 3-3-2 palette or 8-bit grey, turned as the
+// pack's orientation says.
 //
 // A pack is made of 2048-byte sectors: sector 1 holds the "PCD_IPI" signature and, at byte
 // 0x602 of the file's sector 1, the image pack attributes (bits 0-1 the orientation, bits 2-3
-// the highest resolution held). Each plain resolution is stored at a fixed sector as pairs of
-// rows: two rows of luma Y, then one row each of the chroma values C1 and C2 at half width.
+// the highest resolution held). Base/16, Base/4 and Base are stored plain at fixed sectors as
+// pairs of rows: two rows of luma Y, then one row each of the chroma values C1 and C2 at half
+// width. 4Base and 16Base follow as Huffman-coded residuals over the resolution below them
+// (Residuals.h): 4Base's component at sector 388, 16Base's twelve sectors after the sector in
+// which 4Base's ends.
 
 #include <array>
 #include <cstdint>
@@ -31,11 +32,11 @@ constexpr int kSectorBytes = 2048;
 
 enum class Status {
     Ok,
-    CannotOpen,     // the file cannot be read
-    NotPhotoCd,     // no image pack signature
-    Truncated,      // the pack ends before the picture's data
-    NotAvailable,   // the pack does not hold this resolution
-    NotStoredPlain, // the resolution is Huffman coded, which this reader does not decode
+    CannotOpen,   // the file cannot be read
+    NotPhotoCd,   // no image pack signature
+    Truncated,    // the pack ends before the picture's data
+    NotAvailable, // the pack does not hold this resolution
+    BadData,      // the Huffman-coded residuals are damaged
     OutOfMemory,
 };
 
@@ -86,12 +87,15 @@ public:
                            std::unique_ptr<ImagePack>& out);
     // Opens a pack held in memory; the bytes must outlive the pack.
     static Status openBytes(std::span<const std::uint8_t> bytes, std::unique_ptr<ImagePack>& out);
+    // Opens a pack whose bytes come from the source.
+    static Status openSource(std::unique_ptr<ByteSource> source, std::unique_ptr<ImagePack>& out);
 
     ~ImagePack();
     ImagePack(const ImagePack&) = delete;
     ImagePack& operator=(const ImagePack&) = delete;
 
-    // Bit i set: the pack holds resolution i.
+    // Bit i set: the pack holds resolution i. 4Base and 16Base count only when the attributes
+    // name them and the pack goes on past Base to their residuals.
     unsigned availableResolutions() const { return available_; }
     // Counter-clockwise quarter turns that bring the picture upright (0 to 3).
     int quarterTurns() const { return quarterTurns_; }

@@ -1,6 +1,6 @@
 // The Photo CD image pack reader over packs the tests write: the resolutions a pack offers, the
-// Photo YCC colours, the shared chroma, the orientation, the three outputs and the damaged
-// packs; and the resolution dialog's behaviour.
+// Photo YCC colours, the shared chroma, the orientation, the three outputs, the damaged packs
+// and damaged residuals of the higher resolutions; and the resolution dialog's behaviour.
 
 #include "photocd/PhotoCd.h"
 #include "photocd/ResolutionDialog.h"
@@ -54,17 +54,22 @@ YccSample lumaPattern(int, int x, int y) {
     return {static_cast<std::uint8_t>((x * 7 + y * 13) % 200), 156, 137};
 }
 
-TEST(PhotoCdPack, OffersThePlainResolutionsAndThoseItsAttributesName) {
+TEST(PhotoCdPack, OffersThePlainResolutionsAndThoseItsAttributesNameWhenThePackGoesOn) {
     struct Case {
         std::uint8_t attributes;
+        std::size_t sectors; // 389: the pack ends with 4Base's table
         unsigned mask;
         int turns;
         int baseWidth;
-    } const cases[] = {{0x00, 0x0E, 0, 768}, {0x04, 0x1E, 0, 768}, {0x08, 0x3E, 0, 768},
-                       {0x01, 0x0E, 1, 512}, {0x02, 0x0E, 2, 768}, {0x0B, 0x3E, 3, 512}};
+    } const cases[] = {{0x00, 390, 0x0E, 0, 768}, {0x04, 390, 0x1E, 0, 768},
+                       {0x08, 390, 0x3E, 0, 768}, {0x08, 389, 0x0E, 0, 768},
+                       {0x01, 390, 0x0E, 1, 512}, {0x02, 390, 0x0E, 2, 768},
+                       {0x0B, 390, 0x3E, 3, 512}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int{c.attributes});
-        const auto pack = openPack(makePhotoCdPack(c.attributes, lumaPattern, 1));
+        auto bytes = makePhotoCdPack(c.attributes, lumaPattern, 1);
+        bytes.resize(c.sectors * kfm::test::kPcdSector);
+        const auto pack = openPack(std::move(bytes));
         ASSERT_TRUE(pack);
         EXPECT_EQ(pack->availableResolutions(), c.mask);
         EXPECT_EQ(pack->quarterTurns(), c.turns);
@@ -195,12 +200,139 @@ TEST(PhotoCdPack, DamagedAndMissingPicturesFailWithTheirStatus) {
     EXPECT_EQ(cut->decode(pcd::kBase, pcd::Output::Colour24, picture), pcd::Status::Truncated);
     EXPECT_TRUE(picture.pixels.empty());
     EXPECT_EQ(cut->decode(pcd::kBase4, pcd::Output::Colour24, picture), pcd::Status::Ok);
-    EXPECT_EQ(cut->decode(pcd::kBase + 1, pcd::Output::Colour24, picture),
-              pcd::Status::NotStoredPlain);
-    EXPECT_EQ(cut->decode(pcd::kBase + 2, pcd::Output::Colour24, picture),
-              pcd::Status::NotStoredPlain);
-    for (const int missing : {0, 6, 7, -1})
+    // The attributes name 16Base, but the pack ends before any residuals.
+    for (const int missing : {0, 4, 5, 6, 7, -1})
         EXPECT_EQ(cut->decode(missing, pcd::Output::Colour24, picture), pcd::Status::NotAvailable);
+}
+
+// A 4Base component of a few luma records over a flat Base.
+kfm::test::ResidualLayer fewRecords(int rows = 4) {
+    const std::vector<int> residuals = {0, 1, -1};
+    const auto codes = kfm::test::residualCodes(residuals);
+    return {{codes, codes, codes},
+            [rows](int plane, int row) { return plane == 0 && row < rows; },
+            [](int, int x, int) { return x % 3 - 1; }};
+}
+
+YccSample flatPattern(int, int, int) {
+    return {100, 156, 137};
+}
+
+TEST(PhotoCdPack, DamagedResidualsFailWithTheirStatus) {
+    constexpr std::size_t table = 388 * kfm::test::kPcdSector;
+    constexpr std::size_t records = 389 * kfm::test::kPcdSector;
+    const auto flat = [] {
+        return kfm::test::makePhotoCdPackWithResiduals(0x08, flatPattern, fewRecords(),
+                                                       std::nullopt);
+    };
+    auto chroma = fewRecords();
+    chroma.hasRecord = [](int, int row) { return row == 0; };
+    // Row 0 over and over: more samples than the picture holds.
+    const auto repeatedRow = [] {
+        auto bytes = kfm::test::makePhotoCdPack(0x04, flatPattern);
+        bytes.resize(table);
+        const auto codes = kfm::test::residualCodes({0});
+        const auto tableBytes = kfm::test::residualTableBytes(codes);
+        bytes.insert(bytes.end(), tableBytes.begin(), tableBytes.end());
+        bytes.resize(records);
+        kfm::test::PcdBitWriter out;
+        for (int i = 0; i <= 1536; ++i) {
+            out.put(0xFFFFFE, 24);
+            out.put(0, 16);
+            for (int x = 0; x < 1536; ++x)
+                out.put(codes[0].bits, codes[0].length);
+        }
+        const auto stream = out.finish();
+        bytes.insert(bytes.end(), stream.begin(), stream.end());
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        pcd::Status status;
+    } const cases[] = {
+        {"a code longer than 16 bits", flat(), [](auto& bytes) { bytes[table + 1] = 16; },
+         pcd::Status::BadData},
+        {"two entries with one code", flat(),
+         [](auto& bytes) { std::copy_n(bytes.begin() + table + 1, 3, bytes.begin() + table + 5); },
+         pcd::Status::BadData},
+        {"a code the table lacks", flat(), [](auto& bytes) { bytes[table] = 1; },
+         pcd::Status::BadData},
+        {"a chroma record, which 4Base has no table for",
+         kfm::test::makePhotoCdPackWithResiduals(0x04, flatPattern, chroma, std::nullopt),
+         [](auto&) {}, pcd::Status::BadData},
+        {"more samples than the picture holds", repeatedRow(), [](auto&) {}, pcd::Status::BadData},
+        {"the pack cut inside the records", flat(),
+         [](auto& bytes) { bytes.resize(records + 300); }, pcd::Status::Truncated},
+        {"the pack cut inside the table", flat(), [](auto& bytes) { bytes.resize(table + 5); },
+         pcd::Status::NotAvailable},
+        {"no sync word", flat(),
+         [](auto& bytes) { std::fill(bytes.begin() + records, bytes.end(), 0); },
+         pcd::Status::Truncated},
+        {"records without an ending one", flat(),
+         [](auto& bytes) { std::fill(bytes.begin() + records + 1200, bytes.end(), 0); },
+         pcd::Status::Truncated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = c.bytes;
+        c.damage(bytes);
+        const auto pack = openPack(std::move(bytes));
+        pcd::Picture picture;
+        EXPECT_EQ(pack->decode(pcd::kBase + 1, pcd::Output::Grey8, picture), c.status);
+        EXPECT_TRUE(picture.pixels.empty());
+        EXPECT_EQ(pack->decode(pcd::kBase, pcd::Output::Grey8, picture), pcd::Status::Ok);
+    }
+}
+
+TEST(PhotoCdPack, StrayBitsBeforeARecordArePassedOver) {
+    // Luma rows 0 and 1 each add 1 to every sample; three stray bits follow row 0's codes.
+    const auto codes = kfm::test::residualCodes({0, 1});
+    auto bytes = kfm::test::makePhotoCdPack(0x04, flatPattern);
+    bytes.resize(388 * kfm::test::kPcdSector);
+    const auto table = kfm::test::residualTableBytes(codes);
+    bytes.insert(bytes.end(), table.begin(), table.end());
+    bytes.resize(389 * kfm::test::kPcdSector);
+    kfm::test::PcdBitWriter out;
+    for (const int row : {0, 1, 1024}) {
+        out.put(0xFFFFFE, 24);
+        out.put(static_cast<std::uint32_t>(row << 1), 16);
+        for (int x = 0; row < 1024 && x < 1536; ++x)
+            out.put(codes[1].bits, codes[1].length);
+        if (row == 0)
+            out.put(0b010, 3);
+    }
+    out.put(0, 32);
+    const auto stream = out.finish();
+    bytes.insert(bytes.end(), stream.begin(), stream.end());
+    const auto pack = openPack(std::move(bytes));
+    pcd::Picture picture;
+    ASSERT_EQ(pack->decode(pcd::kBase + 1, pcd::Output::Grey8, picture), pcd::Status::Ok);
+    for (const auto& [y, luma] : {std::pair{0, 101}, {1, 101}, {2, 100}}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(*pixel(picture, 700, y), expectedByte(1.3584 * luma));
+    }
+}
+
+TEST(PhotoCdPack, HigherResolutionsAreTurnedAndNeedTheirOwnComponent) {
+    // The attributes name 16Base and a quarter turn; only 4Base's component is there.
+    const auto pack = openPack(
+        kfm::test::makePhotoCdPackWithResiduals(0x09, flatPattern, fewRecords(), std::nullopt));
+    pcd::Picture picture;
+    ASSERT_EQ(pack->decode(pcd::kBase + 1, pcd::Output::Grey8, picture), pcd::Status::Ok);
+    EXPECT_EQ(picture.width, 1024);
+    EXPECT_EQ(picture.height, 1536);
+    // Turned a quarter to the left, landscape row 0 is the picture's first column, bottom up:
+    // the flat luma 100 plus -1, 0, 1 again and again from the left.
+    for (const int x : {0, 1, 2, 1535}) {
+        SCOPED_TRACE(x);
+        const int expected = static_cast<int>(std::lround(1.3584 * (100 + x % 3 - 1)));
+        EXPECT_EQ(*pixel(picture, 0, 1535 - x), expected);
+    }
+    EXPECT_EQ(*pixel(picture, 10, 700), 136); // no record: Base's 100, doubled
+    EXPECT_EQ(pack->decode(pcd::kBase + 2, pcd::Output::Grey8, picture), pcd::Status::Truncated);
+    EXPECT_TRUE(picture.pixels.empty());
 }
 
 TEST(PhotoCdPack, OpensAPackAtAnOffsetOfAFile) {

@@ -1,6 +1,6 @@
 // Photo CD import through the library's front ends: the public sample's geometry (its only
 // oracle), the resolution the dialog chooses with its depths, the orientation, the resolutions
-// that are not stored plain, damaged packs, and that a pack is never written.
+// that cannot decode, damaged packs, and that a pack is never written.
 
 #include "FormatDispatch.h"
 #include "photocd/PhotoCd.h"
@@ -191,24 +191,36 @@ TEST_F(PhotoCdImport, TheInfoRequestAnswersEachResolutionQuestion) {
     }
 }
 
-TEST_F(PhotoCdImport, ResolutionsNotStoredPlainAndDamagedPacksLoadNothing) {
+TEST_F(PhotoCdImport, HigherResolutionsThatCannotDecodeAreNotOfferedOrLoadNothing) {
     const int before = KpxLiveImageCount();
-    // A pack that says it holds 4Base: choosing it fails, its plain resolutions load.
     const auto pattern = [](int, int x, int y) {
         return kfm::test::YccSample{static_cast<std::uint8_t>(x + y), 156, 137};
     };
-    const std::string larger = dir.file("larger.pcd");
-    ASSERT_TRUE(kfm::test::writeFileBytes(larger, kfm::test::makePhotoCdPack(0x04, pattern)));
-    {
-        ScriptedHost host(choose(3, pcd::kDepthColour24));
-        EXPECT_EQ(KPXLoadImage(nullptr, larger.c_str(), nullptr), 0);
-        EXPECT_EQ(host.entries.size(), 4u);
-    }
+    // A pack whose attributes name 4Base but that ends with Base: 4Base is not offered.
+    const std::string endsWithBase = dir.file("ends-with-base.pcd");
+    ASSERT_TRUE(kfm::test::writeFileBytes(endsWithBase, kfm::test::makePhotoCdPack(0x04, pattern)));
     {
         ScriptedHost host(choose(2, pcd::kDepthColour24));
-        const KpxHandle image = KPXLoadImage(nullptr, larger.c_str(), nullptr);
+        const KpxHandle image = KPXLoadImage(nullptr, endsWithBase.c_str(), nullptr);
         EXPECT_NE(image, 0);
+        EXPECT_EQ(host.entries.size(), 3u);
         KPXDeleteImage(image);
+    }
+    // 4Base residuals whose Huffman table is damaged: choosing 4Base loads nothing.
+    const std::vector<int> residuals = {0, 1, -1};
+    auto damaged = kfm::test::makePhotoCdPackWithResiduals(
+        0x04, pattern,
+        {{kfm::test::residualCodes(residuals)},
+         [](int plane, int row) { return plane == 0 && row < 2; },
+         [](int, int x, int) { return x % 3 - 1; }},
+        std::nullopt);
+    damaged[388 * kfm::test::kPcdSector + 1] = 16; // a code of 17 bits
+    const std::string damagedPath = dir.file("damaged.pcd");
+    ASSERT_TRUE(kfm::test::writeFileBytes(damagedPath, damaged));
+    {
+        ScriptedHost host(choose(3, pcd::kDepthColour24));
+        EXPECT_EQ(KPXLoadImage(nullptr, damagedPath.c_str(), nullptr), 0);
+        EXPECT_EQ(host.entries.size(), 4u);
     }
     // The sample cut inside its Base picture: Base fails, Base/4 loads.
     auto cut = kfm::test::readFileBytes(sample);
