@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "PackSource.h"
 #include "types/Export.h"
 #include "types/Win32Types.h"
 
@@ -28,27 +29,11 @@ constexpr int kResolutionCount = 7;
 constexpr int kBase16 = 1;
 constexpr int kBase4 = 2;
 constexpr int kBase = 3;
-constexpr int kSectorBytes = 2048;
-
-enum class Status {
-    Ok,
-    CannotOpen,   // the file cannot be read
-    NotPhotoCd,   // no image pack signature
-    Truncated,    // the pack ends before the picture's data
-    NotAvailable, // the pack does not hold this resolution
-    BadData,      // the Huffman-coded residuals are damaged
-    OutOfMemory,
-};
 
 enum class Output {
     Colour24, // blue, green, red
     Palette8, // indices into the 3-3-2 palette
     Grey8,    // luma, with a grey palette
-};
-
-struct Size {
-    int width = 0;
-    int height = 0;
 };
 
 // Landscape size of a resolution (0 x 0 for an index out of range).
@@ -68,15 +53,6 @@ struct Picture {
 
     // Row `index` counted from the bottom, as stored.
     const std::uint8_t* storedRow(int index) const { return pixels.data() + index * rowBytes; }
-};
-
-// Where the pack's bytes come from: a file or memory.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    virtual std::uint64_t size() const = 0;
-    // Fills the whole span from the offset; false when the source ends first.
-    virtual bool read(std::uint64_t offset, std::span<std::uint8_t> out) const = 0;
 };
 
 class KFM_PLATFORM_API ImagePack {

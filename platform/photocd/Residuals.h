@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-#include "PhotoCd.h"
+#include "PackSource.h"
 
 namespace kfm::photocd {
 
