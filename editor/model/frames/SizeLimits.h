@@ -1,0 +1,21 @@
+#pragma once
+// The sizes the editor holds, whatever their source (a file, a plug-in, a stored setting): a side
+// of 1 to 32767 pixels (the image library keeps sizes and positions as signed 16-bit values) and
+// at most 2^26 pixels in all (views and previews compose frames on canvases of the animation's
+// size, and a 32767 x 32767 canvas would take 3 GB at 24 bits).
+
+#include <cstdint>
+
+inline constexpr std::int64_t kLargestSide = 32767;
+inline constexpr std::int64_t kLargestCanvasPixels = std::int64_t{1} << 26;
+
+// Whether a canvas of width x height pixels stays within the pixels the editor holds.
+constexpr bool CanvasFits(std::int64_t width, std::int64_t height) {
+    return width * height <= kLargestCanvasPixels;
+}
+
+// Whether width x height is a size the editor holds: both sides in 1..32767 and the canvas fits.
+constexpr bool SizeWithinLimits(std::int64_t width, std::int64_t height) {
+    return width >= 1 && height >= 1 && width <= kLargestSide && height <= kLargestSide &&
+           CanvasFits(width, height);
+}
