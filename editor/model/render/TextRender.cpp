@@ -17,6 +17,7 @@
 #include "FrameTransparency.h"
 #include "Geometry.h"
 #include "ImageUtilities.h"
+#include "SizeLimits.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1213,7 +1214,10 @@ TextSize LayoutGlyphs(const Font& font, KpxHandle image, int x, int y, std::stri
 }
 
 TextSize RenderText(const Font& font, KpxHandle image, int x, int y, std::string_view text,
-                    const TextStyle& style) {
+                    const TextStyle& given) {
+    TextStyle style = given;
+    style.shadowDx = HeldPosition(given.shadowDx);
+    style.shadowDy = HeldPosition(given.shadowDy);
     if (!image)
         return measure(font, text, style, style.rotatedExtent);
     const LaidOutLine line = layOutLine(font, text, style.format, style.kerning);
@@ -1231,8 +1235,9 @@ short CreateTextImage(FrameInfo* info) {
     TextStyle style;
     style.colour = record.color;
     style.shadow = record.isShadow != 0;
-    style.shadowDx = record.shadowXOffset;
-    style.shadowDy = record.shadowYOffset;
+    // Offsets from a file or a plug-in are held to what a canvas carries before any arithmetic.
+    style.shadowDx = HeldPosition(record.shadowXOffset);
+    style.shadowDy = HeldPosition(record.shadowYOffset);
     style.shadowColour = record.shadowColor;
     style.shadowTransparency = record.shadowTransp;
     style.shadowBlur = record.isShadowBlur != 0;

@@ -46,6 +46,7 @@ TextSize LayoutGlyphs(const kfm::text::Font& font, KpxHandle image, int x, int y
 
 // Measure mode (image 0): the size an image must have for the text. Render mode: draws the text
 // into the image (8 bits, of the measured size) and returns the laid-out size before rotation.
+// The shadow's offsets are held to -32767..32767 (SizeLimits.h), as CreateTextImage holds them.
 TextSize RenderText(const kfm::text::Font& font, KpxHandle image, int x, int y,
                     std::string_view text, const TextStyle& style);
 
