@@ -94,6 +94,9 @@ constexpr KfmStringResource kStrings[] = {
     {kfm5res::IDS_SC_CAPTURE_FAILED,
      "The control could not be pictured. Make it smaller and try again."},
     {kfm5res::IDS_SC_POSITION, "Position and size"},
+    {kfm5res::IDS_SC_CHARACTER_MISSING,
+     "Control texts are kept in the Western European code page (Windows-1252), which has no "
+     "character \"%s\". Take it out of the text or put another character in its place."},
 
     // The system-control pages: list entries, then each control's caption or label.
     {kfm5res::IDS_SCP_LEFT, "Left"},
@@ -579,7 +582,8 @@ constexpr KfmStringResource kStrings[] = {
     {kfm5res::IDD_SIZE_VECTOR, "Size of the Drawing"},
     {kfm5res::IDD_TWEEN, "Tween"},
     {kfm5res::IDS_TWEEN_NOTHING_BETWEEN, "No frames lie between the first and the last frame."},
-    {kfm5res::IDS_TWEEN_NOTHING_SELECTED, "Select the frames to update besides the first and the last frame."},
+    {kfm5res::IDS_TWEEN_NOTHING_SELECTED,
+     "Select the frames to update besides the first and the last frame."},
     {kfm5res::IDS_TWEEN_ORDER, "The last frame must come after the first frame."},
     {kfm5res::IDS_CAPTION_TWEENING, "Tweening"},
     {kfm5res::IDS_LABEL_WIDTH, "&Width:"},

@@ -587,6 +587,8 @@ constexpr Id IDS_SC_TODAY = 11435;
 constexpr Id IDS_SC_ITEM_TOO_LONG = 11436;
 constexpr Id IDS_SC_CAPTURE_FAILED = 11437;
 constexpr Id IDS_SC_POSITION = 11438;
+// A control text holds a character the record's code page has not (the character for %s).
+constexpr Id IDS_SC_CHARACTER_MISSING = 11439;
 
 // The system-control pages (templates 10621 to 10638 and 10652, one per kind of control) and the
 // icon chooser (template 1099, its title the text 1099). The caption or label of a page control
