@@ -229,6 +229,9 @@ constexpr Id IDS_OPEN_TOO_LARGE = 11042;
 constexpr Id IDS_OPEN_DAMAGED = 11043;
 constexpr Id IDS_SAVE_NOT_WRITABLE = 11044;
 constexpr Id IDS_OPEN_NO_VIDEO_MODULE = 11045;
+// Frames of an opened file whose text or drawing was not drawn (the path, then their numbers
+// from 1).
+constexpr Id IDS_OPEN_OBJECTS_NOT_DRAWN = 11046;
 constexpr Id IDS_CAPTION_CLIP = 10872;
 constexpr Id IDS_CAPTION_RENDERING = 10873;
 constexpr Id IDS_CAPTION_GLOBAL_PALETTE = 10874;

@@ -1271,6 +1271,31 @@ short CreateTextImage(FrameInfo* info) {
     return static_cast<short>(image.release());
 }
 
+RenderCost TextRenderCost(const TextObjectRecord& record) {
+    const std::unique_ptr<Font> font = Font::create(record.font);
+    if (!font)
+        return {};
+    // Held so that a line of any length still turns within an int; longer ones are refused.
+    constexpr std::int64_t kLargestReckonedSide = std::int64_t{1} << 24;
+    const std::int64_t height = font->metrics().height;
+    const std::int64_t margin = TextMargin(*font);
+    const std::int64_t characters =
+        record.text ? static_cast<std::int64_t>(record.text->size()) : 0;
+    const bool shadow = record.isShadow != 0;
+    const std::int64_t dx = shadow ? std::abs(std::int64_t{HeldPosition(record.shadowXOffset)}) : 0;
+    const std::int64_t dy = shadow ? std::abs(std::int64_t{HeldPosition(record.shadowYOffset)}) : 0;
+    int width =
+        static_cast<int>(std::min(characters * height + 4 + margin + dx, kLargestReckonedSide));
+    int lineHeight = static_cast<int>(std::min(height + 4 + margin + dy, kLargestReckonedSide));
+    const int angle = GetRotationAngle(record.matrix);
+    if (angle != 0)
+        GetRotatedSize(static_cast<float>(angle), width, lineHeight);
+    const std::int64_t picture = std::int64_t{width} * lineHeight;
+    constexpr std::int64_t kWorkPlanes = 4;
+    constexpr std::int64_t kFinestGlyphSubpixels = 64;
+    return {picture, kWorkPlanes * picture + kFinestGlyphSubpixels * height * height};
+}
+
 void ShiftImageContent(KpxHandle image, int dx, int dy) {
     const PixelRows rows(image);
     const LinearMove move(rows, dx, dy);

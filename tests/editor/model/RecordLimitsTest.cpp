@@ -1,10 +1,14 @@
-// What a file's records may make the editor do: positions and offsets of any value are held to
-// what the GIF format and the canvas carry before any arithmetic, so that the document opens
-// and saves.
+// What a file's records may make the editor do: what they make it allocate stays in proportion
+// to the file (crafted files of a few kilobytes open with a heap of a few megabytes at their
+// peak, and the open says which frames it did not draw, whose records stay), and positions and
+// offsets of any value are held to what the GIF format and the canvas carry before any
+// arithmetic, so that the document opens and saves.
 
 #include "DocumentTestSupport.h"
 
 #include "FrameChainBuild.h"
+#include "HeapPeak.h"
+#include "Kfm5ResourceIds.h"
 #include "LibraryFrameFiles.h"
 #include "TextRender.h"
 #include "metafile/EnhMetafile.h"
@@ -13,6 +17,7 @@
 #include "TestSupport.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -51,6 +56,150 @@ protected:
         return path;
     }
 };
+
+constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+
+// The numbers from 1 of frames first .. last, as the open's messages list them.
+std::string numbers(int first, int last) {
+    std::string text;
+    for (int n = first; n <= last; ++n)
+        text += (text.empty() ? "" : ", ") + std::to_string(n);
+    return text;
+}
+
+class RecordBudgetTest : public RecordLimitsTest {
+protected:
+    void SetUp() override {
+        RecordLimitsTest::SetUp();
+        shellFake.strings[kfm5res::IDS_OPEN_OBJECTS_NOT_DRAWN] = "not drawn %s: %s";
+    }
+
+    // Opens the file, measuring the heap's peak meanwhile.
+    std::int64_t openMeasured(CGIFAnimDoc& document, const std::string& path) {
+        shellFake.boxes.clear();
+        const kfm::test::HeapPeak peak;
+        EXPECT_TRUE(document.OpenDocumentFile(path.c_str()));
+        return peak.bytes();
+    }
+};
+
+// Ten drawings that state 8192 x 8192 pixels each, in a file of a few kilobytes.
+TEST_F(RecordBudgetTest, VectorRecordsStatingHugeSizesAreNotDrawn) {
+    animation().AnimationWidth = 16;
+    animation().AnimationHeight = 16;
+    const std::vector<std::uint8_t> emf = kfm::test::smallestMetafileBytes();
+    for (int i = 0; i < 10; ++i) {
+        CObjFrame& f = addPatternFrame(0, 0, 1, 1, i);
+        f.hasVector = 1;
+        f.vector.metafile.reset(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
+        f.vector.width = 8192;
+        f.vector.height = 8192;
+        f.vector.antialias = i % 2;
+    }
+    const std::string path = writeRaw("vectors.gif");
+    EXPECT_LT(readFile(path).size(), 4000u);
+
+    CGIFAnimDoc reopened;
+    EXPECT_LT(openMeasured(reopened, path), 32 * kMiB);
+    ASSERT_EQ(animation().RealFrameCount(), 10);
+    for (int i = 0; i < 10; ++i) {
+        const CObjFrame& f = frameAt(i);
+        EXPECT_TRUE(f.hasVector);
+        EXPECT_EQ(f.vector.width, 8192);
+        EXPECT_TRUE(f.vector.metafile);
+        EXPECT_EQ(f.objectsAsRead, 1) << "shows the picture it was read with";
+        EXPECT_EQ(f.width, 1);
+    }
+    ASSERT_EQ(shellFake.boxes.size(), 1u);
+    EXPECT_EQ(shellFake.boxes[0], "not drawn " + path + ": " + numbers(1, 10));
+}
+
+// Forty texts of the largest font height, in a file of a few kilobytes.
+TEST_F(RecordBudgetTest, TextRecordsOfHugeFontsAreNotDrawn) {
+    animation().AnimationWidth = 16;
+    animation().AnimationHeight = 16;
+    for (int i = 0; i < 40; ++i) {
+        CObjFrame& f = addPatternFrame(0, 0, 1, 1, i);
+        f.hasText = 1;
+        f.text = textRecord("Keldo", 2000);
+        f.text.antialias = 1;
+    }
+    const std::string path = writeRaw("texts.gif");
+    EXPECT_LT(readFile(path).size(), 12000u);
+
+    CGIFAnimDoc reopened;
+    EXPECT_LT(openMeasured(reopened, path), 32 * kMiB);
+    ASSERT_EQ(animation().RealFrameCount(), 40);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_TRUE(frameAt(i).hasText);
+        EXPECT_EQ(frameAt(i).text.font.lfHeight, -2000);
+        EXPECT_EQ(frameAt(i).text.text.value_or(""), "Keldo");
+        EXPECT_EQ(frameAt(i).objectsAsRead, 1);
+    }
+    ASSERT_EQ(shellFake.boxes.size(), 1u);
+    EXPECT_EQ(shellFake.boxes[0], "not drawn " + path + ": " + numbers(1, 40));
+}
+
+// Hundreds of frames of 2048 x 2048 without image data: the image library loads what its one
+// allowance for such frames holds and the open says which it left out.
+TEST_F(RecordBudgetTest, LargeFramesWithoutDataAreLeftOut) {
+    for (const int frames : {440, 600}) {
+        SCOPED_TRACE(frames);
+        std::string file = "GIF89a";
+        const auto u16 = [&file](int v) {
+            file += static_cast<char>(v & 0xFF);
+            file += static_cast<char>(v >> 8);
+        };
+        u16(2048);
+        u16(2048);
+        file += std::string("\xF7\0\0", 3);
+        file += std::string(768, '\x40');
+        for (int i = 0; i < frames; ++i) {
+            file += std::string("\x21\xF9\x04\x04\x0A\0\0\0\x2C\0\0\0\0", 13);
+            u16(2048);
+            u16(2048);
+            file += std::string("\0\x08\0", 3);
+        }
+        file += '\x3B';
+        const std::string path = files.file("frames" + std::to_string(frames) + ".gif");
+        writeFile(path, file);
+
+        CGIFAnimDoc reopened;
+        EXPECT_LT(openMeasured(reopened, path), 64 * kMiB);
+        EXPECT_EQ(animation().RealFrameCount(), 1);
+        ASSERT_EQ(shellFake.boxes.size(), 1u);
+        // The image library's message: the frames left out, then the one decoded in part.
+        EXPECT_NE(shellFake.boxes[0].find(": " + numbers(2, frames) + "\n"), std::string::npos);
+    }
+}
+
+// The records of a file this editor saved are drawn again: the pictures it carries for them
+// give the budget its measure.
+TEST_F(RecordBudgetTest, RecordsOfASavedFileAreDrawnAgain) {
+    animation().AnimationWidth = 400;
+    animation().AnimationHeight = 300;
+    addPatternFrame(0, 0, 400, 300, 1);
+    const std::vector<std::uint8_t> emf = kfm::test::smallestMetafileBytes();
+    for (int i = 0; i < 12; ++i) {
+        CObjFrame& f = addPatternFrame(0, 0, 380, 280, i);
+        f.hasVector = 1;
+        f.vector.metafile.reset(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
+        f.vector.width = 380;
+        f.vector.height = 280;
+        f.vector.antialias = 1;
+        CObjFrame& t = addPatternFrame(0, 0, 300, 120, i);
+        t.hasText = 1;
+        t.text = textRecord("Banner", 80);
+        t.text.antialias = 1;
+    }
+    const std::string path = writeRaw("saved.gif");
+    CGIFAnimDoc reopened;
+    openMeasured(reopened, path);
+    ASSERT_EQ(animation().RealFrameCount(), 25);
+    for (int i = 1; i < 25; ++i)
+        EXPECT_EQ(frameAt(i).objectsAsRead, 0) << i;
+    EXPECT_TRUE(shellFake.boxes.empty());
+}
 
 TEST_F(RecordLimitsTest, ExtremePlacesAndShadowOffsetsAreHeldAndTheDocumentSaves) {
     animation().AnimationWidth = 30;
