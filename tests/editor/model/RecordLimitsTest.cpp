@@ -10,7 +10,9 @@
 #include "HeapPeak.h"
 #include "Kfm5ResourceIds.h"
 #include "LibraryFrameFiles.h"
+#include "RenderBudget.h"
 #include "TextRender.h"
+#include "VectorRender.h"
 #include "metafile/EnhMetafile.h"
 #include "text/TextFont.h"
 
@@ -65,6 +67,47 @@ std::string numbers(int first, int last) {
     for (int n = first; n <= last; ++n)
         text += (text.empty() ? "" : ", ") + std::to_string(n);
     return text;
+}
+
+// The drawings of one load keep 16 pixels for each pixel loaded, plus an allowance, together;
+// one drawing may work with 128 for each, and neither passes one total.
+TEST(RenderBudget, KeepsInProportionAndWorksWithinTheWhole) {
+    const std::int64_t allowance = kRecordAllowancePixels;
+    RenderBudget budget(1000);
+    EXPECT_FALSE(budget.take({0, allowance + 128 * 1000 + 1}));
+    EXPECT_TRUE(budget.take({0, allowance + 128 * 1000}));
+    EXPECT_TRUE(budget.take({allowance, 10}));
+    EXPECT_FALSE(budget.take({16 * 1000 + 1, 10}));
+    EXPECT_TRUE(budget.take({16 * 1000, 10}));
+    EXPECT_FALSE(budget.take({1, 0}));
+    EXPECT_TRUE(budget.take({0, 0}));
+    RenderBudget huge(std::int64_t{1} << 40);
+    EXPECT_FALSE(huge.take({0, kLargestRecordBudget + 1}));
+    EXPECT_TRUE(huge.take({kLargestRecordBudget, kLargestRecordBudget}));
+    EXPECT_FALSE(huge.take({1, 1}));
+}
+
+// A drawing's cost is reckoned before it is made: two plays of its size, at 4 x 4 sub-pixels
+// when anti-aliased, and two turned plays beside them when turned; it keeps its picture.
+TEST(RenderBudget, MetafileDrawingsArePricedBeforeTheyAreMade) {
+    const struct {
+        std::int64_t width, height;
+        int angle, antialias;
+        std::int64_t kept, working;
+    } cases[] = {{100, 50, 0, 0, 5000, 10000},
+                 {100, 50, 0, 1, 5000, 160000},
+                 {8192, 8192, 0, 0, std::int64_t{1} << 26, std::int64_t{1} << 27},
+                 {0, 50, 0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        const RenderCost cost = MetafileRenderCost(c.width, c.height, c.angle, c.antialias);
+        EXPECT_EQ(cost.kept, c.kept) << c.width << " x " << c.height;
+        EXPECT_EQ(cost.working, c.working) << c.width << " x " << c.height;
+    }
+    const RenderCost turned = MetafileRenderCost(100, 50, 45, 0);
+    EXPECT_GT(turned.kept, 5000);
+    EXPECT_GT(turned.working, 10000 + 2 * 5000);
+    // Sides no drawing could have are priced, not wrapped.
+    EXPECT_GT(MetafileRenderCost(INT32_MAX, INT32_MAX, 30, 1).working, kLargestRecordBudget);
 }
 
 class RecordBudgetTest : public RecordLimitsTest {
@@ -187,6 +230,8 @@ TEST_F(RecordBudgetTest, RecordsOfASavedFileAreDrawnAgain) {
         f.vector.width = 380;
         f.vector.height = 280;
         f.vector.antialias = 1;
+        if (i % 2)
+            f.SetVectorAngle(30);
         CObjFrame& t = addPatternFrame(0, 0, 300, 120, i);
         t.hasText = 1;
         t.text = textRecord("Banner", 80);
