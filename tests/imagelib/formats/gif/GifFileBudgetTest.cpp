@@ -87,6 +87,8 @@ TEST(GifFileBudget, LargeFramesWithoutDataShareOneAllowance) {
             EXPECT_EQ(loaded.report.lostImages.front(), c.loaded);
         // The frames loaded are filled with the background: decoded only in part.
         EXPECT_EQ(loaded.report.damagedFrames.size(), static_cast<std::size_t>(c.loaded));
+        // The counter sees the frames that were loaded, and little more.
+        EXPECT_GE(loaded.peak, std::int64_t{c.loaded} * c.width * c.height);
         EXPECT_LT(loaded.peak, 32 * kMiB);
     }
 }
