@@ -116,10 +116,11 @@ CDlgDetailsGIF::CDlgDetailsGIF(QWidget* parent, const QString& path, long long f
 
     setSizeGripEnabled(false); // the grip stands beside the button
     setMinimumSize(kMinWidth, kMinHeight);
-    // A stored size beyond what the editor holds of a file is read as the default size.
+    // A stored size beyond what the editor holds of a file is read as the default size; one
+    // below the smallest opens at the smallest.
     int width = kit().readInt("Width", kDefaultWidth);
     int height = kit().readInt("Height", kDefaultHeight);
-    if (!SizeWithinLimits(width, height)) {
+    if (!SizeWithinLimits(std::max(width, 1), std::max(height, 1))) {
         width = kDefaultWidth;
         height = kDefaultHeight;
     }

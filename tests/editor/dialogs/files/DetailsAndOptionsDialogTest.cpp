@@ -104,14 +104,18 @@ TEST_F(GifDetailsDialogTest, ListsEveryBlockWithItsDetailsAndKeepsItsSize) {
     }
     EXPECT_EQ(ReadRegInt("Dlgs\\DetailsGIF", "Width", 0, 0, 0), 600);
     EXPECT_EQ(ReadRegInt("Dlgs\\DetailsGIF", "Height", 0, 0, 0), 300);
-    // A stored size below the smallest opens at the smallest; one beyond what the editor holds
-    // of a file opens at the default size.
+    // A stored size below the smallest opens at the smallest.
     WriteRegInt("Dlgs\\DetailsGIF", "Width", 10);
-    WriteRegInt("Dlgs\\DetailsGIF", "Height", 100);
+    WriteRegInt("Dlgs\\DetailsGIF", "Height", -10);
     CDlgDetailsGIF small(nullptr, "x.gif", 1234, 0, nullptr);
     EXPECT_EQ(small.size(), QSize(350, 240));
     EXPECT_EQ(small.kit().controlAs<QLabel>(CDlgDetailsGIF::kFileSize)->text(), "1,234 kB");
-    for (const QSize stored : {QSize(10, -10), QSize(65535, 65535), QSize(32767, 32767)}) {
+}
+
+// A stored size beyond what the editor holds of a file opens at the default size.
+TEST_F(GifDetailsDialogTest, AStoredSizeNoFileCouldHaveOpensAtTheDefault) {
+    for (const QSize stored :
+         {QSize(65535, 65535), QSize(32767, 32767), QSize(40000, 300), QSize(-5, 1 << 30)}) {
         WriteRegInt("Dlgs\\DetailsGIF", "Width", stored.width());
         WriteRegInt("Dlgs\\DetailsGIF", "Height", stored.height());
         CDlgDetailsGIF large(nullptr, "x.gif", 1234, 0, nullptr);
