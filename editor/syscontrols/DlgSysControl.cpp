@@ -884,6 +884,12 @@ void CDlgSysControl::ShowItemText(const std::string& text) {
     text_->ResumeAutoApply();
 }
 
+void CDlgSysControl::ShowTypedText(const QString& text) {
+    text_->SuspendAutoApply();
+    text_->setText(text);
+    text_->ResumeAutoApply();
+}
+
 void CDlgSysControl::DateTimeChanged() {
     UpdateDateTimeCtrl(DateTime);
 }

@@ -126,6 +126,7 @@ public:
     // SysControlWndHost.
     void EnableDeleteItem(bool enable) override;
     void ShowItemText(const std::string& text) override;
+    void ShowTypedText(const QString& text) override;
     void DateTimeChanged() override;
 
 public slots:

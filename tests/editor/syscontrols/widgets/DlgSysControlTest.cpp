@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -350,11 +352,24 @@ TEST_F(DlgSysControlTest, CharactersTheRecordCannotHoldAreReportedNotChanged) {
     EXPECT_EQ(messages.size(), 3u);
     EXPECT_EQ(dialog->GetNewFrame(), nullptr);
 
+    // Typed into the live edit box, the text field shows it as typed, and OK tells of it.
+    chooseRow(7); // edit box
+    QLineEdit* live = dialog->Preview()->Live().lineEdit;
+    ASSERT_NE(live, nullptr);
+    live->setFocus();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x011B)));
+    QApplication::sendEvent(live, &typed);
+    EXPECT_TRUE(text->text().contains(QChar(0x011B))) << text->text().toStdString();
     page->kit().controlAs<CNumEdit>(CDlgSCPageMessageBox::kMessage)->setText("OK");
+    dialog->accept();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_TRUE(messages[3].contains(QChar(0x011B)));
+    EXPECT_EQ(dialog->GetNewFrame(), nullptr);
+
     chooseRow(3);
     text->setText(QString::fromUtf8("Caf\u00e9 \u20ac5"));
     dialog->accept();
-    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages.size(), 4u);
     const CObjFrame* frame = dialog->GetNewFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->control.text.value_or(""), "Caf\xE9 \x80"
