@@ -3,6 +3,7 @@
 #include "AnimationData.h"
 #include "ControlDrawing.h"
 #include "ControlItems.h"
+#include "DateAndWindowPages.h"
 #include "DisplayHelpers.h"
 #include "EdgeLocks.h"
 #include "FrameObject.h"
@@ -26,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -33,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace kfm::syscontrols {
 
@@ -444,6 +447,29 @@ std::string CDlgSysControl::fieldText() const {
     return kfm::ui::ToCodePage1252(text_->text());
 }
 
+bool CDlgSysControl::reportedCharacterOutsideRecord(const QString& text) {
+    const std::optional<char32_t> missing = kfm::ui::FirstCharacterOutsideCodePage1252(text);
+    if (!missing)
+        return false;
+    const QString message = kit()
+                                .text(kfm5res::IDS_SC_CHARACTER_MISSING)
+                                .replace(QLatin1String("%s"), QString::fromUcs4(&*missing, 1));
+    if (message_)
+        message_(this, message);
+    else
+        QMessageBox::warning(this, windowTitle(), message);
+    return true;
+}
+
+bool CDlgSysControl::reportedTextsOutsideRecord() {
+    if (reportedCharacterOutsideRecord(text_->text()))
+        return true;
+    const CSysControlPage* page = Page(ComboIndexFromType(MessageBox));
+    const auto* caption =
+        page ? page->kit().controlAs<kfm::ui::CNumEdit>(CDlgSCPageMessageBox::kMessage) : nullptr;
+    return caption && reportedCharacterOutsideRecord(caption->text());
+}
+
 bool CDlgSysControl::controlView() const {
     return preview_->GetTool() == CSysControlWnd::kToolControl;
 }
@@ -783,6 +809,8 @@ void CDlgSysControl::OnPreviewMoved(WPARAM ended, LPARAM position) {
 // -------------------- Items and styles
 
 void CDlgSysControl::OnAddItem() {
+    if (reportedCharacterOutsideRecord(text_->text()))
+        return;
     const std::string text = fieldText();
     switch (CheckNewItem(preview_->Items(), text)) {
     case ItemRefusal::Empty:
@@ -815,6 +843,8 @@ void CDlgSysControl::OnDeleteItem() {
 }
 
 void CDlgSysControl::OnSetItemText() {
+    if (reportedCharacterOutsideRecord(text_->text()))
+        return;
     const std::string text = fieldText();
     std::vector<std::string> others = preview_->Items();
     SysControlSettings s;
@@ -851,6 +881,12 @@ void CDlgSysControl::EnableDeleteItem(bool enable) {
 void CDlgSysControl::ShowItemText(const std::string& text) {
     text_->SuspendAutoApply();
     text_->setText(ShownText(text));
+    text_->ResumeAutoApply();
+}
+
+void CDlgSysControl::ShowTypedText(const QString& text) {
+    text_->SuspendAutoApply();
+    text_->setText(text);
     text_->ResumeAutoApply();
 }
 
@@ -946,6 +982,9 @@ void CDlgSysControl::keyPressEvent(QKeyEvent* event) {
 }
 
 void CDlgSysControl::accept() {
+    // Before anything is applied: the dialog stays as it is, the text as typed.
+    if (reportedTextsOutsideRecord())
+        return;
     OnSelChangeType();
     if (!captureNewFrame())
         return;

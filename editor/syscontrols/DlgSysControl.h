@@ -5,11 +5,14 @@
 // the animation, and OK captures it into a new control frame. In insert mode the frame is new;
 // in edit mode the dialog opens on the record of a control frame and the new frame replaces it.
 // The working values live in the preview's settings; the registry copy is read when the dialog
-// opens and written by a successful OK.
+// opens and written by a successful OK. The record keeps its texts in code page 1252: a text that
+// holds a character the code page has not is refused with a message when it would become an item
+// or the frame, never changed silently.
 
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -84,6 +87,11 @@ public:
     std::unique_ptr<CObjFrame> TakeNewFrame();
 
     CSysControlWnd* Preview() const { return preview_; }
+
+    // How the dialog tells why it refuses a text: a warning box by default; tests put a recorder
+    // in its place.
+    using MessageSink = std::function<void(QWidget* parent, const QString& text)>;
+    void SetMessageSink(MessageSink sink) { message_ = std::move(sink); }
     // The page of a type-list row once it has been shown, else null.
     CSysControlPage* Page(int row) const;
 
@@ -118,6 +126,7 @@ public:
     // SysControlWndHost.
     void EnableDeleteItem(bool enable) override;
     void ShowItemText(const std::string& text) override;
+    void ShowTypedText(const QString& text) override;
     void DateTimeChanged() override;
 
 public slots:
@@ -146,6 +155,11 @@ private:
     void rebuild();
     void storeCurrentSize(SysControlSettings& settings) const;
     std::string fieldText() const;
+    // Tells the user of the first character of text that the record's code page has not; false
+    // when there is none.
+    bool reportedCharacterOutsideRecord(const QString& text);
+    // The same for every text the frame's record takes: the text field and the message box's.
+    bool reportedTextsOutsideRecord();
     bool captureNewFrame();
 
     const int mode_;
@@ -178,6 +192,7 @@ private:
     QWidget* previewFrame_ = nullptr;
     QStackedWidget* sheet_ = nullptr;
     std::array<QPointer<CSysControlPage>, 19> pages_{};
+    MessageSink message_;
 };
 
 } // namespace kfm::syscontrols

@@ -49,6 +49,10 @@ std::size_t sortedPlace(const std::vector<std::string>& items, const std::string
 
 } // namespace
 
+void SysControlWndHost::ShowTypedText(const QString& text) {
+    ShowItemText(kfm::ui::ToCodePage1252(text));
+}
+
 CSysControlWnd::CSysControlWnd(QWidget* parent)
     : CImageEditWnd(parent), settings_(PreviewStartSettings()),
       lastDateTime_(QDate(2000, 1, 1), QTime(1, 1, 1)), lastToday_(2000, 1, 1),
@@ -215,7 +219,7 @@ void CSysControlWnd::connectLiveControl() {
     auto editChanged = [this](const QString& text) {
         settings_.Text = kfm::ui::ToCodePage1252(text);
         if (host_)
-            host_->ShowItemText(settings_.Text);
+            host_->ShowTypedText(text);
     };
     if (live_.lineEdit)
         connect(live_.lineEdit, &QLineEdit::textChanged, this, editChanged);

@@ -32,6 +32,10 @@ public:
     virtual void EnableDeleteItem(bool enable) = 0;
     // The text field shows the text (without applying it again).
     virtual void ShowItemText(const std::string& text) = 0;
+    // The text field shows the text typed into the live control as typed, characters its
+    // record's code page has not included, so that the dialog can tell of them before the text
+    // becomes the frame's; by default the text as the record holds it.
+    virtual void ShowTypedText(const QString& text);
     // The date-time picker wrote its date or time into the settings.
     virtual void DateTimeChanged() = 0;
 };

@@ -1,9 +1,15 @@
 #include "PluginListFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <fstream>
 #include <iterator>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kfm::filterhost {
 
@@ -13,6 +19,64 @@ constexpr const char* kHeaderSection = "PlugInHeader";
 constexpr const char* kFormatId = "7678";
 constexpr const char* kPathSection = "PlugInPath";
 constexpr const char* kLineEnd = "\r\n";
+
+// The largest list file read. The menu holds at most 1499 plug-in commands; even with every
+// path, name and category of the longest kind (4096, 255 and 255 bytes) such a list takes about
+// 7 MB. A larger file is no list this program wrote.
+constexpr std::size_t kLargestListFile = std::size_t{16} << 20;
+
+// Closes a descriptor when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The bytes of a regular file of at most kLargestListFile bytes; nothing for a file that cannot
+// be opened, for any other kind of file (a FIFO, a device, a folder) and for a larger file. The
+// file is opened without waiting, so that a FIFO in its place does not hold the caller up.
+std::optional<std::vector<std::uint8_t>> readListFileBytes(const std::string& path) {
+    if (path.empty())
+        return std::nullopt;
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat status {};
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > kLargestListFile)
+        return std::nullopt;
+    // One byte more than the size tells a file that grew since it was looked at.
+    const auto size = static_cast<std::size_t>(status.st_size);
+    std::vector<std::uint8_t> bytes(size + 1);
+    std::size_t held = 0;
+    while (held < bytes.size()) {
+        const ssize_t n = ::read(file.get(), bytes.data() + held, bytes.size() - held);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        held += static_cast<std::size_t>(n);
+    }
+    if (held > size)
+        return std::nullopt;
+    bytes.resize(held);
+    return bytes;
+}
+
+// Whether something other than a regular file stands at path (a missing path is not).
+bool otherThanRegularFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
 
 bool isLineBreak(std::uint8_t c) {
     return c == '\r' || c == '\n';
@@ -165,19 +229,22 @@ HRESULT ParsePluginList(std::span<const std::uint8_t> bytes, PluginList& out) {
 }
 
 PluginListRead ReadPluginListFile(const std::string& path, PluginList& out) {
-    std::ifstream file(path, std::ios::binary);
-    if (path.empty() || !file)
+    const std::optional<std::vector<std::uint8_t>> bytes = readListFileBytes(path);
+    if (!bytes)
         return PluginListRead::Missing;
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                          std::istreambuf_iterator<char>()};
-    return ParsePluginList(bytes, out) == S_OK ? PluginListRead::Read : PluginListRead::BadHeader;
+    return ParsePluginList(*bytes, out) == S_OK ? PluginListRead::Read : PluginListRead::BadHeader;
 }
 
 bool WritePluginListFile(const std::string& path, const PluginList& list) {
     const std::string bytes = FormatPluginList(list);
+    // Writing into a FIFO or a device would wait or go nowhere: only a regular file is replaced.
+    if (path.empty() || otherThanRegularFile(path))
+        return false;
     // The list is written at every start: a file that already holds it is left alone.
-    if (std::ifstream held(path, std::ios::binary);
-        held && std::string(std::istreambuf_iterator<char>(held), {}) == bytes)
+    if (const auto held = readListFileBytes(path);
+        held &&
+        std::equal(held->begin(), held->end(), bytes.begin(), bytes.end(),
+                   [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }))
         return true;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file)

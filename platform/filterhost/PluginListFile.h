@@ -43,9 +43,12 @@ KFM_PLATFORM_API std::string FormatPluginList(const PluginList& list);
 KFM_PLATFORM_API HRESULT ParsePluginList(std::span<const std::uint8_t> bytes, PluginList& out);
 
 enum class PluginListRead { Missing, Read, BadHeader };
-// Reads a list file: Missing (nothing read) when it does not exist or cannot be opened.
+// Reads a list file: Missing (nothing read) when it does not exist, cannot be opened, is no
+// regular file (a FIFO or a link to a device is never waited on nor read) or is larger than any
+// list this program writes.
 KFM_PLATFORM_API PluginListRead ReadPluginListFile(const std::string& path, PluginList& out);
-// Replaces the file; false when it cannot be written.
+// Replaces the file; false when it cannot be written or something other than a regular file
+// stands at its path.
 KFM_PLATFORM_API bool WritePluginListFile(const std::string& path, const PluginList& list);
 
 // The key a folder is compared by: ASCII lower case, with a trailing "/".

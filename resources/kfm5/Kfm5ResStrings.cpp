@@ -94,6 +94,9 @@ constexpr KfmStringResource kStrings[] = {
     {kfm5res::IDS_SC_CAPTURE_FAILED,
      "The control could not be pictured. Make it smaller and try again."},
     {kfm5res::IDS_SC_POSITION, "Position and size"},
+    {kfm5res::IDS_SC_CHARACTER_MISSING,
+     "Control texts are kept in the Western European code page (Windows-1252), which has no "
+     "character \"%s\". Take it out of the text or put another character in its place."},
 
     // The system-control pages: list entries, then each control's caption or label.
     {kfm5res::IDS_SCP_LEFT, "Left"},
@@ -392,6 +395,10 @@ constexpr KfmStringResource kStrings[] = {
     {kfm5res::IDS_OPEN_NO_VIDEO_MODULE,
      "The file %s cannot be opened: it is a video clip, and the video module that reads clips "
      "(libKfmVideoFFmpeg.so) is missing from the program's folder or cannot be loaded."},
+    {kfm5res::IDS_OPEN_OBJECTS_NOT_DRAWN,
+     "The texts and drawings of some frames of %s were not drawn: they ask for more memory than "
+     "a file of this size may take.\nFrames: %s\nThey show the pictures "
+     "stored with them; their texts and drawings are kept and can be edited."},
     {kfm5res::IDS_SAVE_NOT_WRITABLE,
      "The file %s is read-only, so it was not replaced. Save under another name, or allow "
      "writing to the file first."},

@@ -229,6 +229,9 @@ constexpr Id IDS_OPEN_TOO_LARGE = 11042;
 constexpr Id IDS_OPEN_DAMAGED = 11043;
 constexpr Id IDS_SAVE_NOT_WRITABLE = 11044;
 constexpr Id IDS_OPEN_NO_VIDEO_MODULE = 11045;
+// Frames of an opened file whose text or drawing was not drawn (the path, then their numbers
+// from 1).
+constexpr Id IDS_OPEN_OBJECTS_NOT_DRAWN = 11046;
 constexpr Id IDS_CAPTION_CLIP = 10872;
 constexpr Id IDS_CAPTION_RENDERING = 10873;
 constexpr Id IDS_CAPTION_GLOBAL_PALETTE = 10874;
@@ -599,6 +602,8 @@ constexpr Id IDS_SC_TODAY = 11435;
 constexpr Id IDS_SC_ITEM_TOO_LONG = 11436;
 constexpr Id IDS_SC_CAPTURE_FAILED = 11437;
 constexpr Id IDS_SC_POSITION = 11438;
+// A control text holds a character the record's code page has not (the character for %s).
+constexpr Id IDS_SC_CHARACTER_MISSING = 11439;
 
 // The system-control pages (templates 10621 to 10638 and 10652, one per kind of control) and the
 // icon chooser (template 1099, its title the text 1099). The caption or label of a page control

@@ -2,6 +2,7 @@
 
 #include "Kfm5ResourceIds.h"
 #include "ResourceAccess.h"
+#include "SizeLimits.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -121,8 +122,15 @@ CDlgDetailsGIF::CDlgDetailsGIF(QWidget* parent, const QString& path, long long f
 
     setSizeGripEnabled(false); // the grip stands beside the button
     setMinimumSize(kMinWidth, kMinHeight);
-    resize(std::max(kit().readInt("Width", kDefaultWidth), kMinWidth),
-           std::max(kit().readInt("Height", kDefaultHeight), kMinHeight));
+    // A stored size beyond what the editor holds of a file is read as the default size; one
+    // below the smallest opens at the smallest.
+    int width = kit().readInt("Width", kDefaultWidth);
+    int height = kit().readInt("Height", kDefaultHeight);
+    if (!SizeWithinLimits(std::max(width, 1), std::max(height, 1))) {
+        width = kDefaultWidth;
+        height = kDefaultHeight;
+    }
+    resize(std::max(width, kMinWidth), std::max(height, kMinHeight));
 }
 
 CDlgDetailsGIF::~CDlgDetailsGIF() {

@@ -15,9 +15,11 @@
 #include "ImportReaders.h"
 #include "Kfm5ResourceIds.h"
 #include "ProgramState.h"
+#include "RenderBudget.h"
 #include "ShellServices.h"
 #include "TextRender.h"
 #include "UndoHistory.h"
+#include "VectorRender.h"
 
 namespace {
 
@@ -745,10 +747,14 @@ bool rebuildVectorImage(CObjFrame& frame) {
 
 enum class Rebuild { Kept, Rebuilt, NoPixels };
 
-// A new image of the given size and depth holding bytes as its pixels. Empty when bytes is not
-// exactly the image's pixel block; *noPixels set when the image has no pixel buffer.
+// A new image of the given size and depth holding bytes as its pixels. Empty, and nothing
+// allocated, when bytes is not exactly the image's pixel block (rows padded to 4 bytes); *noPixels
+// set when the image has no pixel buffer.
 ScopedImage imageOfBytes(int width, int height, int depth, const std::vector<std::uint8_t>& bytes,
                          bool* noPixels) {
+    const std::uint64_t rowBytes = (std::uint64_t(std::max(width, 0)) * depth + 31) / 32 * 4;
+    if (bytes.size() != rowBytes * std::uint64_t(std::max(height, 0)))
+        return ScopedImage();
     ScopedImage image(KPXCreateImage(width, height, depth));
     std::uint8_t* bits = image.get() ? KPXGetBits(image.get()) : nullptr;
     if (!bits) {
@@ -865,17 +871,46 @@ Rebuild rebuildFromNPImage(CObjFrame& frame) {
 
 } // namespace
 
-int RenderImagesFromInfo(FrameList* frames, RenderProgress callback, HWND window) {
+namespace {
+
+// The pixels of the frames' pictures as they were loaded.
+std::int64_t loadedPixels(const FrameList& frames) {
+    std::int64_t pixels = 0;
+    for (const CObjFrame& frame : frames)
+        if (const KpxHandle image = frame.GetImage())
+            pixels += std::int64_t{KPXWidth(image)} * KPXHeight(image);
+    return pixels;
+}
+
+// What drawing the frame's text or vector record takes.
+RenderCost objectRenderCost(const CObjFrame& frame) {
+    if (frame.hasText)
+        return TextRenderCost(frame.text);
+    const VectorObjectRecord& record = frame.vector;
+    return MetafileRenderCost(record.width, record.height, frame.GetVectorAngle(),
+                              record.antialias);
+}
+
+} // namespace
+
+int RenderImagesFromInfo(FrameList* frames, RenderProgress callback, HWND window,
+                         std::vector<int>* beyondBudget) {
     if (!frames)
         return 1;
+    RenderBudget budget(loadedPixels(*frames));
     int index = 0;
     bool rebuilt = false;
     for (CObjFrame& frame : *frames) {
         bool objectsRebuilt = false;
-        if (frame.hasText && frame.GetImage())
+        const bool drawn = (frame.hasText || frame.hasVector) && frame.GetImage();
+        if (drawn && !budget.take(objectRenderCost(frame))) {
+            if (beyondBudget)
+                beyondBudget->push_back(index);
+        } else if (frame.hasText && frame.GetImage()) {
             objectsRebuilt = rebuildTextImage(frame);
-        else if (frame.hasVector && frame.GetImage())
+        } else if (frame.hasVector && frame.GetImage()) {
             objectsRebuilt = rebuildVectorImage(frame);
+        }
         frame.objectsAsRead = (frame.hasText || frame.hasVector) && !objectsRebuilt ? 1 : 0;
         rebuilt = rebuilt || objectsRebuilt;
         if (frame.hasNPImage && frame.GetImage()) {

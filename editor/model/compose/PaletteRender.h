@@ -6,6 +6,8 @@
 #include "Bitra5.h"
 #include "FrameTransparency.h"
 
+#include <vector>
+
 using RenderProgress = int (*)(int, int, HWND);
 
 // Sort comparator over 8-byte histogram entries, descending by count.
@@ -89,8 +91,12 @@ int RenderImagesInOwnPalettes(FrameList* frames, RenderProgress callback, HWND w
 // marked as showing its objects as read. A frame with an np-image record gets its source
 // pictures back from the record (24-bit with graded alpha, mask image, 8-bit with palette and
 // its transparency level applied again) and the record is dropped; a record whose buffers do not
-// fit the frame stays. 1, 2 when the callback cancelled, 0 when a new image has no pixels.
-int RenderImagesFromInfo(FrameList* frames, RenderProgress callback, HWND window);
+// fit the frame stays. The text and vector records of the list together are held to a budget in
+// proportion to the pixels its frames were loaded with (RenderBudget.h): a record beyond it is
+// not drawn, its frame keeps the picture it was read with, and its position in the list goes to
+// beyondBudget when given. 1, 2 when the callback cancelled, 0 when a new image has no pixels.
+int RenderImagesFromInfo(FrameList* frames, RenderProgress callback, HWND window,
+                         std::vector<int>* beyondBudget = nullptr);
 
 // A new 24-bit image of everything the animation shows at frame index, the size of the frames'
 // bounding rectangle up to index, with that rectangle's position in its frame information. The

@@ -101,6 +101,13 @@ void reportIncompleteLoad(const char* path, const KpxFramesLoadReport& report) {
         {path, frameNumbers(report.lostImages), frameNumbers(report.damagedFrames)});
 }
 
+// Tells the user which frames' texts and drawings were not drawn for what they would take.
+void reportObjectsNotDrawn(const char* path, const std::vector<int>& frames) {
+    if (!frames.empty())
+        ShellMessageBoxFormatted(kfm5res::IDS_OPEN_OBJECTS_NOT_DRAWN, MB_ICONEXCLAMATION_,
+                                 {path, frameNumbers(frames)});
+}
+
 bool hasGradedTransparency(KpxHandle image) {
     const KpxHandle plane = KPXGetImageTransparentImageEx(image);
     return plane && KPXbpp(plane) == 8;
@@ -153,10 +160,11 @@ int importThroughLibrary(CGIFAnimDoc& doc, const char* path, const KpxFileInfo& 
     KPXDeleteImage(chain);
 
     int result = kImportDone;
+    std::vector<int> notDrawn;
     {
         shell().setWaitCursor(true);
         ProgressBegin(kfm5res::IDS_CAPTION_REBUILDING, CountObjectFrames(-1));
-        result = RenderImagesFromInfo(&list, IsEscapePressed, nullptr);
+        result = RenderImagesFromInfo(&list, IsEscapePressed, nullptr, &notDrawn);
         ProgressEnd();
         shell().setWaitCursor(false);
     }
@@ -165,6 +173,7 @@ int importThroughLibrary(CGIFAnimDoc& doc, const char* path, const KpxFileInfo& 
         FontSubstitutionReport(nullptr, report).DoModal();
     }
     reportIncompleteLoad(path, loadReport);
+    reportObjectsNotDrawn(path, notDrawn);
     return result;
 }
 

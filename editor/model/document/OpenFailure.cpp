@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr std::int64_t kMaxCanvasPixels = std::int64_t{1} << 26;
-// The image library holds sizes and positions as signed 16-bit values.
-constexpr std::int64_t kLargestSide = 32767;
 // The blocks of a GIF looked at for its sizes; a larger file has its first ones looked at.
 constexpr int kGifBlocksLooked = 4096;
 
@@ -77,10 +74,6 @@ std::optional<OpenFailure> oversizedGif(const std::string& path) {
 }
 
 } // namespace
-
-bool CanvasFits(std::int64_t width, std::int64_t height) {
-    return width * height <= kMaxCanvasPixels;
-}
 
 OpenFailure DiagnoseOpenFailure(const std::string& path) {
     std::error_code error;

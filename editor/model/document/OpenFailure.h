@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "SizeLimits.h"
 #include "types/Win32Types.h"
 
 enum class OpenFailureKind { Unexplained, Empty, NotAPicture, TooLarge, Damaged, NoVideoModule };
@@ -17,10 +18,6 @@ struct OpenFailure {
     std::int64_t width = 0; // with TooLarge: the size the file asks for
     std::int64_t height = 0;
 };
-
-// The largest screen the editor opens: views and previews compose frames on canvases of the
-// screen's size (a 32767 x 32767 screen would need 3 GB for one 24-bit canvas).
-bool CanvasFits(std::int64_t width, std::int64_t height);
 
 // Looks at a file whose import failed to tell why.
 OpenFailure DiagnoseOpenFailure(const std::string& path);

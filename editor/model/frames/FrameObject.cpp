@@ -4,6 +4,7 @@
 #include "Geometry.h"
 #include "ObjectRecordCompare.h"
 #include "PackedRows.h"
+#include "SizeLimits.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -77,9 +78,9 @@ CObjFrame::CObjFrame(std::uint16_t image, int w, int h, int l, int t, int d, int
                      const TextObjectRecord* textRecord, const ControlObjectRecord* controlRecord,
                      const VectorObjectRecord* vectorRecord, const NPImageObjectRecord* npRecord,
                      int soft)
-    : width(w), height(h), left(l), top(t), delay(d), disposal(NormalizeDisposal(disp)),
-      transparency(transp), name(n ? n : ""), comment(c ? c : ""), softAlpha(soft),
-      id_(frameIdCounter++), image_(image) {
+    : width(w), height(h), left(HeldPosition(l)), top(HeldPosition(t)), delay(d),
+      disposal(NormalizeDisposal(disp)), transparency(transp), name(n ? n : ""),
+      comment(c ? c : ""), softAlpha(soft), id_(frameIdCounter++), image_(image) {
     if (textRecord) {
         hasText = 1;
         SetTextObject(*textRecord);
@@ -203,6 +204,10 @@ void CObjFrame::SetTextObject(const TextObjectRecord& record) {
     text.reserved = reserved; // the reserved bytes are not copied
     if (!text.text)
         text.text = std::string();
+    text.left = HeldPosition(text.left);
+    text.top = HeldPosition(text.top);
+    text.shadowXOffset = HeldPosition(text.shadowXOffset);
+    text.shadowYOffset = HeldPosition(text.shadowYOffset);
 }
 
 void CObjFrame::GetTextObject(TextObjectRecord& out) const {
@@ -241,6 +246,8 @@ void CObjFrame::DeleteControlObject() {
 
 void CObjFrame::SetVectorObject(const VectorObjectRecord& record) {
     vector = record;
+    vector.left = HeldPosition(vector.left);
+    vector.top = HeldPosition(vector.top);
 }
 void CObjFrame::GetVectorObject(VectorObjectRecord& out) const {
     out = vector;
@@ -325,8 +332,8 @@ void CObjFrame::UpdateFromImageInfo() {
         return;
     width = info.width;
     height = info.height;
-    left = info.left;
-    top = info.top;
+    left = HeldPosition(info.left);
+    top = HeldPosition(info.top);
     delay = info.delay;
     disposal = NormalizeDisposal(info.disposal);
     transparency = info.transparency;

@@ -11,7 +11,8 @@
 class CObjFrame {
 public:
     CObjFrame();
-    // Takes the FrameInfo fields after the image handle; records are deep-copied.
+    // Takes the FrameInfo fields after the image handle; records are deep-copied. Positions, and
+    // the records' positions and shadow offsets, are held to -32767..32767 (SizeLimits.h).
     CObjFrame(std::uint16_t image, int width, int height, int left, int top, int delay,
               int disposal, std::uint32_t transparency, const char* name, const char* comment,
               const TextObjectRecord* text, const ControlObjectRecord* control,
@@ -35,8 +36,9 @@ public:
     // The base image unless an object source or soft alpha asks for the rendered one.
     std::uint16_t GetDisplayImage() const;
 
-    // Object sources. The Set operations copy the record; they neither set the has-flag nor free
-    // a previous record (callers delete first and set the flag).
+    // Object sources. The Set operations copy the record (positions and offsets held as above);
+    // they neither set the has-flag nor free a previous record (callers delete first and set the
+    // flag).
     void SetTextObject(const TextObjectRecord& record);
     void GetTextObject(TextObjectRecord& out) const;
     void DeleteTextObject();

@@ -17,6 +17,7 @@
 #include "FrameTransparency.h"
 #include "Geometry.h"
 #include "ImageUtilities.h"
+#include "SizeLimits.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1213,7 +1214,10 @@ TextSize LayoutGlyphs(const Font& font, KpxHandle image, int x, int y, std::stri
 }
 
 TextSize RenderText(const Font& font, KpxHandle image, int x, int y, std::string_view text,
-                    const TextStyle& style) {
+                    const TextStyle& given) {
+    TextStyle style = given;
+    style.shadowDx = HeldPosition(given.shadowDx);
+    style.shadowDy = HeldPosition(given.shadowDy);
     if (!image)
         return measure(font, text, style, style.rotatedExtent);
     const LaidOutLine line = layOutLine(font, text, style.format, style.kerning);
@@ -1231,8 +1235,9 @@ short CreateTextImage(FrameInfo* info) {
     TextStyle style;
     style.colour = record.color;
     style.shadow = record.isShadow != 0;
-    style.shadowDx = record.shadowXOffset;
-    style.shadowDy = record.shadowYOffset;
+    // Offsets from a file or a plug-in are held to what a canvas carries before any arithmetic.
+    style.shadowDx = HeldPosition(record.shadowXOffset);
+    style.shadowDy = HeldPosition(record.shadowYOffset);
     style.shadowColour = record.shadowColor;
     style.shadowTransparency = record.shadowTransp;
     style.shadowBlur = record.isShadowBlur != 0;
@@ -1264,6 +1269,31 @@ short CreateTextImage(FrameInfo* info) {
     renderInto(*font, image.get(), x, y, line, style, unrotated, true);
     KPXFillDIBColorTable(image.get());
     return static_cast<short>(image.release());
+}
+
+RenderCost TextRenderCost(const TextObjectRecord& record) {
+    const std::unique_ptr<Font> font = Font::create(record.font);
+    if (!font)
+        return {};
+    // Held so that a line of any length still turns within an int; longer ones are refused.
+    constexpr std::int64_t kLargestReckonedSide = std::int64_t{1} << 24;
+    const std::int64_t height = font->metrics().height;
+    const std::int64_t margin = TextMargin(*font);
+    const std::int64_t characters =
+        record.text ? static_cast<std::int64_t>(record.text->size()) : 0;
+    const bool shadow = record.isShadow != 0;
+    const std::int64_t dx = shadow ? std::abs(std::int64_t{HeldPosition(record.shadowXOffset)}) : 0;
+    const std::int64_t dy = shadow ? std::abs(std::int64_t{HeldPosition(record.shadowYOffset)}) : 0;
+    int width =
+        static_cast<int>(std::min(characters * height + 4 + margin + dx, kLargestReckonedSide));
+    int lineHeight = static_cast<int>(std::min(height + 4 + margin + dy, kLargestReckonedSide));
+    const int angle = GetRotationAngle(record.matrix);
+    if (angle != 0)
+        GetRotatedSize(static_cast<float>(angle), width, lineHeight);
+    const std::int64_t picture = std::int64_t{width} * lineHeight;
+    constexpr std::int64_t kWorkPlanes = 4;
+    constexpr std::int64_t kFinestGlyphSubpixels = 64;
+    return {picture, kWorkPlanes * picture + kFinestGlyphSubpixels * height * height};
 }
 
 void ShiftImageContent(KpxHandle image, int dx, int dy) {

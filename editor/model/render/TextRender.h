@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Bitra5.h"
+#include "RenderBudget.h"
 #include "text/TextFont.h"
 
 struct TextSize {
@@ -46,6 +47,7 @@ TextSize LayoutGlyphs(const kfm::text::Font& font, KpxHandle image, int x, int y
 
 // Measure mode (image 0): the size an image must have for the text. Render mode: draws the text
 // into the image (8 bits, of the measured size) and returns the laid-out size before rotation.
+// The shadow's offsets are held to -32767..32767 (SizeLimits.h), as CreateTextImage holds them.
 TextSize RenderText(const kfm::text::Font& font, KpxHandle image, int x, int y,
                     std::string_view text, const TextStyle& style);
 
@@ -61,6 +63,12 @@ void ColourTextWithShadow(KpxHandle image, KpxHandle coverage, KpxHandle shadow,
 // missing record, a font that cannot be made (zero or huge height) or a size beyond the
 // library's images.
 short CreateTextImage(FrameInfo* info);
+// What CreateTextImage of the record takes, in pixels (RenderBudget.h), reckoned from the font's
+// height and the text's length before any glyph is made: a line of one font height a character,
+// its margins and shadow, turned by the record's angle, kept with its transparency and worked on
+// in a few planes of its size, and the finest glyph bitmap of one character, which the layout
+// makes at 8 x 8 sub-pixels. Nothing for a record whose font cannot be made (nothing is drawn).
+RenderCost TextRenderCost(const TextObjectRecord& record);
 
 // Moves an 8-bit image's pixels by (dx, dy) as one linear move of the buffer; vacated pixels
 // become 255.

@@ -1,5 +1,6 @@
 #include "VectorRender.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -252,6 +253,27 @@ int DownsampleSupersampled(KpxHandle source, KpxHandle mask, KpxHandle target,
     for (int row = 0; row < height; ++row)
         downsampleRow(sourceRows, maskRows, targetRows, alphaRows, width, row);
     return 1;
+}
+
+RenderCost MetafileRenderCost(std::int64_t width, std::int64_t height, int angle, int antialias) {
+    const std::int64_t scale = antialias ? kSupersampling : 1;
+    // Larger sides are refused anyway; held here so the turned size stays within an int.
+    const std::int64_t largest = std::int64_t{1} << 24;
+    // Both plays, and both turned plays beside them while they are warped.
+    const std::int64_t playWidth = std::clamp<std::int64_t>(width * scale, 0, largest);
+    const std::int64_t playHeight = std::clamp<std::int64_t>(height * scale, 0, largest);
+    std::int64_t keptWidth = playWidth;
+    std::int64_t keptHeight = playHeight;
+    std::int64_t working = 2 * playWidth * playHeight;
+    if (angle != 0) {
+        int turnedWidth = static_cast<int>(playWidth);
+        int turnedHeight = static_cast<int>(playHeight);
+        GetRotatedSize(static_cast<float>(angle), turnedWidth, turnedHeight);
+        keptWidth = std::max(turnedWidth, 0);
+        keptHeight = std::max(turnedHeight, 0);
+        working += 2 * keptWidth * keptHeight;
+    }
+    return {keptWidth / scale * (keptHeight / scale), working};
 }
 
 short RenderMetafileImage(HENHMETAFILE metafile, RECT rect, int angle, int interpolation,

@@ -6,6 +6,7 @@
 // down; the result may be rotated through a perspective warp and mirrored.
 
 #include "Bitra5.h"
+#include "RenderBudget.h"
 
 // The two backgrounds of the plays.
 constexpr COLORREF kVectorFirstBackground = 0x808080;
@@ -18,6 +19,9 @@ constexpr COLORREF kVectorSecondBackground = 0xC0C0C0;
 // empty or huge rectangle or when a work image cannot be made.
 short RenderMetafileImage(HENHMETAFILE metafile, RECT rect, int angle, int interpolation,
                           int mirrored, int antialias);
+// What RenderMetafileImage of a width x height rectangle takes, in pixels (RenderBudget.h),
+// reckoned before anything is drawn, also for sizes it refuses.
+RenderCost MetafileRenderCost(std::int64_t width, std::int64_t height, int angle, int antialias);
 
 // A new 1-bit image, bit 1 (most significant first) where a is exactly colourA and b exactly
 // colourB. 0 unless both are 24-bit images of one size.

@@ -16,6 +16,16 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// The byte of a character in code page 1252; none when the code page has no byte for it.
+std::optional<char> byteOf1252(char16_t u) {
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return static_cast<char>(u);
+    for (std::size_t i = 0; i < kHighControls.size(); ++i)
+        if (kHighControls[i] == u && u != 0)
+            return static_cast<char>(0x80 + i);
+    return std::nullopt;
+}
+
 } // namespace
 
 void SetResourceHandle(HMODULE module) {
@@ -71,19 +81,16 @@ QString FromCodePage1252(const std::string& bytes) {
 std::string ToCodePage1252(const QString& text) {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(text.size()));
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            bytes += static_cast<char>(u);
-            continue;
-        }
-        char out = '?';
-        for (std::size_t i = 0; i < kHighControls.size(); ++i)
-            if (kHighControls[i] == u && u != 0)
-                out = static_cast<char>(0x80 + i);
-        bytes += out;
-    }
+    for (const QChar c : text)
+        bytes += byteOf1252(c.unicode()).value_or('?');
     return bytes;
+}
+
+std::optional<char32_t> FirstCharacterOutsideCodePage1252(const QString& text) {
+    for (const char32_t c : text.toUcs4())
+        if (c > 0xFFFF || !byteOf1252(static_cast<char16_t>(c)))
+            return c;
+    return std::nullopt;
 }
 
 } // namespace kfm::ui

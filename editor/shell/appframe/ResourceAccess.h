@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <string>
 
 #include "types/Win32Types.h"
@@ -34,5 +35,8 @@ QByteArray ResourceData(UINT type, UINT id);
 // Code page 1252 to Unicode and back (characters outside the code page become "?").
 QString FromCodePage1252(const std::string& bytes);
 std::string ToCodePage1252(const QString& text);
+// The first character of text that code page 1252 has no byte for, which ToCodePage1252 would
+// turn into "?"; none when the code page holds every character.
+std::optional<char32_t> FirstCharacterOutsideCodePage1252(const QString& text);
 
 } // namespace kfm::ui

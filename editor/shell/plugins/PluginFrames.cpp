@@ -1,6 +1,7 @@
 #include "PluginFrames.h"
 
 #include "PaletteRender.h"
+#include "SizeLimits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +11,6 @@ namespace kfm::plugins {
 
 namespace {
 
-constexpr int kLargestSide = 32767;
 constexpr int kLargestDelay = 65535;
 constexpr int kFullyTransparent = 255;
 
@@ -275,8 +275,8 @@ ReturnedFrame UnpackPluginFrame(const PluginFrame& record) {
     }
     copyPixels(record, out.image.get());
     out.graded = attachTransparency(record, out.image.get());
-    out.left = record.left;
-    out.top = record.top;
+    out.left = HeldPosition(record.left);
+    out.top = HeldPosition(record.top);
     out.delay = std::clamp(record.delay, 0, kLargestDelay);
     out.disposal = record.disposal < 0 || record.disposal > 3 ? 0 : record.disposal;
     return out;

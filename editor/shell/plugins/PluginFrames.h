@@ -44,7 +44,8 @@ struct ReturnedFrame {
 // mask gives the transparency image 255 - value (the record's 255 is opaque), a 1-bit mask is
 // inverted into the transparency mask; without a mask an 8-bit record gets a transparency image
 // with 255 where its pixels hold transparentIndex (none with -1). Another mask depth is ignored.
-// The delay is kept within the GIF's 0..65535; a disposal outside 0..3 becomes 0.
+// The delay is kept within the GIF's 0..65535, the position within -32767..32767 (SizeLimits.h);
+// a disposal outside 0..3 becomes 0.
 ReturnedFrame UnpackPluginFrame(const PluginFrame& record);
 
 // Inserts a new frame of the returned picture into the list at position p: before the final

@@ -2,13 +2,17 @@
 
 #include "AnimationData.h"
 #include "ProgramState.h"
+#include "SizeLimits.h"
 #include "UndoHistory.h"
 #include "clipboard/Clipboard.h"
 #include "registry/Registry.h"
 #include "registry/RegistryHelpers.h"
 #include "resources/ResourceLibrary.h"
 
+#include <array>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 namespace kfm::shell {
 
@@ -124,6 +128,35 @@ private:
     HKEY key_ = nullptr;
 };
 
+struct StoredSize {
+    std::int32_t* width;
+    std::int32_t* height;
+};
+
+// The stored sizes that windows and images are made of.
+std::array<StoredSize, 5> storedSizes(AppSettings& s, CAnimationData& a) {
+    return {{{&s.InitAnimWidth, &s.InitAnimHeight},
+             {&a.AnimationWidth, &a.AnimationHeight},
+             {&s.NewFrameWidth, &s.NewFrameHeight},
+             {&s.ThumbnailCustomWidth, &s.ThumbnailCustomHeight},
+             {&s.ThumbnailWidth, &s.ThumbnailHeight}}};
+}
+
+// Reads the stored integers; a stored size beyond what the editor holds of an opened file is
+// read as its default, so that a damaged setting never makes a huge canvas at start.
+void readStoredInts(const SettingsKey& key, AppSettings& s, ProgramSettings& model,
+                    CAnimationData& a) {
+    std::array<std::pair<std::int32_t, std::int32_t>, 5> defaults;
+    const auto sizes = storedSizes(s, a);
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        defaults[i] = {*sizes[i].width, *sizes[i].height};
+    for (const StoredInt& entry : storedInts(s, model, a))
+        key.read(entry.name, *entry.value);
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        if (!SizeWithinLimits(*sizes[i].width, *sizes[i].height))
+            std::tie(*sizes[i].width, *sizes[i].height) = defaults[i];
+}
+
 std::string folderOfProgram() {
     char path[4096];
     if (!GetModuleFileNameA(nullptr, path, sizeof path))
@@ -170,11 +203,7 @@ void LoadSettings() {
     CAnimationData& animation = CreateProgramAnimation();
     animation.sizeBefore = animation.sizeAfter = 0;
     animation.reserved = 0;
-    {
-        const SettingsKey key;
-        for (const StoredInt& entry : storedInts(g_AppSettings, g_Settings, animation))
-            key.read(entry.name, *entry.value);
-    }
+    readStoredInts(SettingsKey(), g_AppSettings, g_Settings, animation);
     g_AppSettings.FirstRun = ReadRegBool(kUpdateInfo, "FirstRun", 1);
     for (const PathSetting& path : kPaths)
         g_AppSettings.*path.value = ReadRegString(kSettings, path.name, "");

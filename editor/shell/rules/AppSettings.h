@@ -68,9 +68,10 @@ constexpr int kStoredSettingCount = 51;
 const std::array<const char*, kStoredSettingCount>& StoredSettingNames();
 
 // Sets every default, creates the program-wide animation record, reads the stored values
-// (a value of another type or size keeps its default; nothing is limited here, the readers
-// apply their bounds), hands the model its settings (the undo ring's length included) and
-// registers the private clipboard format.
+// (a value of another type or size keeps its default; a stored width and height beyond the
+// sizes the editor holds of an opened file, SizeLimits.h, are both read as their defaults; the
+// other values are limited by their readers), hands the model its settings (the undo ring's
+// length included) and registers the private clipboard format.
 void LoadSettings();
 // Writes every value back and destroys the program-wide animation record.
 void SaveSettings();

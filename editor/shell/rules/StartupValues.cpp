@@ -2,6 +2,7 @@
 
 #include "AnimationData.h"
 #include "AppSettings.h"
+#include "SizeLimits.h"
 #include "registry/RegistryHelpers.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ constexpr std::array<const char*, 4> kAppPathNames = {"PlugInsAdobe.ini", "PlugI
                                                       "Plug-Ins", "Samples"};
 constexpr std::array<int, 12> kThumbnailIds = {80,  96,  112, 128, 144, 160,
                                                170, 180, 181, 182, 183, 184};
-constexpr int kLargestGifSide = 65535;
+constexpr AnimationSize kDefaultAnimationSize{468, 60};
 constexpr const char* kUpdateInfo = "UpdateInfo";
 constexpr int kAppPathSamples = 3;
 
@@ -43,7 +44,7 @@ void InitDefaultFilePaths() {
 }
 
 AnimationSize BoundedAnimationSize(int width, int height) {
-    return {std::clamp(width, 1, kLargestGifSide), std::clamp(height, 1, kLargestGifSide)};
+    return SizeWithinLimits(width, height) ? AnimationSize{width, height} : kDefaultAnimationSize;
 }
 
 int BoundedThumbnailId(int id) {

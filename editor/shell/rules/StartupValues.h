@@ -21,7 +21,8 @@ struct AnimationSize {
     int width;
     int height;
 };
-// GIF sizes are 16-bit: 1 to 65535 pixels each way.
+// The size when the editor holds it (SizeLimits.h, as for an opened file), else the default
+// 468 x 60.
 AnimationSize BoundedAnimationSize(int width, int height);
 // One of the thumbnail size ids (80 to 184), else the default 80.
 int BoundedThumbnailId(int id);

@@ -33,6 +33,8 @@ struct OpenedGif {
     std::shared_ptr<kpx::FileSource> source;
     std::uint64_t size = 0;
     GifFileIndex index;
+    // For each frame of the index, whether the file's budget lets it load (admittedFrames).
+    std::vector<bool> admitted;
 
     // The bytes from `from` up to `to`; fewer when the file ends before.
     std::vector<std::uint8_t> bytes(std::uint64_t from, std::uint64_t to) const {
@@ -62,6 +64,23 @@ private:
     std::size_t length_;
 };
 
+// Which frames of the scan the file's budget lets load, in file order: a damaged size field must
+// not make a few bytes of file ask for a picture of a gigabyte, nor many frames of a few bytes
+// each ask for gigabytes together. Whether a frame loads does not depend on which others were
+// asked for, so a single frame of the file loads exactly when it would in a load of all.
+std::vector<bool> admittedFrames(const GifFileIndex& index, const kpx::DecodeLimits& limits) {
+    std::vector<bool> admitted;
+    admitted.reserve(index.frames.size());
+    kpx::FileBudget budget(limits);
+    for (const FrameLocation& f : index.frames) {
+        const int bits =
+            KpxNormalizeBitCount(f.localTableBits != 0 ? f.localTableBits : index.bits);
+        admitted.push_back(budget.take(f.width, f.height, static_cast<std::uint64_t>(bits),
+                                       kpx::lzwReach(f.dataEnd - f.dataStart, f.minimumCodeSize)));
+    }
+    return admitted;
+}
+
 // The file and its scan: those the calling thread's file session keeps, else opened and scanned
 // now (and kept by the session when there is one). Null when the file cannot be opened.
 std::shared_ptr<const OpenedGif> openGif(const char* path, std::int32_t offset) {
@@ -79,6 +98,7 @@ std::shared_ptr<const OpenedGif> openGif(const char* path, std::int32_t offset) 
         opened->index = scanGif(*opened->source, {.offset = static_cast<std::size_t>(offset)});
     else
         opened->index.status = CodecStatus::Damaged;
+    opened->admitted = admittedFrames(opened->index, kpx::kDefaultDecodeLimits);
     ++scans;
     if (session)
         session->keep(ScanKey(offset).view(), opened);
@@ -130,14 +150,6 @@ bool frameWithinLimits(const FrameLocation& f, const kpx::DecodeLimits& limits) 
     return kpx::withinFrame(limits, f.left, f.top, f.width, f.height);
 }
 
-// A damaged size field must not make a few bytes of file ask for a picture of a gigabyte.
-bool dataCanFillFrame(const GifFileIndex& index, const FrameLocation& f,
-                      const kpx::DecodeLimits& limits) {
-    const int bits = KpxNormalizeBitCount(f.localTableBits != 0 ? f.localTableBits : index.bits);
-    return kpx::dataCanFill(limits, f.width, f.height, static_cast<std::uint64_t>(bits),
-                            kpx::lzwReach(f.dataEnd - f.dataStart, f.minimumCodeSize));
-}
-
 // Fills the context from the scan, for the context's frame number.
 KpxResult fillContextFromScan(KpxCodecContext& context, const OpenedGif& file,
                               const kpx::DecodeLimits& limits) {
@@ -160,7 +172,7 @@ KpxResult fillContextFromScan(KpxCodecContext& context, const OpenedGif& file,
     const auto wanted = static_cast<std::size_t>(std::max<int>(context.frameNumber, 0));
     if (wanted < index.frames.size()) {
         const FrameLocation& f = index.frames[wanted];
-        if (!frameWithinLimits(f, limits) || !dataCanFillFrame(index, f, limits))
+        if (!frameWithinLimits(f, limits) || !file.admitted[wanted])
             return kKpxBadData;
         context.left = static_cast<std::int16_t>(f.left);
         context.top = static_cast<std::int16_t>(f.top);
@@ -240,7 +252,8 @@ KpxResult loadFrame(KpxCodecContext& context, const OpenedGif& file, KpxProgress
     if (wanted >= index.frames.size())
         return index.status == CodecStatus::Ok ? kKpxBadData : toResult(index.status);
     const FrameLocation& f = index.frames[wanted];
-    if (!frameWithinLimits(f, limits) || !screenWithinLimits(index, limits))
+    if (!frameWithinLimits(f, limits) || !screenWithinLimits(index, limits) ||
+        !file.admitted[wanted])
         return kKpxBadData;
     context.left = static_cast<std::int16_t>(f.left);
     context.top = static_cast<std::int16_t>(f.top);

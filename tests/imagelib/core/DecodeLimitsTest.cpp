@@ -73,6 +73,32 @@ TEST(DecodeLimits, LargeFramesNeedDataThatCanFillThem) {
             << c.name;
 }
 
+// The frames of one file share one allowance for data that cannot fill them, and one total;
+// a frame refused takes nothing, so a smaller one after it may still fit.
+TEST(DecodeLimits, TheFramesOfAFileShareTheirAllowanceAndTotal) {
+    const DecodeLimits limits{
+        .maxPixelBytes = 1000, .alwaysLoadablePixels = 300, .maxFilePixelBytes = 2000};
+    kpx::FileBudget budget(limits);
+    struct Frame {
+        const char* name;
+        std::uint64_t width, height, reach;
+        bool taken;
+    };
+    const Frame frames[] = {
+        {"without data, within the allowance", 10, 20, 0, true},
+        {"without data, past what is left of it", 10, 11, 0, false},
+        {"without data, what is left of it", 10, 10, 0, true},
+        {"without data, the allowance used up", 1, 1, 0, false},
+        {"with data that fills it", 20, 30, 600, true},
+        {"with data that fills it, past the pixel memory of a frame", 40, 30, 1200, false},
+        {"with data that fills it, a second time", 20, 30, 600, true},
+        {"with data that fills it, past the file's total", 20, 30, 600, false},
+        {"with data that fills it, what is left of the total", 20, 10, 200, true},
+    };
+    for (const Frame& f : frames)
+        EXPECT_EQ(budget.take(f.width, f.height, 8, f.reach), f.taken) << f.name;
+}
+
 TEST(DecodeLimits, PixelBytesCountPaddedRows) {
     const DecodeLimits limits{.maxPixelBytes = 1000};
     EXPECT_EQ(kpx::framePixelBytes(101, 10, 8), 1040u); // rows of 104 bytes

@@ -123,6 +123,17 @@ TEST_F(GifDetailsDialogTest, ListsEveryBlockWithItsDetailsAndKeepsItsSize) {
     EXPECT_EQ(small.kit().controlAs<QLabel>(CDlgDetailsGIF::kFileSize)->text(), "2,427 bytes");
 }
 
+// A stored size beyond what the editor holds of a file opens at the default size.
+TEST_F(GifDetailsDialogTest, AStoredSizeNoFileCouldHaveOpensAtTheDefault) {
+    for (const QSize stored :
+         {QSize(65535, 65535), QSize(32767, 32767), QSize(40000, 300), QSize(-5, 1 << 30)}) {
+        WriteRegInt("Dlgs\\DetailsGIF", "Width", stored.width());
+        WriteRegInt("Dlgs\\DetailsGIF", "Height", stored.height());
+        CDlgDetailsGIF large(nullptr, "x.gif", 1234, 0, nullptr);
+        EXPECT_EQ(large.size(), QSize(520, 440)) << stored.width() << " x " << stored.height();
+    }
+}
+
 TEST_F(GifDetailsDialogTest, ManyBlocksAreAllListedAndAFileOfNoBlocksGivesNone) {
     // 300 comments: more than the first buffer holds.
     std::vector<std::uint8_t> gif = smallGif();

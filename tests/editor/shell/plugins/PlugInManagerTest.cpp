@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using kfm::test::copyTestPlugin;
 using kfm::test::newPluginFolder;
@@ -206,6 +208,34 @@ TEST(PlugInManagerTest, ABadHeaderIsRefusedAndWhatWasKnownStays) {
     CPlugInManager manager;
     EXPECT_EQ(manager.PlugInReadCache(files.file("missing.ini"), false), S_OK);
     EXPECT_TRUE(manager.Folders().empty());
+}
+
+// Only a regular file of a size no real list reaches is read: a FIFO in the cache's place (which
+// would hold the start up for good), a link to a device, a folder and an oversized file are no
+// cache, and the cache is not written through them either.
+TEST(PlugInManagerTest, OnlyARegularFileOfAListsSizeIsACache) {
+    const kfm::test::TempDir files;
+    const std::string fifo = files.file("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string device = files.file("device.ini");
+    fs::create_symlink("/dev/null", device);
+    const std::string folder = files.file("folder.ini");
+    fs::create_directory(folder);
+    // A valid start, then zeros up to 17 MB (a sparse file).
+    const std::string oversized = files.file("oversized.ini");
+    writeText(oversized, kHeader + "/big\r\n");
+    fs::resize_file(oversized, std::uintmax_t{17} << 20);
+    for (const std::string& path : {fifo, device, folder, oversized}) {
+        SCOPED_TRACE(path);
+        CPlugInManager manager;
+        EXPECT_EQ(manager.PlugInReadCache(path, false), S_OK);
+        EXPECT_TRUE(manager.Folders().empty());
+    }
+    CPlugInManager manager;
+    manager.PlugInSearchFolder(newPluginFolder().string());
+    EXPECT_EQ(manager.PlugInWriteCache(fifo), 0);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(manager.PlugInWriteCache(folder), 0);
 }
 
 TEST(PlugInManagerTest, RemovalTakesTheFolderAndTheFoldersBelowIt) {

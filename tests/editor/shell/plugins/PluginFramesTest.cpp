@@ -216,25 +216,31 @@ TEST(PluginFramesTest, ARowLengthOfZeroIsComputed) {
     EXPECT_EQ(imageRowFromTop(alpha, 2)[3], 0);
 }
 
-TEST(PluginFramesTest, DelayAndDisposalAreKeptInTheirRanges) {
+// The place is held to what the GIF format and the canvas carry before the editor adds a size
+// to it or saves it.
+TEST(PluginFramesTest, DelayDisposalAndPlaceAreKeptInTheirRanges) {
     const struct {
-        int delay, disposal;
-        int expectedDelay, expectedDisposal;
+        int delay, disposal, left, top;
+        int expectedDelay, expectedDisposal, expectedLeft, expectedTop;
     } cases[] = {
-        {100, 2, 100, 2},     {100000, 7, 65535, 0}, {-5, -1, 0, 0},
-        {65535, 3, 65535, 3}, {0, 4, 0, 0},          {INT_MAX, INT_MIN, 65535, 0},
+        {100, 2, -7, 9, 100, 2, -7, 9},
+        {100000, 7, 32767, -32767, 65535, 0, 32767, -32767},
+        {-5, -1, 40000, -40000, 0, 0, 32767, -32767},
+        {65535, 3, 0, 0, 65535, 3, 0, 0},
+        {0, 4, INT_MIN, INT_MAX, 0, 0, -32767, 32767},
+        {INT_MAX, INT_MIN, INT_MAX, INT_MIN, 65535, 0, 32767, -32767},
     };
     for (const auto& c : cases) {
         OwnedRecord r(2, 2, 24, 0, [](int, int) { return 0u; });
         r.frame.delay = c.delay;
         r.frame.disposal = c.disposal;
-        r.frame.left = -7;
-        r.frame.top = 9;
+        r.frame.left = c.left;
+        r.frame.top = c.top;
         const ReturnedFrame out = UnpackPluginFrame(r.frame);
         EXPECT_EQ(out.delay, c.expectedDelay) << c.delay;
         EXPECT_EQ(out.disposal, c.expectedDisposal) << c.disposal;
-        EXPECT_EQ(out.left, -7);
-        EXPECT_EQ(out.top, 9);
+        EXPECT_EQ(out.left, c.expectedLeft) << c.left;
+        EXPECT_EQ(out.top, c.expectedTop) << c.top;
     }
 }
 

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <utility>
+
 namespace {
 
 using namespace kfm::shell;
@@ -114,10 +117,65 @@ TEST_F(AppSettingsTest, ValuesOfTheWrongTypeKeepTheirDefaults) {
     EXPECT_EQ(g_Settings.undoSteps, 10);
     EXPECT_EQ(g_pAnimationData->AnimationWidth, 468);
     EXPECT_EQ(g_AppSettings.ThumbnailWidth, 80);
-    // Out-of-range values are loaded as stored; their readers apply the limits.
-    EXPECT_EQ(g_pAnimationData->AnimationHeight, -5);
+    // A size no file could have is read as the default size.
+    EXPECT_EQ(g_pAnimationData->AnimationHeight, 60);
     SaveSettings();
     EXPECT_EQ(ReadRegInt("Settings", "UndoSteps", 0, 0, 0), 10);
+}
+
+// Stored sizes are held to what an opened file is held to: 1 to 32767 pixels a side and 2^26
+// pixels in all. A pair beyond that is read as its default pair; one within comes back as stored.
+TEST_F(AppSettingsTest, StoredSizesBeyondWhatAFileMayHaveAreReadAsTheirDefaults) {
+    using Size = std::pair<int, int>;
+    const struct {
+        const char* width;
+        const char* height;
+        Size byDefault;
+        Size (*loaded)();
+    } pairs[] = {
+        {"InitAnimWidth",
+         "InitAnimHeight",
+         {468, 60},
+         [] {
+             return Size{g_AppSettings.InitAnimWidth, g_AppSettings.InitAnimHeight};
+         }},
+        {"AnimationWidth",
+         "AnimationHeight",
+         {468, 60},
+         [] {
+             return Size{g_pAnimationData->AnimationWidth, g_pAnimationData->AnimationHeight};
+         }},
+        {"NewFrameWidth",
+         "NewFrameHeight",
+         {468, 60},
+         [] {
+             return Size{g_AppSettings.NewFrameWidth, g_AppSettings.NewFrameHeight};
+         }},
+        {"ThumbnailCustomWidth",
+         "ThumbnailCustomHeight",
+         {80, 80},
+         [] {
+             return Size{g_AppSettings.ThumbnailCustomWidth, g_AppSettings.ThumbnailCustomHeight};
+         }},
+        {"ThumbnailWidth", "ThumbnailHeight", {80, 80}, [] {
+             return Size{g_AppSettings.ThumbnailWidth, g_AppSettings.ThumbnailHeight};
+         }}};
+    const struct {
+        Size stored;
+        bool kept;
+    } sizes[] = {{{65535, 65535}, false}, {{8192, 8192}, true}, {{8193, 8192}, false},
+                 {{32767, 2048}, true},   {{32768, 1}, false},  {{1, 1}, true},
+                 {{0, 60}, false},        {{300, -1}, false},   {{INT32_MIN, INT32_MAX}, false}};
+    for (const auto& pair : pairs) {
+        for (const auto& size : sizes) {
+            WriteRegInt("Settings", pair.width, size.stored.first);
+            WriteRegInt("Settings", pair.height, size.stored.second);
+            LoadSettings();
+            EXPECT_EQ(pair.loaded(), size.kept ? size.stored : pair.byDefault)
+                << pair.width << " " << size.stored.first << " x " << size.stored.second;
+            DestroyProgramAnimation();
+        }
+    }
 }
 
 TEST_F(AppSettingsTest, ThePrivateClipboardFormatIsRegistered) {

@@ -43,7 +43,9 @@ TEST(StartupValues, ReadersBoundDamagedValues) {
     const struct {
         int w, h;
         int boundW, boundH;
-    } sizes[] = {{468, 60, 468, 60}, {0, -5, 1, 1}, {100000, 70000, 65535, 65535}};
+    } sizes[] = {{468, 60, 468, 60},         {0, -5, 468, 60},         {100000, 70000, 468, 60},
+                 {65535, 65535, 468, 60},    {8192, 8192, 8192, 8192}, {8193, 8192, 468, 60},
+                 {32767, 2048, 32767, 2048}, {32768, 1, 468, 60}};
     for (const auto& s : sizes) {
         const AnimationSize b = BoundedAnimationSize(s.w, s.h);
         EXPECT_EQ(b.width, s.boundW);
@@ -65,7 +67,12 @@ TEST(StartupValues, ANewDocumentTakesTheBoundedInitialSize) {
     g_AppSettings.InitAnimWidth = -20;
     g_AppSettings.InitAnimHeight = 90;
     ApplyNewDocumentDefaults(false);
-    EXPECT_EQ(g_pAnimationData->AnimationWidth, 1);
+    EXPECT_EQ(g_pAnimationData->AnimationWidth, 468);
+    EXPECT_EQ(g_pAnimationData->AnimationHeight, 60);
+    g_AppSettings.InitAnimWidth = 640;
+    g_AppSettings.InitAnimHeight = 90;
+    ApplyNewDocumentDefaults(false);
+    EXPECT_EQ(g_pAnimationData->AnimationWidth, 640);
     EXPECT_EQ(g_pAnimationData->AnimationHeight, 90);
     EXPECT_EQ(g_pAnimationData->frameCount, 0);
     EXPECT_TRUE(g_pAnimationData->comment.empty());

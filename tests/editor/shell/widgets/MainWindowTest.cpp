@@ -102,8 +102,9 @@ TEST_F(MainWindowTest, OpensWithDamagedSettings) {
     ASSERT_TRUE(editor.Start());
     EXPECT_TRUE(editor.Frame().isVisible());
     EXPECT_TRUE(onSomeScreen(editor.Frame().geometry()));
-    EXPECT_EQ(g_pAnimationData->AnimationWidth, 1);
-    EXPECT_EQ(g_pAnimationData->AnimationHeight, 65535);
+    // A stored size no file could have is read as the default size.
+    EXPECT_EQ(g_pAnimationData->AnimationWidth, 468);
+    EXPECT_EQ(g_pAnimationData->AnimationHeight, 60);
     // The damaged layout is not applied: the default layout stays.
     EXPECT_EQ(editor.Frame().toolBarArea(editor.Frame().ToolBar(kfm::ui::CMainFrame::Frames)),
               Qt::TopToolBarArea);

@@ -6,6 +6,7 @@
 #include "ViewTestSupport.h"
 
 #include "AnimationData.h"
+#include "DateAndWindowPages.h"
 #include "DlgSysControl.h"
 #include "FrameObject.h"
 #include "Kfm5ResourceIds.h"
@@ -24,6 +25,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -311,6 +314,66 @@ TEST_F(DlgSysControlTest, ItemsTooLongForARecordAreRefusedWithAMessage) {
     dialog->OnAddItem();
     EXPECT_EQ(dialog->Preview()->GetItemCount(), 1) << "an empty text adds no item";
     EXPECT_EQ(text->maxLength(), 255);
+}
+
+// The record keeps its texts in code page 1252. A character it has not is reported, naming it,
+// before the text becomes an item or the frame; the text stays as typed and nothing is made.
+// Western characters, the euro sign among them, are kept as they are.
+TEST_F(DlgSysControlTest, CharactersTheRecordCannotHoldAreReportedNotChanged) {
+    open();
+    std::vector<QString> messages;
+    dialog->SetMessageSink([&](QWidget*, const QString& text) { messages.push_back(text); });
+    const QString czech = QString::fromUtf8("P\u0159esko\u010dit");
+    chooseRow(8); // list box
+    CNumEdit* text = field(CDlgSysControl::kText);
+    text->setText(czech);
+    dialog->OnAddItem();
+    EXPECT_EQ(dialog->Preview()->GetItemCount(), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(QChar(0x0159))) << messages[0].toStdString();
+
+    chooseRow(3); // push button
+    text->setText(czech);
+    dialog->accept();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(dialog->GetNewFrame(), nullptr);
+    EXPECT_EQ(text->text(), czech);
+    EXPECT_EQ(ReadRegInt(kSysControlSection, "scType", -1, 0, 0), -1) << "nothing is saved";
+
+    // A message box's caption is a text of the record too.
+    text->setText("Close");
+    chooseRow(1);
+    CSysControlPage* page = dialog->Page(1);
+    ASSERT_NE(page, nullptr);
+    page->kit().controlAs<CNumEdit>(CDlgSCPageMessageBox::kMessage)->setText(czech);
+    dialog->accept();
+    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_EQ(dialog->GetNewFrame(), nullptr);
+
+    // Typed into the live edit box, the text field shows it as typed, and OK tells of it.
+    chooseRow(7); // edit box
+    QLineEdit* live = dialog->Preview()->Live().lineEdit;
+    ASSERT_NE(live, nullptr);
+    live->setFocus();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x011B)));
+    QApplication::sendEvent(live, &typed);
+    EXPECT_TRUE(text->text().contains(QChar(0x011B))) << text->text().toStdString();
+    page->kit().controlAs<CNumEdit>(CDlgSCPageMessageBox::kMessage)->setText("OK");
+    dialog->accept();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_TRUE(messages[3].contains(QChar(0x011B)));
+    EXPECT_EQ(dialog->GetNewFrame(), nullptr);
+
+    chooseRow(3);
+    text->setText(QString::fromUtf8("Caf\u00e9 \u20ac5"));
+    dialog->accept();
+    EXPECT_EQ(messages.size(), 4u);
+    const CObjFrame* frame = dialog->GetNewFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->control.text.value_or(""), "Caf\xE9 \x80"
+                                                "5");
 }
 
 TEST_F(DlgSysControlTest, TheGeneralStyleBoxesRebuildTheControl) {
