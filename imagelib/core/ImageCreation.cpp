@@ -470,6 +470,109 @@ KpxHandle KPXCreateImageFrom(KpxHandle image, int reference) {
     return result;
 }
 
+namespace {
+
+// Whether a copy of the image (copyImage) would have the same BITMAPINFO block and pixel memory:
+// the header a new image of its size and depth gets, its full colour table or 5-6-5 masks, and
+// pixels that are the whole of its bitmap's.
+bool hasNewImageLayout(const KpxImageRecord& record) {
+    if (!record.info || !record.bitmap || record.bits != record.bitmap->pixels)
+        return false;
+    const bool is565 = kpx::creationDepth(record) == kKpxDepth565;
+    const int bpp = is565 ? 16 : KpxNormalizeDepth(kpx::creationDepth(record));
+    if (bpp != record.bitCount() || record.infoSize != infoBlockSize(bpp, is565))
+        return false;
+    const BITMAPINFOHEADER expected = infoHeader(record.width(), record.height(), bpp, is565);
+    if (std::memcmp(&record.header(), &expected, sizeof expected) != 0 ||
+        record.bitmap->pixelBytes != expected.biSizeImage)
+        return false;
+    return !is565 || std::memcmp(record.info.get() + sizeof(BITMAPINFOHEADER), kMask565,
+                                 sizeof kMask565) == 0;
+}
+
+// Whether the frame's explicit transparency image, if any, is its own alone: a copy of the frame
+// would have a copy of it, which nothing else can change either.
+bool explicitImageIsOwn(const KpxImageRecord& record, KpxHandle frame) {
+    const std::int32_t plane = record.explicitTransparency;
+    if (plane == 0)
+        return true;
+    if (plane == frame)
+        return false;
+    const KpxImageRecord* planeRecord = KpxFindImage(plane);
+    return planeRecord && kpx::hasSingleReference(*planeRecord);
+}
+
+// The images a frame links to that a plain image does not have, released after its lock.
+struct DroppedLinks {
+    std::int32_t mask = 0;
+    std::int32_t derived = 0;
+    std::int32_t savedBackground = 0;
+};
+
+// Gives a lone frame the values of a new image: what KPXCreateImageFrom copies (pixels, colours,
+// transparent list, rotate angle, explicit transparency image) stays, the rest starts afresh.
+DroppedLinks dropFrameValues(KpxImageRecord& record) {
+    const DroppedLinks dropped{record.maskImage, record.derivedImage, record.savedBackground};
+    const KpxImageRecord fresh;
+    record.checksum = 0;
+    record.nextFrame = fresh.nextFrame;
+    record.frameOfAnimation = fresh.frameOfAnimation;
+    record.firstFrame = fresh.firstFrame;
+    record.maskImage = fresh.maskImage;
+    record.delay = fresh.delay;
+    record.left = fresh.left;
+    record.top = fresh.top;
+    record.screenWidth = fresh.screenWidth;
+    record.screenHeight = fresh.screenHeight;
+    record.disposal = fresh.disposal;
+    record.loopCount = fresh.loopCount;
+    record.name.reset();
+    record.comment.reset();
+    record.animationComment.reset();
+    record.textObject.reset();
+    record.controlObject.reset();
+    record.vectorObject.reset();
+    record.npImageObject.reset();
+    record.previousDisposal = fresh.previousDisposal;
+    record.previousRect = fresh.previousRect;
+    record.savedBackground = fresh.savedBackground;
+    record.composedFrame = fresh.composedFrame;
+    record.composedIndex = fresh.composedIndex;
+    record.composedVersion = fresh.composedVersion;
+    record.derivedImage = fresh.derivedImage;
+    return dropped;
+}
+
+} // namespace
+
+KpxHandle KPXTakeImageFrom(KpxHandle frame) {
+    if (!frame)
+        return 0;
+    DroppedLinks dropped;
+    {
+        kpx::ImageLock record(frame, kKpxWrite);
+        if (!record)
+            return 0;
+        const bool lone =
+            record->nextFrame == 0 && (record->firstFrame == 0 || record->firstFrame == frame) &&
+            kpx::hasSingleReference(*record.get()) && explicitImageIsOwn(*record.get(), frame);
+        if (lone && hasNewImageLayout(*record.get())) {
+            dropped = dropFrameValues(*record.get());
+            kpx::fillDibColorTable(*record.get());
+        } else {
+            record.unlock();
+            const KpxHandle copy = KPXCreateImageFrom(frame, 0);
+            KPXDeleteImage(frame);
+            return copy;
+        }
+    }
+    kpx::noteChainLinksChanged();
+    for (const std::int32_t linked : {dropped.mask, dropped.derived, dropped.savedBackground})
+        if (linked)
+            KPXDeleteImage(static_cast<KpxHandle>(linked));
+    return frame;
+}
+
 KpxHandle KPXCreateImageSeparateColor(KpxHandle image, int plate, int keep) {
     kpx::ImageLock source(image, kKpxRead);
     if (!source)
