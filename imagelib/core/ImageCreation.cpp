@@ -193,7 +193,7 @@ namespace {
 
 // A new image with a DIB section of its own (see KPXCreateImageFast); with heldForWriting it comes
 // held for writing by the caller.
-KpxHandle createImage(int width, int height, int depth, int clear, std::uint8_t fill,
+KpxHandle createImage(int width, int height, int depth, int clear, kfm::gdi::PixelFill fill,
                       KpxImageRecord** heldForWriting) {
     // Sizes are signed 16-bit values; an empty or negative size makes no image.
     const int w = static_cast<std::int16_t>(width);
@@ -219,9 +219,10 @@ KpxHandle createImage(int width, int height, int depth, int clear, std::uint8_t 
         kpx::writeDefaultColorTable(colors, bpp);
         SetDIBColorTable(bitmap, 0, static_cast<UINT>(tableSizeForDepth(bpp)), colors);
     }
-    // The DIB section's pixels are always written (zeros unless another byte is asked for), so
-    // an image is never handed out with undefined pixels, whether or not it was asked to be
-    // cleared. The record gets the bitmap as it is made, under one hold of the table lock.
+    // The DIB section's pixels are written (zeros unless another byte is asked for), so an image
+    // is never handed out with undefined pixels, whether or not it was asked to be cleared; only
+    // a loader that writes every byte itself has them left unwritten. The record gets the bitmap as
+    // it is made, under one hold of the table lock.
     const KpxHandle handle =
         kpx::newImageWithBitmap(bitmap, KpxInfoBlock(info, KpxInfoBlockDeleter{false}), infoSize,
                                 static_cast<std::uint8_t*>(bits), heldForWriting);
@@ -233,15 +234,19 @@ KpxHandle createImage(int width, int height, int depth, int clear, std::uint8_t 
 } // namespace
 
 KpxHandle KPXCreateImageFast(int width, int height, int depth, int clear) {
-    return createImage(width, height, depth, clear, 0, nullptr);
+    return createImage(width, height, depth, clear, kfm::gdi::PixelFill{0}, nullptr);
 }
 
 KpxHandle KPXCreateImageFilled(int width, int height, int depth, int clear, int value) {
-    return createImage(width, height, depth, clear, static_cast<std::uint8_t>(value), nullptr);
+    return createImage(width, height, depth, clear,
+                       kfm::gdi::PixelFill{static_cast<std::uint8_t>(value)}, nullptr);
 }
 
-KpxHandle kpx::createImageHeld(int width, int height, int depth, KpxImageRecord** held) {
-    return createImage(width, height, depth, 0, 0, held);
+KpxHandle kpx::createImageHeld(int width, int height, int depth, KpxImageRecord** held,
+                               NewPixels pixels) {
+    const kfm::gdi::PixelFill fill =
+        pixels == NewPixels::Unwritten ? kfm::gdi::kPixelsUnwritten : kfm::gdi::PixelFill{0};
+    return createImage(width, height, depth, 0, fill, held);
 }
 
 KpxHandle KPXCreateImageFromGlobal(HGLOBAL block) {

@@ -71,6 +71,10 @@ struct KpxCodecContext {
     // Load: 1 when the image data could not be decoded to the last pixel (the pixels it did not
     // give take the background index).
     std::int16_t dataIncomplete = 0;
+    // Load: 1 when the codec stores every row of the picture whole, padding included, before it
+    // reports success (rows its data does not reach take a fill value): the loader's new
+    // picture is then not cleared first.
+    std::int16_t storesWholeRows = 0;
     // Stream saves of a second image into the same BMI data: where the first image's directory
     // keeps its spare entry and where its data ends, counted from the start of that data (0 when
     // no first image was written). The BMI writer sets them; the save front end hands them on.

@@ -83,31 +83,32 @@ void fillColorTable(DibSection& section, const BITMAPINFO& info) {
     }
 }
 
-// Gives the section its pixels, every byte `fill`: in its own allocation at `inside`, or a block
-// apart. A block apart of zeros comes from calloc; one of another byte is written once.
-bool attachPixels(DibSection& section, std::uint8_t* inside, std::uint64_t bytes,
-                  std::uint8_t fill) {
+// Gives the section its pixels, every byte `fill` (or as they come, unwritten): in its own
+// allocation at `inside`, or a block apart. A block apart of zeros comes from calloc; one of
+// another byte is written once.
+bool attachPixels(DibSection& section, std::uint8_t* inside, std::uint64_t bytes, PixelFill fill) {
     if (section.pixelsApart) {
         section.pixels =
             static_cast<std::uint8_t*>(fill == 0 ? std::calloc(bytes, 1) : std::malloc(bytes));
         if (!section.pixels)
             return false;
         preferHugePages(section.pixels, bytes);
-        if (fill != 0)
-            std::memset(section.pixels, fill, bytes);
+        if (fill && *fill != 0)
+            std::memset(section.pixels, *fill, bytes);
     } else {
         section.pixels = inside;
-        std::memset(inside, fill, bytes);
+        if (fill)
+            std::memset(inside, *fill, bytes);
     }
     section.pixelBytes = bytes;
     return true;
 }
 
-// A section for header h with its pixel bytes all `fill` and room for infoBytes more
-// (*infoRoom); its colour table is left to the caller. Null when the header is unusable or
+// A section for header h with its pixel bytes all `fill` (or unwritten) and room for infoBytes
+// more (*infoRoom); its colour table is left to the caller. Null when the header is unusable or
 // memory is short.
 DibSection* allocateSection(const BITMAPINFOHEADER& h, std::size_t infoBytes,
-                            std::uint8_t** infoRoom, std::uint8_t fill) {
+                            std::uint8_t** infoRoom, PixelFill fill) {
     const std::uint64_t bytes = sectionPixelBytes(h);
     if (bytes == 0)
         return nullptr;
@@ -150,7 +151,7 @@ void writeInfoBlock(std::uint8_t* block, std::size_t infoBytes, const BITMAPINFO
 
 HBITMAP createDibSectionWithInfo(const BITMAPINFOHEADER& header, const DWORD* masks,
                                  std::size_t infoBytes, void** bits, std::uint8_t** infoBlock,
-                                 std::uint8_t fill) {
+                                 PixelFill fill) {
     if (bits)
         *bits = nullptr;
     if (infoBlock)
@@ -180,7 +181,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
     if (!info)
         return nullptr;
     std::uint8_t* unused = nullptr;
-    DibSection* section = kfm::gdi::allocateSection(info->bmiHeader, 0, &unused, 0);
+    DibSection* section =
+        kfm::gdi::allocateSection(info->bmiHeader, 0, &unused, kfm::gdi::PixelFill{0});
     if (!section)
         return nullptr;
     kfm::gdi::fillColorTable(*section, *info);

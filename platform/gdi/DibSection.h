@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "types/Export.h"
 #include "types/Win32Types.h"
@@ -25,6 +26,11 @@ struct DibSection {
     bool pixelsApart = false; // the pixels are a calloc block of their own
 };
 
+// The value every pixel byte of a new section starts with, or none for a caller that writes
+// every byte (padding included) before anything reads one: its pixels are not cleared first.
+using PixelFill = std::optional<std::uint8_t>;
+inline constexpr PixelFill kPixelsUnwritten = std::nullopt;
+
 // Bytes of one row: width x bits rounded up to whole 32-bit words. Computed in 64 bits so wide
 // images never wrap; 0 for a negative width or depth.
 KFM_PLATFORM_API std::uint32_t dibRowBytes(std::int32_t width, std::int32_t bitsPerPixel);
@@ -34,11 +40,11 @@ KFM_PLATFORM_API std::uint32_t dibRowBytes(std::int32_t width, std::int32_t bits
 // until the section is deleted): the header, then the bit-field masks of a BI_BITFIELDS header
 // (masks, three of them) or the zeroed colour table, infoBytes in all. An image then costs no
 // allocation for its block, and each of its two tables is written once. Every pixel byte is
-// `fill`, written once.
+// `fill`, written once (or left to the caller, see PixelFill).
 KFM_PLATFORM_API HBITMAP createDibSectionWithInfo(const BITMAPINFOHEADER& header,
                                                   const DWORD* masks, std::size_t infoBytes,
                                                   void** bits, std::uint8_t** infoBlock,
-                                                  std::uint8_t fill = 0);
+                                                  PixelFill fill = 0);
 
 } // namespace kfm::gdi
 

@@ -156,6 +156,8 @@ KpxResult fillContextFromScan(KpxCodecContext& context, const OpenedGif& file,
     context.backgroundIndex = index.background;
     context.bitsPerPixel = static_cast<std::int16_t>(index.bits);
     context.flags = 0;
+    // The load packs every row whole and fills the rows the data misses (loadFrame).
+    context.storesWholeRows = 1;
     setPalette(context, index.palette);
     const auto wanted = static_cast<std::size_t>(std::max<int>(context.frameNumber, 0));
     if (wanted < index.frames.size()) {
