@@ -194,7 +194,8 @@ namespace {
 // A new image with a DIB section of its own (see KPXCreateImageFast); with heldForWriting it comes
 // held for writing by the caller.
 KpxHandle createImage(int width, int height, int depth, int clear, kfm::gdi::PixelFill fill,
-                      KpxImageRecord** heldForWriting) {
+                      KpxImageRecord** heldForWriting,
+                      const kfm::gdi::SharedColors& sharedColors = {}) {
     // Sizes are signed 16-bit values; an empty or negative size makes no image.
     const int w = static_cast<std::int16_t>(width);
     const int h = static_cast<std::int16_t>(height);
@@ -207,12 +208,13 @@ KpxHandle createImage(int width, int height, int depth, int clear, kfm::gdi::Pix
     const std::int32_t infoSize = infoBlockSize(bpp, is565);
     void* bits = nullptr;
     std::uint8_t* info = nullptr;
-    HBITMAP bitmap =
-        kfm::gdi::createDibSectionWithInfo(infoHeader(w, h, bpp, is565), is565 ? kMask565 : nullptr,
-                                           static_cast<std::size_t>(infoSize), &bits, &info, fill);
+    HBITMAP bitmap = kfm::gdi::createDibSectionWithInfo(
+        infoHeader(w, h, bpp, is565), is565 ? kMask565 : nullptr,
+        static_cast<std::size_t>(infoSize), &bits, &info, fill, sharedColors);
     if (!bitmap)
         return 0;
-    // Both colour tables start zero; a cleared image gets the default table in both.
+    // Both colour tables start zero (or the section's is a shared one); a cleared image gets the
+    // default table in both.
     const bool defaultTable = clear && bpp <= 8;
     if (defaultTable) {
         RGBQUAD* colors = reinterpret_cast<BITMAPINFO*>(info)->bmiColors;
@@ -243,10 +245,10 @@ KpxHandle KPXCreateImageFilled(int width, int height, int depth, int clear, int 
 }
 
 KpxHandle kpx::createImageHeld(int width, int height, int depth, KpxImageRecord** held,
-                               NewPixels pixels) {
+                               const NewImageStart& start) {
     const kfm::gdi::PixelFill fill =
-        pixels == NewPixels::Unwritten ? kfm::gdi::kPixelsUnwritten : kfm::gdi::PixelFill{0};
-    return createImage(width, height, depth, 0, fill, held);
+        start.pixels == NewPixels::Unwritten ? kfm::gdi::kPixelsUnwritten : kfm::gdi::PixelFill{0};
+    return createImage(width, height, depth, 0, fill, held, start.colors);
 }
 
 KpxHandle KPXCreateImageFromGlobal(HGLOBAL block) {

@@ -733,6 +733,43 @@ TEST_F(GifCodec, LoadsWriteThePaddingOfEveryRow) {
     }
 }
 
+// The frames in the file's table share one colour table in their sections, a frame with a
+// table of its own has its own, and a frame whose colours are changed gets its own then: the
+// other frames keep theirs.
+TEST_F(GifCodec, FramesInTheFilesTableShareItUntilOneChanges) {
+    Bytes f = header(4, 2, 8);
+    const Bytes pixels(8, 3);
+    for (int i = 0; i < 3; ++i) {
+        const bool localTable = i == 2;
+        descriptor(f, 0, 0, 4, 2, localTable ? 0x87 : 0);
+        if (localTable)
+            for (int k = 0; k < 256 * 3; ++k)
+                f.push_back(static_cast<std::uint8_t>(255 - k / 3));
+        kpx::gif::encodeLzwImage(pixels, 4, 2, 8, kpx::gif::RowOrder::Sequential, f);
+    }
+    f.push_back(0x3B);
+    kfm::test::writeFileBytes(path, f);
+    const KpxHandle chain = KPXLoadImageFramesOffset(path.c_str(), 0, nullptr, nullptr);
+    ASSERT_GT(chain, 0);
+    ASSERT_EQ(KPXGetImageFramesNum(chain), 3);
+    HBITMAP sections[3];
+    for (int i = 0; i < 3; ++i)
+        sections[i] = KPXGetBitmap(KPXGetImageFramesImage(chain, i));
+    EXPECT_EQ(sections[0]->colors, sections[1]->colors);
+    EXPECT_NE(sections[0]->colors, sections[2]->colors);
+    EXPECT_EQ(sections[2]->colors[0].rgbRed, 255);
+    EXPECT_EQ(sections[1]->colors[3].rgbRed, 3);
+
+    const KpxHandle second = KPXGetImageFramesImage(chain, 1);
+    KPXGetBitmapInfoHeader(second)->bmiColors[3] = RGBQUAD{1, 2, 3, 0};
+    ASSERT_EQ(KPXFillDIBColorTable(second), 1);
+    EXPECT_NE(sections[0]->colors, sections[1]->colors);
+    EXPECT_EQ(sections[1]->colors[3].rgbGreen, 2);
+    EXPECT_EQ(sections[1]->colors[3].rgbBlue, 1);
+    EXPECT_EQ(sections[0]->colors[3].rgbBlue, 3) << "the first frame keeps the file's colours";
+    KPXDeleteImage(chain);
+}
+
 TEST_F(GifCodec, DetailsNeverWritePastTheCallersArray) {
     Bytes f = header(2, 2, 1);
     for (int i = 0; i < 30; ++i)
