@@ -35,6 +35,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -247,37 +248,45 @@ ChildUse runChild(const std::string& program, const std::vector<std::string>& ar
             static_cast<double>(usage.ru_maxrss) * 1024.0};
 }
 
-// A fresh process per round, timed by the processor time it used.
-void freshProcess(benchmark::State& state, const std::string& program,
-                  const std::vector<std::string>& arguments, const std::string& name) {
+// The readings of the fresh processes, by name.
+std::map<std::string, std::vector<double>> freshReadings;
+
+double median(const std::string& name) {
+    std::vector<double> values = freshReadings[name];
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Each round runs the three processes one after another (the library's load, the editor's open
+// and the editor without a file), so that a busy machine weighs on all three alike; a round is
+// timed by the editor's open. The medians are printed.
+void BM_FreshOpenAgainstLoad(benchmark::State& state) {
+    const std::string probe = (benchFolder() / "EditorProbe").string();
+    const std::string self = fs::canonical("/proc/self/exe").string();
+    const std::pair<std::string, std::pair<std::string, std::vector<std::string>>> runs[] = {
+        {"fresh library load", {self, {"--load-frames-of", wideAnimation()}}},
+        {"fresh editor open", {probe, {wideAnimation()}}},
+        {"fresh editor", {probe, {}}},
+    };
     for (auto _ : state) {
-        const ChildUse use = runChild(program, arguments);
-        if (use.processorSeconds < 0) {
-            state.SkipWithError("the process failed");
-            return;
+        for (const auto& [name, command] : runs) {
+            const ChildUse use = runChild(command.first, command.second);
+            if (use.processorSeconds < 0) {
+                state.SkipWithError("a process failed");
+                return;
+            }
+            freshReadings[name].push_back(use.processorSeconds);
+            freshReadings[name + " peak"].push_back(use.peakBytes);
+            if (name == "fresh editor open")
+                state.SetIterationTime(use.processorSeconds);
         }
-        state.SetIterationTime(use.processorSeconds);
-        record(name, use.processorSeconds);
-        record(name + " peak", use.peakBytes);
     }
 }
+BENCHMARK(BM_FreshOpenAgainstLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
-void BM_FreshEditorOpen(benchmark::State& state) {
-    freshProcess(state, (benchFolder() / "EditorProbe").string(), {wideAnimation()},
-                 "fresh editor open");
-}
-void BM_FreshEditorWithoutFile(benchmark::State& state) {
-    freshProcess(state, (benchFolder() / "EditorProbe").string(), {}, "fresh editor");
-}
-void BM_FreshLibraryLoad(benchmark::State& state) {
-    freshProcess(state, fs::canonical("/proc/self/exe").string(),
-                 {"--load-frames-of", wideAnimation()}, "fresh library load");
-}
-BENCHMARK(BM_FreshLibraryLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(BM_FreshEditorOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(BM_FreshEditorWithoutFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
-
-// The child of BM_FreshLibraryLoad: loads every frame of the file and ends.
+// The library's process of BM_FreshOpenAgainstLoad: loads every frame of the file and ends.
 int loadFramesOf(const char* path) {
     const KpxHandle chain = KPXLoadImageFramesOffset(path, 0, nullptr, nullptr);
     if (chain <= 0)
@@ -456,17 +465,18 @@ int main(int argc, char** argv) {
                 kFrames, decoded / 1e6, heldBytes["editor"] / 1e6, heldBytes["editor"] / decoded,
                 heldBytes["library"] / 1e6, heldBytes["library"] / decoded);
     const double wideDecoded = static_cast<double>(kFrames) * kWideWidth * kWideHeight;
-    std::printf("fresh open of a %d-frame GIF of %d x %d, processor time to the end of the first "
-                "paint: editor %.1f ms, library load alone %.1f ms, ratio %.2f (aim: at most "
-                "1.3); editor without a file %.1f ms\n",
-                kFrames, kWideWidth, kWideHeight, mean("fresh editor open") * 1e3,
-                mean("fresh library load") * 1e3,
-                mean("fresh editor open") / mean("fresh library load"), mean("fresh editor") * 1e3);
-    const double added = mean("fresh editor open peak") - mean("fresh editor peak");
+    std::printf(
+        "fresh open of a %d-frame GIF of %d x %d, processor time to the end of the first "
+        "paint (medians): editor %.1f ms, library load alone %.1f ms, ratio %.2f (aim: at most "
+        "1.3); editor without a file %.1f ms\n",
+        kFrames, kWideWidth, kWideHeight, median("fresh editor open") * 1e3,
+        median("fresh library load") * 1e3,
+        median("fresh editor open") / median("fresh library load"), median("fresh editor") * 1e3);
+    const double added = median("fresh editor open peak") - median("fresh editor peak");
     std::printf("  memory the file adds to the editor's peak: %.1f MiB for %.1f MiB decoded, "
                 "ratio %.2f (aim: at most 1.3); the library load's peak %.1f MiB\n",
                 added / 1048576.0, wideDecoded / 1048576.0, added / wideDecoded,
-                mean("fresh library load peak") / 1048576.0);
+                median("fresh library load peak") / 1048576.0);
     std::error_code ec;
     fs::remove_all(workFolder(), ec);
     return 0;
