@@ -186,8 +186,8 @@ void readColorTable(std::span<const std::uint8_t> table, std::array<std::uint8_t
 // The scanner's own view of the extensions: the graphic control and the looping block.
 class ScanState final : public ExtensionVisitor {
 public:
-    void graphicControl(const GraphicControl& c, std::uint8_t) override { control = c; }
     bool takesComments() const override { return false; }
+    void graphicControl(const GraphicControl& c, std::uint8_t) override { control = c; }
     void application(const ApplicationBlock& block) override {
         if (!identifierIs(block.identifier, "NETSCAPE2.0"))
             return;
@@ -217,36 +217,24 @@ bool identifierIs(const std::array<char, 11>& identifier, std::string_view name)
     return true;
 }
 
-namespace {
-
-// Calls take(sub-block) for each sub-block of a chain in turn; true when the chain ends with its
-// terminator.
-template <typename Take> bool forEachSubBlock(std::span<const std::uint8_t> chain, Take take) {
-    ByteReader in(chain);
-    while (!in.atEnd()) {
-        const std::size_t length = in.u8();
-        if (length == 0)
-            return true;
-        take(in.bytes(std::min(length, in.remaining())));
-    }
-    return false;
-}
-
-} // namespace
-
 std::string joinSubBlocks(std::span<const std::uint8_t> chain) {
     std::string text;
-    text.reserve(chain.size());
-    forEachSubBlock(chain, [&text](std::span<const std::uint8_t> sub) {
+    for (const auto& sub : splitSubBlocks(chain).blocks)
         text.append(reinterpret_cast<const char*>(sub.data()), sub.size());
-    });
     return text;
 }
 
 SubBlockList splitSubBlocks(std::span<const std::uint8_t> chain) {
     SubBlockList result;
-    result.complete = forEachSubBlock(
-        chain, [&result](std::span<const std::uint8_t> sub) { result.blocks.push_back(sub); });
+    ByteReader in(chain);
+    while (!in.atEnd()) {
+        const std::size_t length = in.u8();
+        if (length == 0) {
+            result.complete = true;
+            break;
+        }
+        result.blocks.push_back(in.bytes(std::min(length, in.remaining())));
+    }
     return result;
 }
 
