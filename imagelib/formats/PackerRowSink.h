@@ -25,16 +25,13 @@ private:
 namespace kpx {
 
 // Takes rows already packed in the layout of a DIB of `depth` bits (1, 4 or 8 bits of indices,
-// or 24- and 32-bit pixels) and hands them to the row packer: as they are where the packer packs
-// to the same depth, else one index or pixel at a time.
+// or 24- and 32-bit pixels) and hands them to the row packer one index or pixel at a time.
 class PackedRowSink final : public RowSink {
 public:
     PackedRowSink(RowPacker& packer, int depth, std::size_t packedBytes)
         : packer_(packer), depth_(depth), packed_(packedBytes) {}
     std::span<std::uint8_t> rowBuffer() override { return packed_; }
     bool rowDone(int row) override {
-        if (depth_ <= 8 && depth_ == packer_.depth())
-            return packer_.storePackedRow(packed_.data(), row);
         const std::span<std::uint8_t> out = packer_.rowBuffer();
         if (depth_ <= 8)
             unpackRow(packed_.data(), depth_, out);

@@ -55,7 +55,7 @@ RowPacker::RowPacker(const KpxCodecContext& context, KpxProgressProc progress, S
     std::fill_n(stored_, rows_, std::uint8_t{0});
 }
 
-bool RowPacker::noteRow(int row) {
+bool RowPacker::storeRow(int row) {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_)
         return false;
     if (progress_)
@@ -64,30 +64,6 @@ bool RowPacker::noteRow(int row) {
     distinctRowsStored_ += stored == 0 ? 1 : 0;
     stored = 1;
     ++rowsStored_;
-    return true;
-}
-
-bool RowPacker::storePackedRow(const std::uint8_t* packed, int row) {
-    if (!noteRow(row))
-        return false;
-    if (!storeRow_)
-        return true;
-    std::fill_n(packed_, packedBytes_, paddingByte(depth_, fillIndex_));
-    // Whole bytes of pixels are copied; the pixels of a last byte they share with the padding
-    // are set one by one.
-    const std::size_t width = decodedBytes_;
-    const std::size_t pixelsPerByte = static_cast<std::size_t>(8 / depth_);
-    const std::size_t wholeBytes = width / pixelsPerByte;
-    std::copy_n(packed, wholeBytes, packed_);
-    for (std::size_t x = wholeBytes * pixelsPerByte; x < width; ++x)
-        setIndexAt(packed_, static_cast<std::int32_t>(x), depth_,
-                   indexAt(packed, static_cast<std::int32_t>(x), depth_));
-    return storeRow_(packed_, row) == 0;
-}
-
-bool RowPacker::storeRow(int row) {
-    if (!noteRow(row))
-        return false;
     if (!storeRow_)
         return true;
     // Rows of whole bytes a pixel are stored from the decoded row itself, padded in place.

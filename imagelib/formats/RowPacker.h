@@ -33,20 +33,12 @@ public:
     // the store asks to stop.
     bool storeRow(int row);
 
-    // Stores picture row `row` from pixels already packed at the packer's depth (1, 4 or 8 bits
-    // of indices, see depth()), as storeRow would store them unpacked: the bits after the last
-    // pixel take the padding. False when the store asks to stop.
-    bool storePackedRow(const std::uint8_t* packed, int row);
-    int depth() const { return depth_; }
-
     // Stores the fill for every row not stored yet; false when the store asks to stop.
     bool fillMissingRows();
 
     int rowsStored() const { return rowsStored_; }
 
 private:
-    // Counts a row for the progress and the rows stored; false for a row outside the picture.
-    bool noteRow(int row);
     void pack();
 
     KpxRowFunction storeRow_;
