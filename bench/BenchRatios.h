@@ -30,6 +30,7 @@ public:
             // By the name the benchmark was registered with, without its settings.
             const std::string& key = run.run_name.function_name;
             times[key] = run.GetAdjustedCPUTime();
+            manualTimes[key] = run.GetAdjustedRealTime();
             for (const auto& [name, counter] : run.counters)
                 counters[key][name] = counter.value;
         }
@@ -41,6 +42,14 @@ public:
         const auto a = times.find(ours);
         const auto b = times.find(peer);
         return a != times.end() && b != times.end() && b->second > 0 ? a->second / b->second : 0.0;
+    }
+    // The same for cases timed by hand (UseManualTime), whose time is the one they set.
+    double manualTimeRatio(const std::string& ours, const std::string& peer) const {
+        const auto a = manualTimes.find(ours);
+        const auto b = manualTimes.find(peer);
+        return a != manualTimes.end() && b != manualTimes.end() && b->second > 0
+                   ? a->second / b->second
+                   : 0.0;
     }
     double counter(const std::string& run, const std::string& name) const {
         const auto r = counters.find(run);
@@ -56,6 +65,7 @@ public:
     }
 
     std::map<std::string, double> times;
+    std::map<std::string, double> manualTimes; // the real time, which manual timing sets
     std::map<std::string, std::map<std::string, double>> counters;
 };
 

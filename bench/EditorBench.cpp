@@ -8,6 +8,11 @@
 // - memory: the heap the editor holds for the open 259-frame GIF (shown in its views at 1024 x
 //   768), and the heap the library alone holds for its frames, against the
 //   decoded size of the frames (one byte a pixel).
+// - a fresh open: the editor started on a photo-like 259-frame GIF of 1000 x 175 and ended at
+//   its first paint, against a process that only loads the file with the library, both in
+//   processes of their own with the allocator's defaults; the processor time of each and the
+//   memory the file adds to the editor's peak (against the editor started without a file),
+//   against the decoded size of the frames.
 // The ratios (editor / baseline) are printed after the run.
 
 #include <benchmark/benchmark.h>
@@ -23,12 +28,14 @@
 
 #include <QApplication>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +53,8 @@ namespace fs = std::filesystem;
 constexpr int kFrames = 259;
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
+constexpr int kWideWidth = 1000;
+constexpr int kWideHeight = 175;
 
 std::map<std::string, std::pair<double, long long>> totals; // seconds, iterations
 
@@ -122,6 +131,50 @@ const std::string& animation() {
     return path;
 }
 
+// 259 frames of 1000 x 175 in one table of 256 colours: a slowly turning colour field with
+// dither noise, which codes like a quantised photo, and a block moving across it.
+std::string makeWideAnimation() {
+    const std::string path = (workFolder() / "wide-259.gif").string();
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    if (!gif)
+        return {};
+    std::vector<GifColorType> colours(256);
+    for (int i = 0; i < 256; ++i)
+        colours[static_cast<std::size_t>(i)] = {static_cast<GifByteType>(i),
+                                                static_cast<GifByteType>((i * 5) & 0xFF),
+                                                static_cast<GifByteType>(255 - i)};
+    ColorMapObject* map = GifMakeMapObject(256, colours.data());
+    EGifPutScreenDesc(gif, kWideWidth, kWideHeight, 8, 0, map);
+    std::vector<GifPixelType> row(kWideWidth);
+    unsigned noise = 12345;
+    for (int f = 0; f < kFrames; ++f) {
+        const unsigned char control[] = {0x04, 4, 0, 0};
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
+        EGifPutImageDesc(gif, 0, 0, kWideWidth, kWideHeight, false, nullptr);
+        for (int y = 0; y < kWideHeight; ++y) {
+            for (int x = 0; x < kWideWidth; ++x) {
+                noise = noise * 1103515245u + 12345u;
+                const int dither = static_cast<int>((noise >> 16) % 5) - 2;
+                const int field = (x * 7 / 64 + y * 5 / 32 + (x * y) / 5000 + f) & 0xFF;
+                const bool block = x >= (f * 3) % kWideWidth && x < (f * 3) % kWideWidth + 60 &&
+                                   y >= 50 && y < 120;
+                row[static_cast<std::size_t>(x)] =
+                    static_cast<GifPixelType>(block ? 7 : (field + dither) & 0xFF);
+            }
+            EGifPutLine(gif, row.data(), kWideWidth);
+        }
+    }
+    GifFreeMapObject(map);
+    EGifCloseFile(gif, &error);
+    return path;
+}
+
+const std::string& wideAnimation() {
+    static const std::string path = makeWideAnimation();
+    return path;
+}
+
 // The seconds from a probe's start to the beginning and to the end of its first paint.
 struct PaintTimes {
     double begun = -1;
@@ -162,6 +215,84 @@ PaintTimes probeStart(const char* probe) {
            static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
     return {static_cast<double>(begun - started) / 1e9, static_cast<double>(ended - started) / 1e9};
+}
+
+// What a child process used: its processor time and its peak resident memory.
+struct ChildUse {
+    double processorSeconds = -1;
+    double peakBytes = 0;
+};
+
+// Runs a program with its arguments to its end, its output thrown away.
+ChildUse runChild(const std::string& program, const std::vector<std::string>& arguments) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return {};
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return {static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6,
+            static_cast<double>(usage.ru_maxrss) * 1024.0};
+}
+
+// The readings of the fresh processes, by name.
+std::map<std::string, std::vector<double>> freshReadings;
+
+double median(const std::string& name) {
+    std::vector<double> values = freshReadings[name];
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Each round runs the three processes one after another (the library's load, the editor's open
+// and the editor without a file), so that a busy machine weighs on all three alike; a round is
+// timed by the editor's open. The medians are printed.
+void BM_FreshOpenAgainstLoad(benchmark::State& state) {
+    const std::string probe = (benchFolder() / "EditorProbe").string();
+    const std::string self = fs::canonical("/proc/self/exe").string();
+    const std::pair<std::string, std::pair<std::string, std::vector<std::string>>> runs[] = {
+        {"fresh library load", {self, {"--load-frames-of", wideAnimation()}}},
+        {"fresh editor open", {probe, {wideAnimation()}}},
+        {"fresh editor", {probe, {}}},
+    };
+    for (auto _ : state) {
+        for (const auto& [name, command] : runs) {
+            const ChildUse use = runChild(command.first, command.second);
+            if (use.processorSeconds < 0) {
+                state.SkipWithError("a process failed");
+                return;
+            }
+            freshReadings[name].push_back(use.processorSeconds);
+            freshReadings[name + " peak"].push_back(use.peakBytes);
+            if (name == "fresh editor open")
+                state.SetIterationTime(use.processorSeconds);
+        }
+    }
+}
+BENCHMARK(BM_FreshOpenAgainstLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// The library's process of BM_FreshOpenAgainstLoad: loads every frame of the file and ends.
+int loadFramesOf(const char* path) {
+    const KpxHandle chain = KPXLoadImageFramesOffset(path, 0, nullptr, nullptr);
+    if (chain <= 0)
+        return 1;
+    KPXDeleteImage(chain);
+    return 0;
 }
 
 void startup(benchmark::State& state, const char* probe, const std::string& name) {
@@ -296,6 +427,8 @@ BENCHMARK(BM_OpenInEditor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--load-frames-of")
+        return loadFramesOf(argv[2]);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("KFM5_REGISTRY_DIR", workFolder().c_str(), 1);
     QApplication qtApp(argc, argv);
@@ -331,6 +464,19 @@ int main(int argc, char** argv) {
                 "%.2f (aim: at most 1.3); library alone %.1f MB, ratio %.2f\n",
                 kFrames, decoded / 1e6, heldBytes["editor"] / 1e6, heldBytes["editor"] / decoded,
                 heldBytes["library"] / 1e6, heldBytes["library"] / decoded);
+    const double wideDecoded = static_cast<double>(kFrames) * kWideWidth * kWideHeight;
+    std::printf(
+        "fresh open of a %d-frame GIF of %d x %d, processor time to the end of the first "
+        "paint (medians): editor %.1f ms, library load alone %.1f ms, ratio %.2f (aim: at most "
+        "1.3); editor without a file %.1f ms\n",
+        kFrames, kWideWidth, kWideHeight, median("fresh editor open") * 1e3,
+        median("fresh library load") * 1e3,
+        median("fresh editor open") / median("fresh library load"), median("fresh editor") * 1e3);
+    const double added = median("fresh editor open peak") - median("fresh editor peak");
+    std::printf("  memory the file adds to the editor's peak: %.1f MiB for %.1f MiB decoded, "
+                "ratio %.2f (aim: at most 1.3); the library load's peak %.1f MiB\n",
+                added / 1048576.0, wideDecoded / 1048576.0, added / wideDecoded,
+                median("fresh library load peak") / 1048576.0);
     std::error_code ec;
     fs::remove_all(workFolder(), ec);
     return 0;

@@ -5,8 +5,9 @@
 //
 // ImageMagick is timed as a whole program (reading a PNM file, the operation, writing nothing)
 // less the same program without the operation, so the ratio compares the operation alone.
-// Everything runs on one thread (OpenCV's and ImageMagick's own threads switched off), so the
-// figures compare work rather than how many cores happen to be free.
+// Everything runs on one thread (OpenCV's and ImageMagick's own threads switched off) and the
+// ratios are of processor time, so the figures compare work rather than how many cores happen
+// to be free.
 
 #include "Bitra5.h"
 #include "PeerRunRatios.h"
@@ -147,15 +148,21 @@ const Operation kOperations[] = {
          KPXDeleteImage(turned);
          return turned ? 1 : 0;
      },
-     // The peer turns the picture cubically onto a white target of the turned size.
+     // The peer turns the picture cubically onto a white target of the turned size. Ours gives
+     // a 24-bit result for an 8-bit picture too, so the peer first expands one channel to three.
      [](const cv::Mat& s, cv::Mat&) {
-         static cv::Mat turned[2];
-         cv::Mat& d = turned[s.channels() == 3];
-         d.create(kTurnedSide, kTurnedSide, s.type());
+         static cv::Mat expanded;
+         static cv::Mat turned;
+         const cv::Mat* source = &s;
+         if (s.channels() == 1) {
+             cv::cvtColor(s, expanded, cv::COLOR_GRAY2BGR);
+             source = &expanded;
+         }
+         turned.create(kTurnedSide, kTurnedSide, CV_8UC3);
          cv::Mat m = cv::getRotationMatrix2D({kSide / 2.0f, kSide / 2.0f}, 30.0, 1.0);
          m.at<double>(0, 2) += (kTurnedSide - kSide) / 2.0;
          m.at<double>(1, 2) += (kTurnedSide - kSide) / 2.0;
-         cv::warpAffine(s, d, m, d.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT,
+         cv::warpAffine(*source, turned, m, turned.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT,
                         cv::Scalar::all(255));
      },
      1.0, "-rotate 30"},
@@ -205,7 +212,7 @@ void runOpenCV(benchmark::State& state, const Operation* op, int depth) {
 
 // ImageMagick's time for the operation: the whole program less its fastest run that only reads.
 void runMagick(benchmark::State& state, const Operation* op, int depth) {
-    kfm::bench::runConvert(state, KFM_CONVERT_PROGRAM, pictures(depth).file, op->magick);
+    kfm::bench::runConvertProcessor(state, KFM_CONVERT_PROGRAM, pictures(depth).file, op->magick);
 }
 
 std::string caseName(const Operation& op, const char* who, int depth) {
@@ -230,13 +237,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     kfm::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nratios: ours / OpenCV called directly, ours / ImageMagick convert\n");
+    std::printf("\nratios of processor time: ours / OpenCV called directly, ours / ImageMagick "
+                "convert\n");
     for (int depth : {24, 8})
         for (const Operation& op : kOperations) {
-            auto time = [&](const char* who) { return reporter.time(caseName(op, who, depth)); };
+            auto time = [&](const char* who) { return reporter.cpuTime(caseName(op, who, depth)); };
             const double ours = time("ours");
             const double opencv = time("opencv");
-            const double magick = time("magick");
+            // Timed by hand: the processor time of the convert processes.
+            const double magick = reporter.time(caseName(op, "magick", depth));
             if (ours <= 0)
                 continue;
             std::printf("%-18s %2d bits  %7.2f ms   vs OpenCV %5.2fx", op.name, depth, ours,

@@ -14,6 +14,10 @@
 // - Composition: every frame of an animation composed in turn, one KPXRenderFrames call per
 //   frame as the editor's preview, strip and optimiser do, against giflib's slurped frames and a
 //   small compositor below (disposal 0..3, transparency); the time per frame is printed.
+// - A first load in a fresh process: every file loaded once by each side in a process of its
+//   own (this program started again, with the allocator's defaults), timed by the processor
+//   time of the load alone; the tiny frames also in a 64 x 48 screen, 1,000 and 10,000 of them.
+//   The other loads run in this process, where freed memory is kept (see main): a warm heap.
 // After the run the ratios (ours / giflib) of time and of size are printed.
 
 #include <benchmark/benchmark.h>
@@ -332,10 +336,11 @@ struct FileSet {
     std::string name;
     std::string what;
     std::string path;
-    bool save = false;    // also measured saving
-    bool memory = false;  // also measured the load's peak memory
-    bool compose = false; // also measured composing every frame
-    int frames = 0;       // frames of the file, where known when it is made
+    bool save = false;      // also measured saving
+    bool memory = false;    // also measured the load's peak memory
+    bool compose = false;   // also measured composing every frame
+    int frames = 0;         // frames of the file, where known when it is made
+    bool freshOnly = false; // loaded only in fresh processes
 };
 
 // The ImageMagick (and gifsicle) commands that make the files.
@@ -393,11 +398,14 @@ bench::ScratchFolder& scratch() {
 // ---- Many tiny frames, written with giflib
 
 constexpr int kTinyFrameCounts[] = {100, 1000, 5000};
+// Tiny frames placed about a 64 x 48 screen, loaded only in fresh processes.
+constexpr int kTinyScreenFrameCounts[] = {1000, 10000};
 
 // Frames of 9 x 8 in one global table of 256 grey-blue colours, each a shifted pattern; the
 // disposals go round 1, 1, 2, 3 and every odd frame has transparent index 0, so that every
 // road of the composition runs.
-bool writeTinyFrames(const std::string& path, int frames) {
+bool writeTinyFrames(const std::string& path, int frames, int screenWidth = 9,
+                     int screenHeight = 8) {
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
     if (!gif)
@@ -406,7 +414,7 @@ bool writeTinyFrames(const std::string& path, int frames) {
     for (int i = 0; i < 256; ++i)
         colors[i] = {GifByteType(i), GifByteType(i), GifByteType(255 - i)};
     ColorMapObject* map = GifMakeMapObject(256, colors);
-    bool ok = EGifPutScreenDesc(gif, 9, 8, 8, 0, map) == GIF_OK;
+    bool ok = EGifPutScreenDesc(gif, screenWidth, screenHeight, 8, 0, map) == GIF_OK;
     GifByteType pixels[9 * 8];
     for (int f = 0; ok && f < frames; ++f) {
         const int disposals[] = {1, 1, 2, 3};
@@ -417,7 +425,8 @@ bool writeTinyFrames(const std::string& path, int frames) {
         for (int i = 0; i < 9 * 8; ++i)
             pixels[i] = GifByteType((i * 7 + f * 13) % 251 + ((i + f) % 5 == 0 ? 0 : 1));
         ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_OK &&
-             EGifPutImageDesc(gif, 0, 0, 9, 8, false, nullptr) == GIF_OK &&
+             EGifPutImageDesc(gif, (f * 9) % (screenWidth - 8), (f * 8) % (screenHeight - 7), 9, 8,
+                              false, nullptr) == GIF_OK &&
              EGifPutLine(gif, pixels, 9 * 8) == GIF_OK;
     }
     GifFreeMapObject(map);
@@ -449,6 +458,17 @@ std::vector<FileSet>& fileSets() {
             }
             s.push_back({name, std::to_string(frames) + " frames of 9 x 8, one global table", path,
                          false, false, true, frames});
+        }
+        for (const int frames : kTinyScreenFrameCounts) {
+            const std::string name = "tiny" + std::to_string(frames) + "-screen";
+            const std::string path = scratch().file(name + ".gif");
+            if (!writeTinyFrames(path, frames, 64, 48)) {
+                std::fprintf(stderr, "could not make %s\n", name.c_str());
+                continue;
+            }
+            s.push_back({name,
+                         std::to_string(frames) + " frames of 9 x 8 in a 64 x 48 screen, one table",
+                         path, false, false, false, frames, true});
         }
         return s;
     }();
@@ -676,6 +696,58 @@ void composeGiflib(benchmark::State& state, std::size_t set) {
     DGifCloseFile(gif, &error);
 }
 
+// The processor seconds this process has used so far.
+double processorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Run in a process of its own with the allocator's defaults: loads the file once by `who` and
+// prints the processor seconds of the load and the frames it found.
+int measureFreshLoad(const std::string& who, const char* path) {
+    const double before = processorSeconds();
+    int frames = 0;
+    if (who == "ours") {
+        const KpxHandle chain = KPXLoadImageFramesOffset(path, 0, nullptr, nullptr);
+        frames = chain > 0 ? KPXGetImageFramesNum(chain) : 0;
+        const double seconds = processorSeconds() - before;
+        std::printf("%.9f %d\n", seconds, frames);
+        if (chain > 0)
+            KPXDeleteImage(chain);
+    } else {
+        int error = 0;
+        GifFileType* gif = DGifOpenFileName(path, &error);
+        if (gif && DGifSlurp(gif) == GIF_OK)
+            frames = gif->ImageCount;
+        const double seconds = processorSeconds() - before;
+        std::printf("%.9f %d\n", seconds, frames);
+        DGifCloseFile(gif, &error);
+    }
+    return frames > 0 ? 0 : 1;
+}
+
+// A first load in a fresh process per round, timed by the processor time of the load alone.
+void freshLoad(benchmark::State& state, std::size_t set, std::string who) {
+    const FileSet& f = fileSets()[set];
+    int frames = 0;
+    for (auto _ : state) {
+        const std::string command =
+            "/proc/" + std::to_string(::getpid()) + "/exe --fresh-load-of " + who + " " + f.path;
+        std::FILE* child = ::popen(command.c_str(), "r");
+        double seconds = 0;
+        if (!child || std::fscanf(child, "%lf %d", &seconds, &frames) != 2) {
+            state.SkipWithError("the loading process did not answer");
+            if (child)
+                ::pclose(child);
+            break;
+        }
+        ::pclose(child);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["frames"] = frames;
+}
+
 // The process's resident memory (VmRSS) or its peak (VmHWM), in KiB.
 long statusKiB(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -743,6 +815,8 @@ void loadPeakMemory(benchmark::State& state, std::size_t set, std::string who) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--peak-memory-of") == 0)
         return measurePeakMemory(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--fresh-load-of") == 0)
+        return measureFreshLoad(argv[2], argv[3]);
     // Freed memory stays with the process, so that every round of every benchmark (the
     // library's and giflib's alike) runs in a heap of the same kind, whichever ran before: the
     // allocator would otherwise move its thresholds by the largest block freed so far, and hand
@@ -762,6 +836,14 @@ int main(int argc, char** argv) {
     }
     for (std::size_t i = 0; i < fileSets().size(); ++i) {
         const FileSet& f = fileSets()[i];
+        for (const char* who : {"ours", "giflib"})
+            benchmark::RegisterBenchmark(("fresh/" + std::string(who) + "/" + f.name).c_str(),
+                                         freshLoad, i, who)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(5);
+        if (f.freshOnly)
+            continue;
         benchmark::RegisterBenchmark(("load/ours/" + f.name).c_str(), loadOurs, i)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("load/giflib/" + f.name).c_str(), loadGiflib, i)
@@ -801,7 +883,14 @@ int main(int argc, char** argv) {
             d.oursFile.size(), d.giflibFile.size(),
             double(d.oursFile.size()) / double(d.giflibFile.size()));
     for (const FileSet& f : fileSets()) {
-        std::printf("file %-12s load %.2fx", f.name.c_str(),
+        std::printf("file %-12s first load in a fresh process %.2fx (%.2f ms)", f.name.c_str(),
+                    reporter.manualTimeRatio("fresh/ours/" + f.name, "fresh/giflib/" + f.name),
+                    reporter.manualTimes["fresh/ours/" + f.name]);
+        if (f.freshOnly) {
+            std::printf("  (%s)\n", f.what.c_str());
+            continue;
+        }
+        std::printf("  load in a warm heap %.2fx",
                     reporter.timeRatio("load/ours/" + f.name, "load/giflib/" + f.name));
         if (f.save)
             std::printf(

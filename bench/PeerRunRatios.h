@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace kfm::bench {
 
 // Seconds the command took, or -1 when it failed.
@@ -40,6 +42,40 @@ inline void runConvert(benchmark::State& state, const std::string& convert, cons
     }
 }
 
+// The processor seconds that the waited-for child processes have used so far.
+inline double childProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The processor seconds the command used, or -1 when it failed.
+inline double processorSecondsOf(const std::string& command) {
+    const double before = childProcessorSeconds();
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    return childProcessorSeconds() - before;
+}
+
+// As runConvert, by the processor time the program used rather than the time it took, which on
+// a shared machine also counts the waits for a core.
+inline void runConvertProcessor(benchmark::State& state, const std::string& convert,
+                                const std::string& file, const std::string& options) {
+    const std::string program = convert + " -limit thread 1";
+    double readOnly = 1e9;
+    for (int i = 0; i < 3; ++i)
+        readOnly = std::min(readOnly, processorSecondsOf(program + " " + file + " null:"));
+    for (auto _ : state) {
+        const double whole = processorSecondsOf(program + " " + file + " " + options + " null:");
+        if (whole < 0 || readOnly < 0) {
+            state.SkipWithError("convert failed");
+            break;
+        }
+        state.SetIterationTime(std::max(whole - readOnly, 1e-6));
+    }
+}
+
 // The settings of a case timed by runConvert: three runs, each timed by hand, in milliseconds.
 inline benchmark::internal::Benchmark* asConvertCase(benchmark::internal::Benchmark* b) {
     return b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
@@ -53,10 +89,13 @@ public:
             if (run.error_occurred)
                 continue;
             const std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 medians[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration)
+                cpuMedians[name] = run.GetAdjustedCPUTime();
+            } else if (run.run_type == Run::RT_Iteration) {
                 times[name] = run.GetAdjustedRealTime();
+                cpuTimes[name] = run.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -67,9 +106,19 @@ public:
         return t == times.end() ? 0.0 : t->second;
     }
 
+    // The processor time of a case that runs in this process (not one timed by hand).
+    double cpuTime(const std::string& name) const {
+        if (const auto m = cpuMedians.find(name); m != cpuMedians.end())
+            return m->second;
+        const auto t = cpuTimes.find(name);
+        return t == cpuTimes.end() ? 0.0 : t->second;
+    }
+
 private:
     std::map<std::string, double> times;
     std::map<std::string, double> medians;
+    std::map<std::string, double> cpuTimes;
+    std::map<std::string, double> cpuMedians;
 };
 
 } // namespace kfm::bench

@@ -193,8 +193,9 @@ namespace {
 
 // A new image with a DIB section of its own (see KPXCreateImageFast); with heldForWriting it comes
 // held for writing by the caller.
-KpxHandle createImage(int width, int height, int depth, int clear, std::uint8_t fill,
-                      KpxImageRecord** heldForWriting) {
+KpxHandle createImage(int width, int height, int depth, int clear, kfm::gdi::PixelFill fill,
+                      KpxImageRecord** heldForWriting,
+                      const kfm::gdi::SharedColors& sharedColors = {}) {
     // Sizes are signed 16-bit values; an empty or negative size makes no image.
     const int w = static_cast<std::int16_t>(width);
     const int h = static_cast<std::int16_t>(height);
@@ -207,21 +208,23 @@ KpxHandle createImage(int width, int height, int depth, int clear, std::uint8_t 
     const std::int32_t infoSize = infoBlockSize(bpp, is565);
     void* bits = nullptr;
     std::uint8_t* info = nullptr;
-    HBITMAP bitmap =
-        kfm::gdi::createDibSectionWithInfo(infoHeader(w, h, bpp, is565), is565 ? kMask565 : nullptr,
-                                           static_cast<std::size_t>(infoSize), &bits, &info, fill);
+    HBITMAP bitmap = kfm::gdi::createDibSectionWithInfo(
+        infoHeader(w, h, bpp, is565), is565 ? kMask565 : nullptr,
+        static_cast<std::size_t>(infoSize), &bits, &info, fill, sharedColors);
     if (!bitmap)
         return 0;
-    // Both colour tables start zero; a cleared image gets the default table in both.
+    // Both colour tables start zero (or the section's is a shared one); a cleared image gets the
+    // default table in both.
     const bool defaultTable = clear && bpp <= 8;
     if (defaultTable) {
         RGBQUAD* colors = reinterpret_cast<BITMAPINFO*>(info)->bmiColors;
         kpx::writeDefaultColorTable(colors, bpp);
         SetDIBColorTable(bitmap, 0, static_cast<UINT>(tableSizeForDepth(bpp)), colors);
     }
-    // The DIB section's pixels are always written (zeros unless another byte is asked for), so
-    // an image is never handed out with undefined pixels, whether or not it was asked to be
-    // cleared. The record gets the bitmap as it is made, under one hold of the table lock.
+    // The DIB section's pixels are written (zeros unless another byte is asked for), so an image
+    // is never handed out with undefined pixels, whether or not it was asked to be cleared; only
+    // a loader that writes every byte itself has them left unwritten. The record gets the bitmap as
+    // it is made, under one hold of the table lock.
     const KpxHandle handle =
         kpx::newImageWithBitmap(bitmap, KpxInfoBlock(info, KpxInfoBlockDeleter{false}), infoSize,
                                 static_cast<std::uint8_t*>(bits), heldForWriting);
@@ -233,15 +236,19 @@ KpxHandle createImage(int width, int height, int depth, int clear, std::uint8_t 
 } // namespace
 
 KpxHandle KPXCreateImageFast(int width, int height, int depth, int clear) {
-    return createImage(width, height, depth, clear, 0, nullptr);
+    return createImage(width, height, depth, clear, kfm::gdi::PixelFill{0}, nullptr);
 }
 
 KpxHandle KPXCreateImageFilled(int width, int height, int depth, int clear, int value) {
-    return createImage(width, height, depth, clear, static_cast<std::uint8_t>(value), nullptr);
+    return createImage(width, height, depth, clear,
+                       kfm::gdi::PixelFill{static_cast<std::uint8_t>(value)}, nullptr);
 }
 
-KpxHandle kpx::createImageHeld(int width, int height, int depth, KpxImageRecord** held) {
-    return createImage(width, height, depth, 0, 0, held);
+KpxHandle kpx::createImageHeld(int width, int height, int depth, KpxImageRecord** held,
+                               const NewImageStart& start) {
+    const kfm::gdi::PixelFill fill =
+        start.pixels == NewPixels::Unwritten ? kfm::gdi::kPixelsUnwritten : kfm::gdi::PixelFill{0};
+    return createImage(width, height, depth, 0, fill, held, start.colors);
 }
 
 KpxHandle KPXCreateImageFromGlobal(HGLOBAL block) {
@@ -468,6 +475,109 @@ KpxHandle KPXCreateImageFrom(KpxHandle image, int reference) {
     target->rotateAngle = source->rotateAngle;
     target->explicitTransparency = explicitCopy;
     return result;
+}
+
+namespace {
+
+// Whether a copy of the image (copyImage) would have the same BITMAPINFO block and pixel memory:
+// the header a new image of its size and depth gets, its full colour table or 5-6-5 masks, and
+// pixels that are the whole of its bitmap's.
+bool hasNewImageLayout(const KpxImageRecord& record) {
+    if (!record.info || !record.bitmap || record.bits != record.bitmap->pixels)
+        return false;
+    const bool is565 = kpx::creationDepth(record) == kKpxDepth565;
+    const int bpp = is565 ? 16 : KpxNormalizeDepth(kpx::creationDepth(record));
+    if (bpp != record.bitCount() || record.infoSize != infoBlockSize(bpp, is565))
+        return false;
+    const BITMAPINFOHEADER expected = infoHeader(record.width(), record.height(), bpp, is565);
+    if (std::memcmp(&record.header(), &expected, sizeof expected) != 0 ||
+        record.bitmap->pixelBytes != expected.biSizeImage)
+        return false;
+    return !is565 || std::memcmp(record.info.get() + sizeof(BITMAPINFOHEADER), kMask565,
+                                 sizeof kMask565) == 0;
+}
+
+// Whether the frame's explicit transparency image, if any, is its own alone: a copy of the frame
+// would have a copy of it, which nothing else can change either.
+bool explicitImageIsOwn(const KpxImageRecord& record, KpxHandle frame) {
+    const std::int32_t plane = record.explicitTransparency;
+    if (plane == 0)
+        return true;
+    if (plane == frame)
+        return false;
+    const KpxImageRecord* planeRecord = KpxFindImage(plane);
+    return planeRecord && kpx::hasSingleReference(*planeRecord);
+}
+
+// The images a frame links to that a plain image does not have, released after its lock.
+struct DroppedLinks {
+    std::int32_t mask = 0;
+    std::int32_t derived = 0;
+    std::int32_t savedBackground = 0;
+};
+
+// Gives a lone frame the values of a new image: what KPXCreateImageFrom copies (pixels, colours,
+// transparent list, rotate angle, explicit transparency image) stays, the rest starts afresh.
+DroppedLinks dropFrameValues(KpxImageRecord& record) {
+    const DroppedLinks dropped{record.maskImage, record.derivedImage, record.savedBackground};
+    const KpxImageRecord fresh;
+    record.checksum = 0;
+    record.nextFrame = fresh.nextFrame;
+    record.frameOfAnimation = fresh.frameOfAnimation;
+    record.firstFrame = fresh.firstFrame;
+    record.maskImage = fresh.maskImage;
+    record.delay = fresh.delay;
+    record.left = fresh.left;
+    record.top = fresh.top;
+    record.screenWidth = fresh.screenWidth;
+    record.screenHeight = fresh.screenHeight;
+    record.disposal = fresh.disposal;
+    record.loopCount = fresh.loopCount;
+    record.name.reset();
+    record.comment.reset();
+    record.animationComment.reset();
+    record.textObject.reset();
+    record.controlObject.reset();
+    record.vectorObject.reset();
+    record.npImageObject.reset();
+    record.previousDisposal = fresh.previousDisposal;
+    record.previousRect = fresh.previousRect;
+    record.savedBackground = fresh.savedBackground;
+    record.composedFrame = fresh.composedFrame;
+    record.composedIndex = fresh.composedIndex;
+    record.composedVersion = fresh.composedVersion;
+    record.derivedImage = fresh.derivedImage;
+    return dropped;
+}
+
+} // namespace
+
+KpxHandle KPXTakeImageFrom(KpxHandle frame) {
+    if (!frame)
+        return 0;
+    DroppedLinks dropped;
+    {
+        kpx::ImageLock record(frame, kKpxWrite);
+        if (!record)
+            return 0;
+        const bool lone =
+            record->nextFrame == 0 && (record->firstFrame == 0 || record->firstFrame == frame) &&
+            kpx::hasSingleReference(*record.get()) && explicitImageIsOwn(*record.get(), frame);
+        if (lone && hasNewImageLayout(*record.get())) {
+            dropped = dropFrameValues(*record.get());
+            kpx::fillDibColorTable(*record.get());
+        } else {
+            record.unlock();
+            const KpxHandle copy = KPXCreateImageFrom(frame, 0);
+            KPXDeleteImage(frame);
+            return copy;
+        }
+    }
+    kpx::noteChainLinksChanged();
+    for (const std::int32_t linked : {dropped.mask, dropped.derived, dropped.savedBackground})
+        if (linked)
+            KPXDeleteImage(static_cast<KpxHandle>(linked));
+    return frame;
 }
 
 KpxHandle KPXCreateImageSeparateColor(KpxHandle image, int plate, int keep) {

@@ -5,6 +5,8 @@
 #include "Bitra5Testing.h"
 #include "ImageRecord.h"
 
+#include "gdi/DibSection.h"
+
 #include <cstdint>
 #include <utility>
 
@@ -22,10 +24,20 @@ int creationDepth(const KpxImageRecord& source);
 // section). 0 when the size is no image size or the creation fails. The source stays locked by
 // the caller.
 KpxHandle createImageLike(const KpxImageRecord& source, std::int64_t width, std::int64_t height);
+// What a loader's new image holds before the loader writes it: zeros, or whatever the memory
+// held, for a loader that writes every byte of every row before it hands the image out.
+enum class NewPixels { Zeroed, Unwritten };
+// How a loader's new image starts: its pixels, and its section's colour table, a zeroed one of
+// its own or a table it shares with other sections until its colours differ.
+struct NewImageStart {
+    NewPixels pixels = NewPixels::Zeroed;
+    kfm::gdi::SharedColors colors;
+};
 // KPXCreateImageFast(width, height, depth, 0) for a loader: the image comes held for writing by
 // the caller, *held its record (for an ImageLock to adopt), so that it is filled under the
 // same hold it was made with. 0 when the creation fails.
-KpxHandle createImageHeld(int width, int height, int depth, KpxImageRecord** held);
+KpxHandle createImageHeld(int width, int height, int depth, KpxImageRecord** held,
+                          const NewImageStart& start = {});
 // Pushes the record's colour table into its DIB section (KPXFillDIBColorTable for a record the
 // caller holds for writing).
 void fillDibColorTable(const KpxImageRecord& record);

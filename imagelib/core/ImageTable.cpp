@@ -497,6 +497,11 @@ void KpxInvalidateChecksum(KpxImageRecord* record) {
     record->checksum = 0;
 }
 
+bool kpx::hasSingleReference(const KpxImageRecord& record) {
+    std::lock_guard lock(table().mutex);
+    return record.referenceCount == 1;
+}
+
 int KpxLiveImageCount() {
     std::lock_guard lock(table().mutex);
     return table().liveCount;

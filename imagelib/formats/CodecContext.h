@@ -11,6 +11,7 @@
 #include "Bitra5.h"
 #include "ObjectRecords.h"
 #include "ResultCodes.h"
+#include "gdi/DibSection.h"
 
 // Row callback: the store-row callback of loads copies one row from the codec's buffer into the
 // image, the fetch-row callback of saves copies one image row into it. Rows count from the top
@@ -71,6 +72,13 @@ struct KpxCodecContext {
     // Load: 1 when the image data could not be decoded to the last pixel (the pixels it did not
     // give take the background index).
     std::int16_t dataIncomplete = 0;
+    // Load: 1 when the codec stores every row of the picture whole, padding included, before it
+    // reports success (rows its data does not reach take a fill value): the loader's new
+    // picture is then not cleared first.
+    std::int16_t storesWholeRows = 0;
+    // Load: the context's palette as a table that the new picture's section may share with
+    // others (256 entries, blue-green-red-0), or none.
+    kfm::gdi::SharedColors sharedColors;
     // Stream saves of a second image into the same BMI data: where the first image's directory
     // keeps its spare entry and where its data ends, counted from the start of that data (0 when
     // no first image was written). The BMI writer sets them; the save front end hands them on.

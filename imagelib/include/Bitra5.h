@@ -230,6 +230,14 @@ BITRA5_API KpxHandle KPXCreateImageFromBitmap(HBITMAP bitmap, HPALETTE palette);
 BITRA5_API KpxHandle KPXCreateImageAttach(HBITMAP bitmap, HPALETTE palette);
 BITRA5_API KpxHandle KPXCreateImageFromClipboard(HWND window);
 BITRA5_API KpxHandle KPXCreateImageFrom(KpxHandle image, int reference);
+// The picture of a loaded frame as an image of its own, the image KPXCreateImageFrom(frame, 0)
+// makes, without copying the pixels: a frame that is a chain of its own (after
+// KPXSplitAllImageFrame), has no other reference and the layout of a new image becomes that
+// image under its own handle, its frame values (place, delay, disposal, texts, object records,
+// screen size, loop count) and its cached mask dropped. Any other frame is copied and released.
+// Either way the caller's reference of the frame is used up; 0 for handle 0 or when memory is
+// short.
+BITRA5_API KpxHandle KPXTakeImageFrom(KpxHandle frame);
 BITRA5_API KpxHandle KPXCreateImageSeparateColor(KpxHandle image, int plate, int keep);
 BITRA5_API int KPXCopyImageToClipboard(HWND window, KpxHandle image, int format, int empty);
 

@@ -83,37 +83,40 @@ void fillColorTable(DibSection& section, const BITMAPINFO& info) {
     }
 }
 
-// Gives the section its pixels, every byte `fill`: in its own allocation at `inside`, or a block
-// apart. A block apart of zeros comes from calloc; one of another byte is written once.
-bool attachPixels(DibSection& section, std::uint8_t* inside, std::uint64_t bytes,
-                  std::uint8_t fill) {
+// Gives the section its pixels, every byte `fill` (or as they come, unwritten): in its own
+// allocation at `inside`, or a block apart. A block apart of zeros comes from calloc; one of
+// another byte is written once.
+bool attachPixels(DibSection& section, std::uint8_t* inside, std::uint64_t bytes, PixelFill fill) {
     if (section.pixelsApart) {
         section.pixels =
             static_cast<std::uint8_t*>(fill == 0 ? std::calloc(bytes, 1) : std::malloc(bytes));
         if (!section.pixels)
             return false;
         preferHugePages(section.pixels, bytes);
-        if (fill != 0)
-            std::memset(section.pixels, fill, bytes);
+        if (fill && *fill != 0)
+            std::memset(section.pixels, *fill, bytes);
     } else {
         section.pixels = inside;
-        std::memset(inside, fill, bytes);
+        if (fill)
+            std::memset(inside, *fill, bytes);
     }
     section.pixelBytes = bytes;
     return true;
 }
 
-// A section for header h with its pixel bytes all `fill` and room for infoBytes more
-// (*infoRoom); its colour table is left to the caller. Null when the header is unusable or
-// memory is short.
+// A section for header h with its pixel bytes all `fill` (or unwritten) and room for infoBytes
+// more (*infoRoom); its colour table is the shared one when given, else room left to the
+// caller. Null when the header is unusable or memory is short.
 DibSection* allocateSection(const BITMAPINFOHEADER& h, std::size_t infoBytes,
-                            std::uint8_t** infoRoom, std::uint8_t fill) {
+                            std::uint8_t** infoRoom, PixelFill fill,
+                            const SharedColors& shared = {}) {
     const std::uint64_t bytes = sectionPixelBytes(h);
     if (bytes == 0)
         return nullptr;
     const std::uint32_t colorCount = tableSize(h);
     const bool apart = bytes >= kPixelsApartFrom;
-    const SectionLayout layout = layoutOf(colorCount, infoBytes, bytes, apart);
+    const bool ownTable = !shared || colorCount == 0;
+    const SectionLayout layout = layoutOf(ownTable ? colorCount : 0, infoBytes, bytes, apart);
     auto* block = static_cast<std::uint8_t*>(std::malloc(layout.total));
     if (!block)
         return nullptr;
@@ -122,6 +125,10 @@ DibSection* allocateSection(const BITMAPINFOHEADER& h, std::size_t infoBytes,
     section->header.biSizeImage = static_cast<DWORD>(bytes);
     section->colorCount = colorCount;
     section->colors = reinterpret_cast<RGBQUAD*>(block + layout.table);
+    if (!ownTable) {
+        section->sharedColors = shared;
+        section->colors = const_cast<RGBQUAD*>(shared.get());
+    }
     section->pixelsApart = apart;
     if (!attachPixels(*section, block + layout.pixels, bytes, fill)) {
         section->~DibSection();
@@ -130,6 +137,18 @@ DibSection* allocateSection(const BITMAPINFOHEADER& h, std::size_t infoBytes,
     }
     *infoRoom = block + layout.info;
     return section;
+}
+
+// Gives a section that shares its colours a table of its own with the same colours.
+bool ownColors(DibSection& section) {
+    auto* own = static_cast<RGBQUAD*>(std::malloc(section.colorCount * sizeof(RGBQUAD)));
+    if (!own)
+        return false;
+    std::memcpy(own, section.colors, section.colorCount * sizeof(RGBQUAD));
+    section.colors = own;
+    section.colorsApart = true;
+    section.sharedColors.reset();
+    return true;
 }
 
 // An image's BITMAPINFO block of infoBytes: the header, then the masks or zeros.
@@ -150,24 +169,32 @@ void writeInfoBlock(std::uint8_t* block, std::size_t infoBytes, const BITMAPINFO
 
 HBITMAP createDibSectionWithInfo(const BITMAPINFOHEADER& header, const DWORD* masks,
                                  std::size_t infoBytes, void** bits, std::uint8_t** infoBlock,
-                                 std::uint8_t fill) {
+                                 PixelFill fill, const SharedColors& shared) {
     if (bits)
         *bits = nullptr;
     if (infoBlock)
         *infoBlock = nullptr;
     std::uint8_t* room = nullptr;
-    DibSection* section = allocateSection(header, infoBytes, &room, fill);
+    DibSection* section = allocateSection(header, infoBytes, &room, fill, shared);
     if (!section)
         return nullptr;
     if (masks)
         std::memcpy(section->bitfields, masks, sizeof(section->bitfields));
-    std::memset(section->colors, 0, section->colorCount * sizeof(RGBQUAD));
+    if (!section->sharedColors)
+        std::memset(section->colors, 0, section->colorCount * sizeof(RGBQUAD));
     writeInfoBlock(room, infoBytes, header, masks);
     if (infoBlock)
         *infoBlock = room;
     if (bits)
         *bits = section->pixels;
     return section;
+}
+
+SharedColors makeSharedColors(const RGBQUAD* colors, std::uint32_t count) {
+    std::shared_ptr<RGBQUAD[]> table(new (std::nothrow) RGBQUAD[count]);
+    if (table)
+        std::memcpy(table.get(), colors, count * sizeof(RGBQUAD));
+    return table;
 }
 
 } // namespace kfm::gdi
@@ -180,7 +207,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
     if (!info)
         return nullptr;
     std::uint8_t* unused = nullptr;
-    DibSection* section = kfm::gdi::allocateSection(info->bmiHeader, 0, &unused, 0);
+    DibSection* section =
+        kfm::gdi::allocateSection(info->bmiHeader, 0, &unused, kfm::gdi::PixelFill{0});
     if (!section)
         return nullptr;
     kfm::gdi::fillColorTable(*section, *info);
@@ -194,6 +222,8 @@ BOOL DeleteBitmap(HBITMAP bitmap) {
         return FALSE;
     if (bitmap->pixelsApart)
         std::free(bitmap->pixels);
+    if (bitmap->colorsApart)
+        std::free(bitmap->colors);
     bitmap->~DibSection();
     std::free(bitmap);
     return TRUE;
@@ -229,6 +259,13 @@ UINT SetDIBColorTable(HBITMAP bitmap, UINT start, UINT count, const RGBQUAD* col
     if (!bitmap || !colors || start >= bitmap->colorCount)
         return 0;
     const UINT n = std::min(count, bitmap->colorCount - start);
+    // A shared table given its own colours stays shared; other colours need a table of its own.
+    if (bitmap->sharedColors) {
+        if (std::memcmp(bitmap->colors + start, colors, n * sizeof(RGBQUAD)) == 0)
+            return n;
+        if (!kfm::gdi::ownColors(*bitmap))
+            return 0;
+    }
     std::memcpy(bitmap->colors + start, colors, n * sizeof(RGBQUAD));
     return n;
 }

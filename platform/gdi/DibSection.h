@@ -4,11 +4,19 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 #include "types/Export.h"
 #include "types/Win32Types.h"
 
 namespace kfm::gdi {
+
+// A colour table that sections share while their tables are the same, such as the frames of an
+// animation in the file's one table: a section that is given other colours gets a table of its
+// own then (copy on write), so a section's colours still change only through SetDIBColorTable.
+// It holds at least the entries of every section that shares it.
+using SharedColors = std::shared_ptr<const RGBQUAD[]>;
 
 // A section is one allocation: this record, its colour table, an image's BITMAPINFO block
 // (see createDibSectionWithInfo) and, for all but large sections, its pixels. Large pixel
@@ -19,11 +27,18 @@ struct DibSection {
     BITMAPINFOHEADER header{};
     DWORD bitfields[3]{};
     std::uint32_t colorCount = 0;
-    RGBQUAD* colors = nullptr; // colorCount entries
+    RGBQUAD* colors = nullptr; // colorCount entries; read only while they are sharedColors'
+    SharedColors sharedColors; // the shared table `colors` lie in, if any
+    bool colorsApart = false;  // `colors` are a malloc block of their own (made from a shared one)
     std::uint8_t* pixels = nullptr;
     std::size_t pixelBytes = 0;
     bool pixelsApart = false; // the pixels are a calloc block of their own
 };
+
+// The value every pixel byte of a new section starts with, or none for a caller that writes
+// every byte (padding included) before anything reads one: its pixels are not cleared first.
+using PixelFill = std::optional<std::uint8_t>;
+inline constexpr PixelFill kPixelsUnwritten = std::nullopt;
 
 // Bytes of one row: width x bits rounded up to whole 32-bit words. Computed in 64 bits so wide
 // images never wrap; 0 for a negative width or depth.
@@ -34,11 +49,16 @@ KFM_PLATFORM_API std::uint32_t dibRowBytes(std::int32_t width, std::int32_t bits
 // until the section is deleted): the header, then the bit-field masks of a BI_BITFIELDS header
 // (masks, three of them) or the zeroed colour table, infoBytes in all. An image then costs no
 // allocation for its block, and each of its two tables is written once. Every pixel byte is
-// `fill`, written once.
+// `fill`, written once (or left to the caller, see PixelFill). With shared colours the section's
+// table is that shared table rather than a zeroed one of its own.
 KFM_PLATFORM_API HBITMAP createDibSectionWithInfo(const BITMAPINFOHEADER& header,
                                                   const DWORD* masks, std::size_t infoBytes,
                                                   void** bits, std::uint8_t** infoBlock,
-                                                  std::uint8_t fill = 0);
+                                                  PixelFill fill = 0,
+                                                  const SharedColors& shared = {});
+
+// A shared table of the given colours; null when memory is short.
+KFM_PLATFORM_API SharedColors makeSharedColors(const RGBQUAD* colors, std::uint32_t count);
 
 } // namespace kfm::gdi
 

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -108,6 +109,17 @@ void reportObjectsNotDrawn(const char* path, const std::vector<int>& frames) {
                                  {path, frameNumbers(frames)});
 }
 
+// The frames of a chain in order, walked once (as far as the library counts them).
+std::vector<KpxHandle> framesOfChain(KpxHandle chain) {
+    const auto count = static_cast<std::size_t>(std::max<int>(KPXGetImageFramesNum(chain), 0));
+    std::vector<KpxHandle> frames;
+    frames.reserve(count);
+    for (KpxHandle frame = chain; frame && frames.size() < count;
+         frame = KPXGetImageFramesImage(frame, 1))
+        frames.push_back(frame);
+    return frames;
+}
+
 bool hasGradedTransparency(KpxHandle image) {
     const KpxHandle plane = KPXGetImageTransparentImageEx(image);
     return plane && KPXbpp(plane) == 8;
@@ -131,14 +143,18 @@ int importThroughLibrary(CGIFAnimDoc& doc, const char* path, const KpxFileInfo& 
     if (animateInfo)
         KPXGetAnimateInfo(chain, animateInfo);
     std::string report;
-    const int count = KPXGetImageFramesNum(chain);
-    for (int i = 0; i < count; ++i) {
-        const KpxHandle chainFrame = KPXGetImageFramesImage(chain, i);
-        const KpxHandle image = KPXCreateImageFrom(chainFrame, 0);
-        if (!image)
-            continue;
+    // The loaded pictures become the frames' images: the chain is split, each frame's values are
+    // read, and the library turns the frame into a plain image without copying its pixels.
+    const std::vector<KpxHandle> chainFrames = framesOfChain(chain);
+    KPXSplitAllImageFrame(chain);
+    for (std::size_t i = 0; i < chainFrames.size(); ++i) {
         FrameInfo info{};
-        KPXGetImageFramesInfo(chainFrame, &info);
+        KPXGetImageFramesInfo(chainFrames[i], &info);
+        const KpxHandle image = KPXTakeImageFrom(chainFrames[i]);
+        if (!image) {
+            FreeFrameParts(info, 0);
+            continue;
+        }
         if (info.textObject) {
             std::string substitution;
             if (importReaders().SubstituteFont(info.textObject->font, substitution))
@@ -157,7 +173,6 @@ int importThroughLibrary(CGIFAnimDoc& doc, const char* path, const KpxFileInfo& 
         FreeFrameParts(info, 0);
         KPXDeleteImage(image);
     }
-    KPXDeleteImage(chain);
 
     int result = kImportDone;
     std::vector<int> notDrawn;

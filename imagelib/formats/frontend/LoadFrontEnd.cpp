@@ -180,7 +180,11 @@ template <typename Load> KpxHandle loadIntoNewImage(KpxCodecContext& context, co
         return 0;
     // The image comes held for writing: it is made, filled and given its table under one hold.
     KpxImageRecord* held = nullptr;
-    const KpxHandle image = kpx::createImageHeld(context.width, context.height, depth, &held);
+    const kpx::NewImageStart start{context.storesWholeRows ? kpx::NewPixels::Unwritten
+                                                           : kpx::NewPixels::Zeroed,
+                                   context.sharedColors};
+    const KpxHandle image =
+        kpx::createImageHeld(context.width, context.height, depth, &held, start);
     if (!image)
         return 0;
     KpxResult result = kKpxBadData;

@@ -130,6 +130,10 @@ void readExtension(SourceReader& in, ExtensionVisitor& visitor, BlockListWriter*
         return;
     }
     case kCommentLabel: {
+        if (!list && !visitor.takesComments()) {
+            skipChain(in);
+            return;
+        }
         std::string text = joinSubBlocks(takeChain(in));
         if (list)
             list->add(BlockKind::Comment, start, size(), 0, 0, 0, listedComment(text));
@@ -182,6 +186,7 @@ void readColorTable(std::span<const std::uint8_t> table, std::array<std::uint8_t
 // The scanner's own view of the extensions: the graphic control and the looping block.
 class ScanState final : public ExtensionVisitor {
 public:
+    bool takesComments() const override { return false; }
     void graphicControl(const GraphicControl& c, std::uint8_t) override { control = c; }
     void application(const ApplicationBlock& block) override {
         if (!identifierIs(block.identifier, "NETSCAPE2.0"))

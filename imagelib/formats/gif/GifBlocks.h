@@ -71,6 +71,8 @@ class ExtensionVisitor {
 public:
     virtual ~ExtensionVisitor() = default;
     virtual void graphicControl(const GraphicControl&, std::uint8_t packed) {}
+    // Whether comment() wants the texts: a visitor that takes none spares joining them.
+    virtual bool takesComments() const { return true; }
     virtual void comment(std::string text) {}
     virtual void application(const ApplicationBlock&) {}
 };

@@ -35,6 +35,9 @@ struct OpenedGif {
     GifFileIndex index;
     // For each frame of the index, whether the file's budget lets it load (admittedFrames).
     std::vector<bool> admitted;
+    // The file's table as one that the pictures of the frames without a table of their own
+    // share in their sections.
+    kfm::gdi::SharedColors globalColors;
 
     // The bytes from `from` up to `to`; fewer when the file ends before.
     std::vector<std::uint8_t> bytes(std::uint64_t from, std::uint64_t to) const {
@@ -81,6 +84,14 @@ std::vector<bool> admittedFrames(const GifFileIndex& index, const kpx::DecodeLim
     return admitted;
 }
 
+// A palette of red, green, blue as a shared table of blue, green, red, 0 entries.
+kfm::gdi::SharedColors sharedTableOf(const std::array<std::uint8_t, 768>& palette) {
+    std::array<RGBQUAD, 256> table;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = RGBQUAD{palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0};
+    return kfm::gdi::makeSharedColors(table.data(), static_cast<std::uint32_t>(table.size()));
+}
+
 // The file and its scan: those the calling thread's file session keeps, else opened and scanned
 // now (and kept by the session when there is one). Null when the file cannot be opened.
 std::shared_ptr<const OpenedGif> openGif(const char* path, std::int32_t offset) {
@@ -99,6 +110,7 @@ std::shared_ptr<const OpenedGif> openGif(const char* path, std::int32_t offset) 
     else
         opened->index.status = CodecStatus::Damaged;
     opened->admitted = admittedFrames(opened->index, kpx::kDefaultDecodeLimits);
+    opened->globalColors = sharedTableOf(opened->index.palette);
     ++scans;
     if (session)
         session->keep(ScanKey(offset).view(), opened);
@@ -168,6 +180,8 @@ KpxResult fillContextFromScan(KpxCodecContext& context, const OpenedGif& file,
     context.backgroundIndex = index.background;
     context.bitsPerPixel = static_cast<std::int16_t>(index.bits);
     context.flags = 0;
+    // The load packs every row whole and fills the rows the data misses (loadFrame).
+    context.storesWholeRows = 1;
     setPalette(context, index.palette);
     const auto wanted = static_cast<std::size_t>(std::max<int>(context.frameNumber, 0));
     if (wanted < index.frames.size()) {
@@ -182,6 +196,8 @@ KpxResult fillContextFromScan(KpxCodecContext& context, const OpenedGif& file,
         if (f.localTableBits != 0) {
             setPalette(context, paletteOf(file, f));
             context.bitsPerPixel = static_cast<std::int16_t>(f.localTableBits);
+        } else {
+            context.sharedColors = file.globalColors;
         }
         const std::int64_t dataSize =
             std::int64_t{context.bitsPerPixel} * ((f.width + 7) / 8) * f.height;

@@ -365,3 +365,65 @@ TEST(DeviceContext, TrueColourShrinksTakeThePaintersPixels) {
         EXPECT_EQ(std::memcmp(target.bits, expected.data(), expected.size()), 0) << c.name;
     }
 }
+
+namespace {
+
+std::vector<RGBQUAD> colorTableOf(HBITMAP bitmap) {
+    std::vector<RGBQUAD> colors(256);
+    colors.resize(GetDIBColorTable(bitmap, 0, 256, colors.data()));
+    return colors;
+}
+
+bool sameColors(const std::vector<RGBQUAD>& a, const std::vector<RGBQUAD>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(RGBQUAD)) == 0;
+}
+
+} // namespace
+
+// Sections made on one shared table read its colours; setting the same colours keeps them
+// shared, other colours give that section a table of its own and leave the others as they were,
+// and the table outlives any order of deletes.
+TEST(DibSection, SharedColourTablesAreCopiedOnWrite) {
+    std::vector<RGBQUAD> grey(256);
+    for (int i = 0; i < 256; ++i)
+        grey[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    kfm::gdi::SharedColors shared = kfm::gdi::makeSharedColors(grey.data(), 256);
+    ASSERT_TRUE(shared);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 9;
+    header.biHeight = 8;
+    header.biPlanes = 1;
+    header.biBitCount = 8;
+    std::vector<HBITMAP> sections;
+    for (int bits : {8, 8, 4}) {
+        header.biBitCount = static_cast<WORD>(bits);
+        void* pixels = nullptr;
+        std::uint8_t* info = nullptr;
+        sections.push_back(
+            kfm::gdi::createDibSectionWithInfo(header, nullptr, 40, &pixels, &info, 0, shared));
+        ASSERT_NE(sections.back(), nullptr);
+    }
+    shared.reset();
+    EXPECT_TRUE(sameColors(colorTableOf(sections[0]), grey));
+    EXPECT_TRUE(sameColors(colorTableOf(sections[2]),
+                           std::vector<RGBQUAD>(grey.begin(), grey.begin() + 16)));
+    EXPECT_EQ(sections[0]->colors, sections[1]->colors);
+
+    EXPECT_EQ(SetDIBColorTable(sections[1], 0, 256, grey.data()), 256u);
+    EXPECT_EQ(sections[0]->colors, sections[1]->colors) << "the same colours stay shared";
+
+    const RGBQUAD red{0, 0, 255, 0};
+    EXPECT_EQ(SetDIBColorTable(sections[1], 5, 1, &red), 1u);
+    EXPECT_NE(sections[0]->colors, sections[1]->colors);
+    std::vector<RGBQUAD> changed = grey;
+    changed[5] = red;
+    EXPECT_TRUE(sameColors(colorTableOf(sections[1]), changed));
+    EXPECT_TRUE(sameColors(colorTableOf(sections[0]), grey));
+
+    EXPECT_TRUE(DeleteBitmap(sections[0]));
+    EXPECT_TRUE(sameColors(colorTableOf(sections[2]),
+                           std::vector<RGBQUAD>(grey.begin(), grey.begin() + 16)));
+    EXPECT_TRUE(DeleteBitmap(sections[1]));
+    EXPECT_TRUE(DeleteBitmap(sections[2]));
+}

@@ -14,6 +14,7 @@
 #include "ImageCreation.h"
 #include "ImageTable.h"
 #include "LoadFrontEnd.h"
+#include "PackedRows.h"
 #include "StillImageSupport.h"
 
 namespace {
@@ -79,6 +80,36 @@ TEST_P(BmiRoundTrip, EveryRoadKeepsPixelsListAndAngle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, BmiRoundTrip, ::testing::Values(1, 4, 8, 24));
+
+// Rows of 1 and 4 bits are stored as they come packed: the pixels as saved, and after the last
+// pixel (in its own byte too) the padding of the fill index 0, set bits at 1 bit a pixel.
+TEST(BmiRows, PackedRowsKeepTheirPixelsAndPadAfterThem) {
+    for (const int depth : {1, 4}) {
+        SCOPED_TRACE(depth);
+        const KpxHandle image = pictureWithExtras(depth);
+        const kfm::test::TempDir dir;
+        const std::string path = dir.file("rows.bmi");
+        ASSERT_EQ(KPXSaveImage(image, path.c_str(), kBmi, 0, 0, nullptr), 1);
+        const KpxHandle back = KPXLoadImage(nullptr, path.c_str(), nullptr);
+        ASSERT_NE(back, 0);
+        const int width = KPXWidth(back);
+        const int stride = KPXGetScanBytes(back);
+        const std::uint8_t padding = depth == 1 ? 0xFF : 0x00;
+        for (int y = 0; y < KPXHeight(back); ++y) {
+            const std::uint8_t* row = KPXGetBits(back) + y * stride;
+            const std::uint8_t* saved = KPXGetBits(image) + y * stride;
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(kpx::indexAt(row, x, depth), kpx::indexAt(saved, x, depth)) << x;
+            const int pixelsPerByte = 8 / depth;
+            for (int x = width; x < stride * pixelsPerByte; ++x)
+                ASSERT_EQ(kpx::indexAt(row, x, depth),
+                          kpx::indexAt(&padding, x % pixelsPerByte, depth))
+                    << "row " << y << " past the pixels at " << x;
+        }
+        KPXDeleteImage(back);
+        KPXDeleteImage(image);
+    }
+}
 
 // Rows of 32-bit images keep their fourth byte in the file; the core loader hands the picture
 // out in 24 bits like every other 32-bit file.

@@ -5,8 +5,10 @@
 #include "ImageTable.h"
 #include "MultiFrameFiles.h"
 #include "ObjectRecordBytes.h"
+#include "TransparentEntries.h"
 
 #include "TestSupport.h"
+#include "gdi/DibSection.h"
 
 #include <gtest/gtest.h>
 
@@ -261,3 +263,115 @@ TEST(GifAnimationLoad, MissingOrDamagedFilesLoadNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// What a plain image made from a frame shows through the interface: its block, pixels and DIB
+// colour table, and the frame values a plain image has.
+struct PlainImageView {
+    std::vector<std::uint8_t> infoBlock;
+    std::vector<std::uint8_t> pixels;
+    std::vector<RGBQUAD> dibColors;
+    int screenWidth = 0;
+    int repeatCycle = 0;
+    FrameInfo info{};
+
+    explicit PlainImageView(KpxHandle image) {
+        const auto* block = reinterpret_cast<const std::uint8_t*>(KPXGetBitmapInfoHeader(image));
+        const int colors = KPXbpp(image) <= 8 ? 1 << KPXbpp(image) : 0;
+        infoBlock.assign(block, block + sizeof(BITMAPINFOHEADER) + 4 * colors);
+        pixels.assign(KPXGetBits(image), KPXGetBits(image) + KPXSizeImage(image));
+        dibColors.resize(static_cast<std::size_t>(colors));
+        GetDIBColorTable(KPXGetBitmap(image), 0, static_cast<UINT>(colors), dibColors.data());
+        screenWidth = KPXWidthFrameScreen(image);
+        repeatCycle = KPXGetImagesRepeatCycle(image);
+        KPXGetImageFramesInfo(image, &info);
+    }
+    ~PlainImageView() { kfm::test::freeFrameInfo(info); }
+};
+
+void expectSameImage(const PlainImageView& taken, const PlainImageView& copied) {
+    EXPECT_EQ(taken.infoBlock, copied.infoBlock);
+    EXPECT_EQ(taken.pixels, copied.pixels);
+    EXPECT_EQ(std::memcmp(taken.dibColors.data(), copied.dibColors.data(),
+                          taken.dibColors.size() * sizeof(RGBQUAD)),
+              0);
+    EXPECT_EQ(taken.screenWidth, copied.screenWidth);
+    EXPECT_EQ(taken.repeatCycle, copied.repeatCycle);
+    EXPECT_EQ(taken.info.left, copied.info.left);
+    EXPECT_EQ(taken.info.delay, copied.info.delay);
+    EXPECT_EQ(taken.info.disposal, copied.info.disposal);
+    EXPECT_EQ(taken.info.transparency, copied.info.transparency);
+    EXPECT_EQ(taken.info.comment, nullptr);
+    EXPECT_EQ(taken.info.name, nullptr);
+    EXPECT_EQ(taken.info.textObject, nullptr);
+    EXPECT_EQ(taken.info.npImageObject, nullptr);
+}
+
+} // namespace
+
+// The loaded frames taken over as images look exactly like copies of them, keep their handles
+// and pixel memory, and leave no image behind.
+TEST_F(GifAnimationRoundTrip, TakenFramesAreTheirCopiesWithoutCopying) {
+    makeChain();
+    const std::string path = dir.file("taken.gif");
+    ASSERT_EQ(KPXSaveImageFrames(saved, path.c_str(), formatNumber(FormatId::Gif), 0x604, 70,
+                                 nullptr, nullptr),
+              1);
+    const int before = KpxLiveImageCount();
+    loaded = KPXLoadImageFramesOffset(path.c_str(), 0, nullptr, nullptr);
+    ASSERT_GT(loaded, 0);
+    std::vector<KpxHandle> frames;
+    for (int i = 0; i < KPXGetImageFramesNum(loaded); ++i)
+        frames.push_back(KPXGetImageFramesImage(loaded, i));
+    ASSERT_EQ(frames.size(), 3u);
+    // One frame carries a transparent colour, which a copy keeps too.
+    const KpxTransparentEntry entry{0, 0, 7, 0, kKpxTransparentIndex, 0, 0};
+    ASSERT_EQ(KPXSetImageTransparent(frames[1], &entry, 1), 1);
+    ASSERT_EQ(KPXSplitAllImageFrame(loaded), 1);
+    loaded = 0;
+    for (const KpxHandle frame : frames) {
+        SCOPED_TRACE(frame);
+        const KpxHandle copy = KPXCreateImageFrom(frame, 0);
+        const PlainImageView copied(copy);
+        const std::uint8_t* pixels = KPXGetBits(frame);
+        const KpxHandle taken = KPXTakeImageFrom(frame);
+        ASSERT_EQ(taken, frame);
+        EXPECT_EQ(KPXGetBits(taken), pixels);
+        expectSameImage(PlainImageView(taken), copied);
+        EXPECT_EQ(KPXCompareImages(taken, copy), 1);
+        KPXDeleteImage(copy);
+        KPXDeleteImage(taken);
+    }
+    EXPECT_EQ(KpxLiveImageCount(), before);
+}
+
+// A frame still in a chain, or one with another reference, is copied: the chain and the other
+// holder keep what they had.
+TEST_F(GifAnimationRoundTrip, SharedOrChainedFramesAreCopied) {
+    makeChain();
+    const std::string path = dir.file("shared.gif");
+    ASSERT_EQ(KPXSaveImageFrames(saved, path.c_str(), formatNumber(FormatId::Gif), 0, 0, nullptr,
+                                 nullptr),
+              1);
+    loaded = KPXLoadImageFramesOffset(path.c_str(), 0, nullptr, nullptr);
+    ASSERT_GT(loaded, 0);
+    const KpxHandle last = KPXGetImageFramesImage(loaded, 2);
+    ASSERT_EQ(KPXCreateImageFrom(last, 1), last);
+    const KpxHandle lastCopy = KPXTakeImageFrom(last);
+    ASSERT_NE(lastCopy, 0);
+    EXPECT_NE(lastCopy, last);
+    EXPECT_EQ(KPXCompareImages(lastCopy, last), 1);
+    EXPECT_EQ(KPXGetImageFramesNum(loaded), 3) << "the chain keeps its frame";
+    KPXDeleteImage(lastCopy);
+
+    const int live = KpxLiveImageCount();
+    const KpxHandle firstCopy = KPXTakeImageFrom(loaded);
+    loaded = 0;
+    ASSERT_NE(firstCopy, 0);
+    EXPECT_EQ(KPXGetImageFramesNum(firstCopy), 1);
+    // The chain went with its first frame; the copy is the one image left of it.
+    EXPECT_EQ(KpxLiveImageCount(), live - 3 + 1);
+    KPXDeleteImage(firstCopy);
+    EXPECT_EQ(KPXTakeImageFrom(0), 0);
+}

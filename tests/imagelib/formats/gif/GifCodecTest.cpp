@@ -685,6 +685,91 @@ TEST_F(GifCodec, DamagedDataGivesBackgroundRowsAndMissingFramesFail) {
     EXPECT_EQ(KpxLoadImageCore(nullptr, path.c_str(), 0, 5, &context, -1, nullptr), 0);
 }
 
+// A loaded picture is not cleared before its rows are stored, so the load writes every byte of
+// every row itself: the padding takes the background index (set bits at 1 bit a pixel), in the
+// rows the data reaches and in those it does not.
+TEST_F(GifCodec, LoadsWriteThePaddingOfEveryRow) {
+    struct Case {
+        int bits;
+        bool interlaced;
+        bool cut;
+    };
+    for (const Case c :
+         {Case{8, false, false}, Case{8, true, true}, Case{3, false, true}, Case{1, true, false}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.bits << " bits, interlaced " << c.interlaced << ", cut " << c.cut);
+        constexpr int kWidth = 5;
+        constexpr int kHeight = 7;
+        const int background = (1 << c.bits) - 1;
+        Bytes f = header(kWidth, kHeight, c.bits);
+        f[11] = static_cast<std::uint8_t>(background);
+        descriptor(f, 0, 0, kWidth, kHeight, c.interlaced ? 0x40 : 0);
+        Bytes pixels(kWidth * kHeight);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<std::uint8_t>(i % static_cast<std::size_t>(background));
+        Bytes data;
+        kpx::gif::encodeLzwImage(
+            pixels, kWidth, kHeight, c.bits,
+            c.interlaced ? kpx::gif::RowOrder::Interlaced : kpx::gif::RowOrder::Sequential, data);
+        if (c.cut) { // the code size and one sub-block of two bytes
+            data.resize(4);
+            data[1] = 2;
+            data.push_back(0);
+        }
+        f.insert(f.end(), data.begin(), data.end());
+        f.push_back(0x3B);
+        kfm::test::writeFileBytes(path, f);
+        const KpxHandle image = KPXLoadImage(nullptr, path.c_str(), nullptr);
+        ASSERT_GT(image, 0);
+        const int depth = KPXbpp(image);
+        const int stride = KPXGetScanBytes(image);
+        const int used = (kWidth * depth + 7) / 8;
+        const int padding = depth == 1 ? 0xFF : depth == 4 ? background * 0x11 : background;
+        const std::uint8_t* bits = KPXGetBits(image);
+        for (int row = 0; row < kHeight; ++row)
+            for (int at = used; at < stride; ++at)
+                EXPECT_EQ(bits[row * stride + at], padding) << "row " << row << " byte " << at;
+        KPXDeleteImage(image);
+    }
+}
+
+// The frames in the file's table share one colour table in their sections, a frame with a
+// table of its own has its own, and a frame whose colours are changed gets its own then: the
+// other frames keep theirs.
+TEST_F(GifCodec, FramesInTheFilesTableShareItUntilOneChanges) {
+    Bytes f = header(4, 2, 8);
+    const Bytes pixels(8, 3);
+    for (int i = 0; i < 3; ++i) {
+        const bool localTable = i == 2;
+        descriptor(f, 0, 0, 4, 2, localTable ? 0x87 : 0);
+        if (localTable)
+            for (int k = 0; k < 256 * 3; ++k)
+                f.push_back(static_cast<std::uint8_t>(255 - k / 3));
+        kpx::gif::encodeLzwImage(pixels, 4, 2, 8, kpx::gif::RowOrder::Sequential, f);
+    }
+    f.push_back(0x3B);
+    kfm::test::writeFileBytes(path, f);
+    const KpxHandle chain = KPXLoadImageFramesOffset(path.c_str(), 0, nullptr, nullptr);
+    ASSERT_GT(chain, 0);
+    ASSERT_EQ(KPXGetImageFramesNum(chain), 3);
+    HBITMAP sections[3];
+    for (int i = 0; i < 3; ++i)
+        sections[i] = KPXGetBitmap(KPXGetImageFramesImage(chain, i));
+    EXPECT_EQ(sections[0]->colors, sections[1]->colors);
+    EXPECT_NE(sections[0]->colors, sections[2]->colors);
+    EXPECT_EQ(sections[2]->colors[0].rgbRed, 255);
+    EXPECT_EQ(sections[1]->colors[3].rgbRed, 3);
+
+    const KpxHandle second = KPXGetImageFramesImage(chain, 1);
+    KPXGetBitmapInfoHeader(second)->bmiColors[3] = RGBQUAD{1, 2, 3, 0};
+    ASSERT_EQ(KPXFillDIBColorTable(second), 1);
+    EXPECT_NE(sections[0]->colors, sections[1]->colors);
+    EXPECT_EQ(sections[1]->colors[3].rgbGreen, 2);
+    EXPECT_EQ(sections[1]->colors[3].rgbBlue, 1);
+    EXPECT_EQ(sections[0]->colors[3].rgbBlue, 3) << "the first frame keeps the file's colours";
+    KPXDeleteImage(chain);
+}
+
 TEST_F(GifCodec, DetailsNeverWritePastTheCallersArray) {
     Bytes f = header(2, 2, 1);
     for (int i = 0; i < 30; ++i)
