@@ -1,8 +1,8 @@
 // Stand-in for the outside export dialog library. Its dialog lets the user pick the file name
 // and the format of the exported picture among the library's export formats; the program shows
 // it (platform/exportdialog). On OK the record gets the chosen format, a path whose extension
-// belongs to that format, and a depth the format holds; the size and the conversion settings
-// stay as the program set them.
+// belongs to that format, a depth the format holds and a compression word the format reads as
+// the conversion settings mean it; the size and those settings stay as the program set them.
 
 #include "Bitra5.h"
 #include "exportdialog/ExportDialog.h"
@@ -61,6 +61,17 @@ std::int32_t depthForFormat(std::int32_t formatId, std::int32_t bits) {
     }
 }
 
+// The JPEG writer reads compression word 1 as "one grey component": a JPEG is grey only when the
+// conversion makes the picture grey, whatever word the settings carried for other formats.
+constexpr std::int32_t kJpegGreyWord = 1;
+constexpr std::int32_t kJpegColourWord = 0;
+
+std::int32_t compressionForFormat(std::int32_t formatId, const ExportDialogRecord& record) {
+    if (formatId != 90)
+        return record.compress;
+    return record.grayScale ? kJpegGreyWord : kJpegColourWord;
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int
@@ -84,5 +95,6 @@ DoDlgExportBmp(HWND parent, ExportDialogRecord* record, const char* title) {
     std::memcpy(record->path, path.data(), path.size());
     record->formatId = format->id;
     record->bitsPerPixel = depthForFormat(format->id, record->bitsPerPixel);
+    record->compress = compressionForFormat(format->id, *record);
     return 1;
 }

@@ -198,14 +198,15 @@ TEST_F(FrameExport, TheConversionRoadCountsAsSavedOnlyWhenAFileWasWritten) {
         int answer; // to the conversion question
         std::function<int(ExportFormatChoice&)> script;
         std::string written; // "" when nothing is
+        int writtenBits = 0; // a colour JPEG reads as 24 bits, a grey one as 8
     };
     const Case cases[] = {
         {"question answered No", IDCANCEL, chooses(asked, 90), ""},
         {"Chooser5 cancelled", IDYES_, nullptr, ""},
         {"the export fails", IDYES_, chooses(files.file("no/folder/frame.png"), 100), ""},
-        {"converted to JPEG", IDYES_, chooses(asked, 90), asked},
+        {"converted to JPEG", IDYES_, chooses(asked, 90), asked, 24},
         {"another name and format", IDYES_, chooses(files.file("other.jpg"), 100),
-         files.file("other.png")},
+         files.file("other.png"), 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,6 +217,7 @@ TEST_F(FrameExport, TheConversionRoadCountsAsSavedOnlyWhenAFileWasWritten) {
             KpxFileInfo info{};
             ASSERT_EQ(KPXGetInfoFile(c.written.c_str(), &info), 1);
             EXPECT_EQ(info.width, 24);
+            EXPECT_EQ(info.bitsPerPixel, c.writtenBits);
             fs::remove(c.written);
         }
         EXPECT_FALSE(fs::exists(asked));
@@ -351,6 +353,23 @@ TEST(Chooser5, TheRecordGetsTheChosenFormatWithItsExtensionAndADepthItHolds) {
         EXPECT_EQ(entry(nullptr, &record, "title"), c.result);
         EXPECT_STREQ(record.path, c.finalPath);
         EXPECT_EQ(record.bitsPerPixel, c.finalBits);
+    }
+    // The settings' compression word (1 by default) means grey to the JPEG writer: a JPEG is
+    // grey only by the grey setting, and other formats keep the word.
+    const struct {
+        std::int32_t format;
+        int grey;
+        int compress;
+    } words[] = {{90, 0, 0}, {90, 1, 1}, {100, 0, 1}, {30, 1, 1}};
+    host.path = "/x/a";
+    for (const auto& w : words) {
+        ExportDialogRecord record{};
+        record.bitsPerPixel = 8;
+        record.compress = 1;
+        record.grayScale = w.grey;
+        host.format = w.format;
+        EXPECT_EQ(entry(nullptr, &record, "title"), 1);
+        EXPECT_EQ(record.compress, w.compress) << w.format << " grey " << w.grey;
     }
     host.answer = IDCANCEL;
     ExportDialogRecord record{};
