@@ -6,8 +6,10 @@
 #include "gdi/DibSection.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #if defined(__SSE2__)
@@ -63,19 +65,50 @@ inline std::uint8_t repeatedIndexByte(int bitsPerPixel, int index) {
     }
 }
 
+// Eight indices and a word of eight bytes, the first index in the lowest byte.
+inline std::uint64_t eightBytesAsWord(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, bytes, sizeof word);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            word |= std::uint64_t{bytes[i]} << (8 * i);
+    }
+    return word;
+}
+
+inline void wordAsEightBytes(std::uint64_t word, std::uint8_t* bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes, &word, sizeof word);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = static_cast<std::uint8_t>(word >> (8 * i));
+    }
+}
+
+// The low bits of eight indices as one byte, the first in the most significant bit: one
+// multiplication moves bit 0 of byte i to bit 63 - i, and no two products meet.
+inline std::uint8_t packEightBits(const std::uint8_t* indices) {
+    const std::uint64_t bits = eightBytesAsWord(indices) & 0x0101010101010101u;
+    return static_cast<std::uint8_t>((bits * 0x8040201008040201u) >> 56);
+}
+
+// The eight pixels of a 1-bit byte as one index each (0 or 1), the most significant bit first:
+// byte i of the word keeps bit 7 - i, which the addition carries into its top bit.
+inline void unpackEightBits(std::uint8_t byte, std::uint8_t* indices) {
+    const std::uint64_t spread = (byte * 0x0101010101010101u) & 0x0102040810204080u;
+    const std::uint64_t bits = ((spread + 0x7F7F7F7F7F7F7F7Fu) >> 7) & 0x0101010101010101u;
+    wordAsEightBytes(bits, indices);
+}
+
 // Packs one index a pixel (its low bits) into the first indices.size() pixels of row. Bytes
 // after the last pixel, and the bits after it in its own byte, keep their values.
 inline void packRow(std::span<const std::uint8_t> indices, std::uint8_t* row, int bitsPerPixel) {
     const std::size_t width = indices.size();
     if (bitsPerPixel == 1) {
         const std::size_t whole = width / 8;
-        for (std::size_t b = 0; b < whole; ++b) {
-            const std::uint8_t* p = indices.data() + b * 8;
-            unsigned byte = 0;
-            for (int i = 0; i < 8; ++i)
-                byte = (byte << 1) | (p[i] & 1u);
-            row[b] = static_cast<std::uint8_t>(byte);
-        }
+        for (std::size_t b = 0; b < whole; ++b)
+            row[b] = packEightBits(indices.data() + b * 8);
         for (std::size_t x = whole * 8; x < width; ++x)
             setIndexAt(row, static_cast<std::int32_t>(x), 1, indices[x]);
     } else if (bitsPerPixel == 4) {
@@ -94,7 +127,10 @@ inline void packRow(std::span<const std::uint8_t> indices, std::uint8_t* row, in
 inline void unpackRow(const std::uint8_t* row, int bitsPerPixel, std::span<std::uint8_t> indices) {
     const auto width = static_cast<std::int32_t>(indices.size());
     if (bitsPerPixel == 1) {
-        for (std::int32_t x = 0; x < width; ++x)
+        const std::int32_t whole = width / 8;
+        for (std::int32_t b = 0; b < whole; ++b)
+            unpackEightBits(row[b], indices.data() + b * 8);
+        for (std::int32_t x = whole * 8; x < width; ++x)
             indices[x] = static_cast<std::uint8_t>(indexAt(row, x, 1));
     } else if (bitsPerPixel == 4) {
         for (std::int32_t x = 0; x < width; ++x)

@@ -213,9 +213,20 @@ bool identifierIs(const std::array<char, 11>& identifier, std::string_view name)
 }
 
 std::string joinSubBlocks(std::span<const std::uint8_t> chain) {
-    std::string text;
-    for (const auto& sub : splitSubBlocks(chain).blocks)
-        text.append(reinterpret_cast<const char*>(sub.data()), sub.size());
+    // One pass over the chain into a string of its size, cut to the payload at the end: a comment
+    // of many short sub-blocks costs no list of them and no regrowth.
+    std::string text(chain.size(), '\0');
+    std::size_t length = 0;
+    std::size_t at = 0;
+    while (at < chain.size()) {
+        const std::size_t size = std::min<std::size_t>(chain[at], chain.size() - at - 1);
+        if (size == 0)
+            break;
+        std::memcpy(text.data() + length, chain.data() + at + 1, size);
+        length += size;
+        at += 1 + size;
+    }
+    text.resize(length);
     return text;
 }
 

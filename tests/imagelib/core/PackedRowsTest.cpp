@@ -80,6 +80,25 @@ TEST(PackedRows, SetChangesOnlyItsOwnPixel) {
     }
 }
 
+// Whole bytes at 1 bit are packed and unpacked eight pixels at a time: every byte value must
+// agree with the pixel-by-pixel access, and only bit 0 of each index counts when packing.
+TEST(PackedRows, EveryOneBitByteAgreesWithPixelAccess) {
+    for (int value = 0; value < 256; ++value) {
+        const std::array<std::uint8_t, 2> row{static_cast<std::uint8_t>(value), 0};
+        std::array<std::uint8_t, 8> indices{};
+        kpx::unpackRow(row.data(), 1, indices);
+        std::array<std::uint8_t, 2> repacked{0, 0xA5};
+        std::array<std::uint8_t, 8> wide{};
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(indices[x], kpx::indexAt(row.data(), x, 1)) << value << ", pixel " << x;
+            wide[x] = static_cast<std::uint8_t>(indices[x] | 0xFE);
+        }
+        kpx::packRow(wide, repacked.data(), 1);
+        EXPECT_EQ(repacked[0], value);
+        EXPECT_EQ(repacked[1], 0xA5); // the byte after the row is untouched
+    }
+}
+
 // Indices wider than the depth keep only their low bits, without spilling into neighbours.
 TEST(PackedRows, WideIndicesKeepTheirLowBits) {
     std::array<std::uint8_t, 4> row{};
