@@ -11,8 +11,8 @@
 namespace gif_fuzz {
 
 constexpr std::size_t kMaxFrames = 64;
-constexpr std::size_t kMaxPixels = 512 * 512;       // of one image
-constexpr std::size_t kMaxTotalPixels = kMaxPixels; // of the images of one input
+constexpr std::size_t kMaxPixels = 512 * 512;           // of one image
+constexpr std::size_t kMaxTotalPixels = 4 * kMaxPixels; // of the images of one input
 
 inline std::size_t pixelsOf(const kpx::gif::FrameLocation& frame) {
     return std::size_t{frame.width} * frame.height;

@@ -93,6 +93,15 @@ inline std::uint8_t packEightBits(const std::uint8_t* indices) {
     return static_cast<std::uint8_t>((bits * 0x8040201008040201u) >> 56);
 }
 
+// Eight indices as one byte of 1-bit pixels, each set where its index is not 0: the top bit of
+// each byte of the word says whether the byte is not 0, shifted to bit 0 for packEightBits.
+inline std::uint8_t packEightNonZero(const std::uint8_t* indices) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    const std::uint64_t word = eightBytesAsWord(indices);
+    const std::uint64_t nonZero = (((word & kLow7) + kLow7) | word) & ~kLow7;
+    return static_cast<std::uint8_t>(((nonZero >> 7) * 0x8040201008040201u) >> 56);
+}
+
 // The eight pixels of a 1-bit byte as one index each (0 or 1), the most significant bit first:
 // byte i of the word keeps bit 7 - i, which the addition carries into its top bit.
 inline void unpackEightBits(std::uint8_t byte, std::uint8_t* indices) {
@@ -121,6 +130,15 @@ inline void packRow(std::span<const std::uint8_t> indices, std::uint8_t* row, in
     } else {
         std::copy(indices.begin(), indices.end(), row);
     }
+}
+
+// Packs one index a pixel at 1 bit as packRow does, but any index other than 0 sets its pixel.
+inline void packNonZeroRow(std::span<const std::uint8_t> indices, std::uint8_t* row) {
+    const std::size_t whole = indices.size() / 8;
+    for (std::size_t b = 0; b < whole; ++b)
+        row[b] = packEightNonZero(indices.data() + b * 8);
+    for (std::size_t x = whole * 8; x < indices.size(); ++x)
+        setIndexAt(row, static_cast<std::int32_t>(x), 1, indices[x] != 0 ? 1 : 0);
 }
 
 // Unpacks the first indices.size() pixels of row into one index a pixel.

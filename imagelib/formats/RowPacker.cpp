@@ -68,19 +68,22 @@ bool RowPacker::countRow(int row) {
     return true;
 }
 
-bool RowPacker::storeRow(int row) {
-    if (!countRow(row))
-        return false;
-    if (!storeRow_)
-        return true;
-    // Rows of whole bytes a pixel are stored from the decoded row itself, padded in place.
+// The row buffer made ready to store: rows of whole bytes a pixel are stored from the decoded row
+// itself, padded in place; others are packed.
+std::uint8_t* RowPacker::finishedRow() {
     if (depth_ >= 8) {
         std::fill(decoded_ + decodedBytes_, decoded_ + decodedCapacity_,
                   paddingByte(depth_, fillIndex_));
-        return storeRow_(decoded_, row) == 0;
+        return decoded_;
     }
     pack();
-    return storeRow_(packed_, row) == 0;
+    return packed_;
+}
+
+bool RowPacker::storeRow(int row) {
+    if (!countRow(row))
+        return false;
+    return !storeRow_ || storeRow_(finishedRow(), row) == 0;
 }
 
 bool RowPacker::storePackedRow(std::span<const std::uint8_t> packed, int depth, int row) {
@@ -121,20 +124,26 @@ bool RowPacker::fillMissingRows() {
     if (distinctRowsStored_ == rows_)
         return true;
     std::fill_n(decoded_, decodedCapacity_, source_ == Source::Indices ? fillIndex_ : 0);
-    for (std::size_t row = 0; row < rows_; ++row)
-        if (!stored_[row] && !storeRow(static_cast<int>(row)))
+    // Every missing row is the same fill: it is made ready once.
+    std::uint8_t* const fill = finishedRow();
+    for (std::size_t row = 0; row < rows_; ++row) {
+        if (stored_[row])
+            continue;
+        if (!countRow(static_cast<int>(row)))
             return false;
+        if (storeRow_ && storeRow_(fill, static_cast<int>(row)) != 0)
+            return false;
+    }
     return true;
 }
 
 void RowPacker::pack() {
     std::fill_n(packed_, packedBytes_, paddingByte(depth_, fillIndex_));
-    if (depth_ == 1) {
-        // Any index but 0 sets the pixel: a 1-bit image has two colours.
-        for (std::uint8_t& index : rowBuffer())
-            index = index != 0 ? 1 : 0;
-    }
-    packRow(rowBuffer(), packed_, depth_);
+    // Any index but 0 sets the pixel of a 1-bit image: it has two colours.
+    if (depth_ == 1)
+        packNonZeroRow(rowBuffer(), packed_);
+    else
+        packRow(rowBuffer(), packed_, depth_);
 }
 
 } // namespace kpx

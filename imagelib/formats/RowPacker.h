@@ -45,6 +45,7 @@ public:
 
 private:
     bool countRow(int row);
+    std::uint8_t* finishedRow();
     void pack();
     bool copyPacked(std::span<const std::uint8_t> packed);
 

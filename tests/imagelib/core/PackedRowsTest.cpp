@@ -99,6 +99,17 @@ TEST(PackedRows, EveryOneBitByteAgreesWithPixelAccess) {
     }
 }
 
+// Packing for a two-colour image sets every pixel whose index is not 0, whatever its bits, in
+// whole bytes and in the partial byte at the end.
+TEST(PackedRows, NonZeroIndicesSetTheirPixels) {
+    const std::array<std::uint8_t, 11> indices{0, 1, 2, 0x80, 0xFF, 0, 0x7F, 0x10, 0x40, 0, 0xFE};
+    std::array<std::uint8_t, 3> row{0x00, 0x00, 0xA5};
+    kpx::packNonZeroRow(indices, row.data());
+    EXPECT_EQ(row[0], 0x7B);
+    EXPECT_EQ(row[1], 0xA0); // 1 0 1, then the padding bits as they were
+    EXPECT_EQ(row[2], 0xA5);
+}
+
 // Indices wider than the depth keep only their low bits, without spilling into neighbours.
 TEST(PackedRows, WideIndicesKeepTheirLowBits) {
     std::array<std::uint8_t, 4> row{};
