@@ -2,7 +2,8 @@
 // The bounds within which the GIF fuzz targets decode and load an input, so that one input costs
 // at most a few megabytes and milliseconds. They cap the work of an input, not what it reaches:
 // every road of the decoder and the loaders is taken by an image of 512 x 512 pixels or less, and
-// the frames after a few take the same roads as the first.
+// the frames after a few take the same roads as the first (an animation of 13 frames of 320 x 240
+// still loads).
 
 #include <cstddef>
 

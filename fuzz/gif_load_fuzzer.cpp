@@ -6,8 +6,8 @@
 //   byte 1  the frame the core load decodes
 //   byte 2  the progress call at which the load is asked to stop (0: never)
 // The file the path roads open holds the three bytes and then the GIF, read from offset 3.
-// Inputs that scan to more than 64 images, to one larger than 512 x 512 or to more than 512 x 512
-// pixels in all are not loaded (see GifInputBounds.h).
+// Inputs that scan to more than 64 images, to one larger than 512 x 512 or to more pixels in all
+// than four such images are not loaded (see GifInputBounds.h).
 
 #include <algorithm>
 #include <cstddef>

@@ -102,12 +102,17 @@ inline std::uint8_t packEightNonZero(const std::uint8_t* indices) {
     return static_cast<std::uint8_t>(((nonZero >> 7) * 0x8040201008040201u) >> 56);
 }
 
-// The eight pixels of a 1-bit byte as one index each (0 or 1), the most significant bit first:
-// byte i of the word keeps bit 7 - i, which the addition carries into its top bit.
-inline void unpackEightBits(std::uint8_t byte, std::uint8_t* indices) {
+// The eight pixels of a 1-bit byte as a word of one byte each (0 or 1), the most significant bit
+// in the lowest byte: byte i of the word keeps bit 7 - i, which the addition carries into its top
+// bit.
+inline std::uint64_t eightBitsAsWord(std::uint8_t byte) {
     const std::uint64_t spread = (byte * 0x0101010101010101u) & 0x0102040810204080u;
-    const std::uint64_t bits = ((spread + 0x7F7F7F7F7F7F7F7Fu) >> 7) & 0x0101010101010101u;
-    wordAsEightBytes(bits, indices);
+    return ((spread + 0x7F7F7F7F7F7F7F7Fu) >> 7) & 0x0101010101010101u;
+}
+
+// The eight pixels of a 1-bit byte as one index each (0 or 1), the most significant bit first.
+inline void unpackEightBits(std::uint8_t byte, std::uint8_t* indices) {
+    wordAsEightBytes(eightBitsAsWord(byte), indices);
 }
 
 // Packs one index a pixel (its low bits) into the first indices.size() pixels of row. Bytes
