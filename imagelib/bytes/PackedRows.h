@@ -93,6 +93,17 @@ inline std::uint8_t packEightBits(const std::uint8_t* indices) {
     return static_cast<std::uint8_t>((bits * 0x8040201008040201u) >> 56);
 }
 
+// The low four bits of eight indices as four bytes, two pixels a byte, the first in the high
+// nibble: each 16-bit lane of the word joins its pair, then the lanes close up.
+inline void packEightNibbles(const std::uint8_t* indices, std::uint8_t* packed) {
+    const std::uint64_t word = eightBytesAsWord(indices) & 0x0F0F0F0F0F0F0F0Fu;
+    std::uint64_t pairs = ((word << 4) | (word >> 8)) & 0x00FF00FF00FF00FFu;
+    pairs = (pairs | (pairs >> 8)) & 0x0000FFFF0000FFFFu;
+    pairs = (pairs | (pairs >> 16)) & 0x00000000FFFFFFFFu;
+    for (int i = 0; i < 4; ++i)
+        packed[i] = static_cast<std::uint8_t>(pairs >> (8 * i));
+}
+
 // Eight indices as one byte of 1-bit pixels, each set where its index is not 0: the top bit of
 // each byte of the word says whether the byte is not 0, shifted to bit 0 for packEightBits.
 inline std::uint8_t packEightNonZero(const std::uint8_t* indices) {
@@ -126,8 +137,11 @@ inline void packRow(std::span<const std::uint8_t> indices, std::uint8_t* row, in
         for (std::size_t x = whole * 8; x < width; ++x)
             setIndexAt(row, static_cast<std::int32_t>(x), 1, indices[x]);
     } else if (bitsPerPixel == 4) {
+        const std::size_t eights = width / 8;
+        for (std::size_t b = 0; b < eights; ++b)
+            packEightNibbles(indices.data() + b * 8, row + b * 4);
         const std::size_t pairs = width / 2;
-        for (std::size_t b = 0; b < pairs; ++b)
+        for (std::size_t b = eights * 4; b < pairs; ++b)
             row[b] =
                 static_cast<std::uint8_t>(((indices[2 * b] & 15) << 4) | (indices[2 * b + 1] & 15));
         if (width & 1)

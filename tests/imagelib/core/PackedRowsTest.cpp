@@ -99,6 +99,24 @@ TEST(PackedRows, EveryOneBitByteAgreesWithPixelAccess) {
     }
 }
 
+// Rows of four bits pack eight pixels at a time: every index value in every position, with the
+// high bits of each index dropped, must agree with the pixel-by-pixel access.
+TEST(PackedRows, FourBitRowsAgreeWithPixelAccess) {
+    std::array<std::uint8_t, 19> indices{}; // two whole eights and three pixels more
+    for (int start = 0; start < 16; ++start) {
+        for (std::size_t x = 0; x < indices.size(); ++x)
+            indices[x] = static_cast<std::uint8_t>((start + 5 * x) % 16 | (x % 3) << 4);
+        std::array<std::uint8_t, 12> row{};
+        row.fill(0xEE);
+        kpx::packRow(indices, row.data(), 4);
+        for (std::size_t x = 0; x < indices.size(); ++x)
+            EXPECT_EQ(kpx::indexAt(row.data(), static_cast<int>(x), 4), indices[x] & 15)
+                << start << ", pixel " << x;
+        EXPECT_EQ(row[9] & 0x0F, 0x0E); // the low nibble after the last pixel is untouched
+        EXPECT_EQ(row[10], 0xEE);
+    }
+}
+
 // Packing for a two-colour image sets every pixel whose index is not 0, whatever its bits, in
 // whole bytes and in the partial byte at the end.
 TEST(PackedRows, NonZeroIndicesSetTheirPixels) {
