@@ -152,8 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const auto gif = input.first(input.size() - kControlBytes);
     const auto control = input.last(kControlBytes);
-    // The scan only bounds the input: it lists no blocks, which the loads do on their own.
-    if (!gif_fuzz::withinLoadBounds(kpx::gif::scanGif(gif)))
+    // The scan that bounds the input also lists its blocks as the details view does, which the
+    // loads do not.
+    std::vector<kpx::gif::BlockEntry> list;
+    if (!gif_fuzz::withinLoadBounds(kpx::gif::scanGif(gif, {.list = &list, .listCapacity = 256})))
         return 0;
     const LoadRequest request = requestFrom(control);
     progressCalls = 0;
