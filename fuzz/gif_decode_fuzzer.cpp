@@ -1,6 +1,6 @@
 // Fuzz target of the GIF block scanner, the reader of the own object blocks and the LZW
 // decoder. Every image the scanner finds (up to 64, none larger than 512 x 512, while the images
-// before it hold fewer than 512 x 512 pixels between them) is decoded, encoded again and decoded
+// before it hold fewer than 256 x 256 pixels between them) is decoded, encoded again and decoded
 // once more: the second decode must give the same indices. Inputs within the load bounds are then
 // loaded as a whole animation through the library's file load, which must return a chain or nothing
 // and never crash.
@@ -24,6 +24,11 @@ namespace {
 
 using gif_fuzz::kMaxFrames;
 using gif_fuzz::kMaxPixels;
+
+// The images of an input are coded while those before hold fewer pixels than this. Every road of
+// the coder is within it: the code table fills after 4096 codes, and any image, up to the largest,
+// can come first.
+constexpr std::size_t kRoundTripPixels = 256 * 256;
 
 // The index buffers of the two decodes, kept from input to input: a new buffer of a frame's size
 // for every frame would be fresh memory to clear and map each time.
@@ -93,9 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PendingItemsReader items(true);
         visitExtensions(file, frame.runStart, items);
         framePalette(file, index, frame);
-        // Every image goes through the same coder: past the budget the work would reach nothing
-        // new (one image of the largest size fits in it, any image can come first).
-        if (pixelsChecked < kMaxPixels) {
+        if (pixelsChecked < kRoundTripPixels) {
             checkFrame(file, frame);
             pixelsChecked += gif_fuzz::pixelsOf(frame);
         }
