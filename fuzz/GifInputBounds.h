@@ -21,7 +21,8 @@ inline std::size_t pixelsOf(const kpx::gif::FrameLocation& frame) {
 
 // Inputs whose frames all pass the decode bounds, and hold no more than the total between them,
 // may go through the library's loads.
-inline bool withinLoadBounds(const kpx::gif::GifFileIndex& index) {
+inline bool withinLoadBounds(const kpx::gif::GifFileIndex& index,
+                             std::size_t maxTotalPixels = kMaxTotalPixels) {
     if (index.frames.empty() || index.frames.size() > kMaxFrames)
         return false;
     std::size_t total = 0;
@@ -30,7 +31,7 @@ inline bool withinLoadBounds(const kpx::gif::GifFileIndex& index) {
             return false;
         total += pixelsOf(frame);
     }
-    return total <= kMaxTotalPixels;
+    return total <= maxTotalPixels;
 }
 
 } // namespace gif_fuzz

@@ -1,9 +1,9 @@
 // Fuzz target of the GIF block scanner, the reader of the own object blocks and the LZW
 // decoder. Every image the scanner finds (up to 64, none larger than 512 x 512, while the images
 // before it hold fewer than 256 x 256 pixels between them) is decoded, encoded again and decoded
-// once more: the second decode must give the same indices. Inputs within the load bounds are then
-// loaded as a whole animation through the library's file load, which must return a chain or nothing
-// and never crash.
+// once more: the second decode must give the same indices. Inputs of up to 512 x 512 pixels in all
+// are then loaded as a whole animation through the library's file load, which must return a chain
+// or nothing and never crash (the load target takes larger animations).
 
 #include <algorithm>
 #include <cstddef>
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     PendingItemsReader trailing(true);
     visitExtensions(file, index.trailingRunStart, trailing);
-    if (gif_fuzz::withinLoadBounds(index))
+    if (gif_fuzz::withinLoadBounds(index, kMaxPixels))
         loadThroughLibrary(file);
     return 0;
 }
