@@ -6,7 +6,8 @@
 //   byte 1  the frame the core load decodes
 //   byte 2  the progress call at which the load is asked to stop (0: never)
 // The file the path roads open holds the three bytes and then the GIF, read from offset 3.
-// Inputs that scan to more than 64 images or to one larger than 512 x 512 are not loaded.
+// Inputs that scan to more than 64 images, to one larger than 512 x 512 or to more pixels in all
+// than four such images are not loaded (see GifInputBounds.h).
 
 #include <algorithm>
 #include <cstddef>
@@ -151,9 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const auto gif = input.first(input.size() - kControlBytes);
     const auto control = input.last(kControlBytes);
+    // The scan that bounds the input also lists its blocks as the details view does, which the
+    // loads do not.
     std::vector<kpx::gif::BlockEntry> list;
-    const auto index = kpx::gif::scanGif(gif, {.list = &list, .listCapacity = 256});
-    if (!gif_fuzz::withinLoadBounds(index))
+    if (!gif_fuzz::withinLoadBounds(kpx::gif::scanGif(gif, {.list = &list, .listCapacity = 256})))
         return 0;
     const LoadRequest request = requestFrom(control);
     progressCalls = 0;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "BmpHeader.h"
 #include "CodecContext.h"
 #include "FormatDispatch.h"
@@ -79,18 +81,34 @@ KpxHandle loadWithStreamReader(std::span<const std::uint8_t> data, const char* p
     return KpxLoadImageFromFile(path, 0, 0, nullptr, nullptr, nullptr);
 }
 
-// A folder for the saves (in memory where the system has one); the saves go through the save
-// front end, which writes beside the target and renames.
-const std::string& saveFolder() {
-    static const std::string folder = [] {
+// A folder for the saves (in memory where the system has one), removed when the program ends;
+// the saves go through the save front end, which writes beside the target and renames.
+class SaveFolder {
+public:
+    SaveFolder() {
         for (const char* base : {"/dev/shm", "/tmp"}) {
             std::string pattern = std::string(base) + "/still_image_fuzz_XXXXXX";
-            if (mkdtemp(pattern.data()))
-                return pattern;
+            if (mkdtemp(pattern.data())) {
+                path_ = pattern;
+                return;
+            }
         }
-        return std::string();
-    }();
-    return folder;
+    }
+    ~SaveFolder() {
+        if (!path_.empty())
+            rmdir(path_.c_str());
+    }
+    SaveFolder(const SaveFolder&) = delete;
+    SaveFolder& operator=(const SaveFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+const std::string& saveFolder() {
+    static const SaveFolder folder;
+    return folder.path();
 }
 
 // A picture that loaded is saved again and must load again at the same size.

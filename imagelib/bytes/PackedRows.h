@@ -6,8 +6,10 @@
 #include "gdi/DibSection.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #if defined(__SSE2__)
@@ -63,24 +65,83 @@ inline std::uint8_t repeatedIndexByte(int bitsPerPixel, int index) {
     }
 }
 
+// Eight indices and a word of eight bytes, the first index in the lowest byte.
+inline std::uint64_t eightBytesAsWord(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, bytes, sizeof word);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            word |= std::uint64_t{bytes[i]} << (8 * i);
+    }
+    return word;
+}
+
+inline void wordAsEightBytes(std::uint64_t word, std::uint8_t* bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes, &word, sizeof word);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = static_cast<std::uint8_t>(word >> (8 * i));
+    }
+}
+
+// The low bits of eight indices as one byte, the first in the most significant bit: one
+// multiplication moves bit 0 of byte i to bit 63 - i, and no two products meet.
+inline std::uint8_t packEightBits(const std::uint8_t* indices) {
+    const std::uint64_t bits = eightBytesAsWord(indices) & 0x0101010101010101u;
+    return static_cast<std::uint8_t>((bits * 0x8040201008040201u) >> 56);
+}
+
+// The low four bits of eight indices as four bytes, two pixels a byte, the first in the high
+// nibble: each 16-bit lane of the word joins its pair, then the lanes close up.
+inline void packEightNibbles(const std::uint8_t* indices, std::uint8_t* packed) {
+    const std::uint64_t word = eightBytesAsWord(indices) & 0x0F0F0F0F0F0F0F0Fu;
+    std::uint64_t pairs = ((word << 4) | (word >> 8)) & 0x00FF00FF00FF00FFu;
+    pairs = (pairs | (pairs >> 8)) & 0x0000FFFF0000FFFFu;
+    pairs = (pairs | (pairs >> 16)) & 0x00000000FFFFFFFFu;
+    for (int i = 0; i < 4; ++i)
+        packed[i] = static_cast<std::uint8_t>(pairs >> (8 * i));
+}
+
+// Eight indices as one byte of 1-bit pixels, each set where its index is not 0: the top bit of
+// each byte of the word says whether the byte is not 0, shifted to bit 0 for packEightBits.
+inline std::uint8_t packEightNonZero(const std::uint8_t* indices) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    const std::uint64_t word = eightBytesAsWord(indices);
+    const std::uint64_t nonZero = (((word & kLow7) + kLow7) | word) & ~kLow7;
+    return static_cast<std::uint8_t>(((nonZero >> 7) * 0x8040201008040201u) >> 56);
+}
+
+// The eight pixels of a 1-bit byte as a word of one byte each (0 or 1), the most significant bit
+// in the lowest byte: byte i of the word keeps bit 7 - i, which the addition carries into its top
+// bit.
+inline std::uint64_t eightBitsAsWord(std::uint8_t byte) {
+    const std::uint64_t spread = (byte * 0x0101010101010101u) & 0x0102040810204080u;
+    return ((spread + 0x7F7F7F7F7F7F7F7Fu) >> 7) & 0x0101010101010101u;
+}
+
+// The eight pixels of a 1-bit byte as one index each (0 or 1), the most significant bit first.
+inline void unpackEightBits(std::uint8_t byte, std::uint8_t* indices) {
+    wordAsEightBytes(eightBitsAsWord(byte), indices);
+}
+
 // Packs one index a pixel (its low bits) into the first indices.size() pixels of row. Bytes
 // after the last pixel, and the bits after it in its own byte, keep their values.
 inline void packRow(std::span<const std::uint8_t> indices, std::uint8_t* row, int bitsPerPixel) {
     const std::size_t width = indices.size();
     if (bitsPerPixel == 1) {
         const std::size_t whole = width / 8;
-        for (std::size_t b = 0; b < whole; ++b) {
-            const std::uint8_t* p = indices.data() + b * 8;
-            unsigned byte = 0;
-            for (int i = 0; i < 8; ++i)
-                byte = (byte << 1) | (p[i] & 1u);
-            row[b] = static_cast<std::uint8_t>(byte);
-        }
+        for (std::size_t b = 0; b < whole; ++b)
+            row[b] = packEightBits(indices.data() + b * 8);
         for (std::size_t x = whole * 8; x < width; ++x)
             setIndexAt(row, static_cast<std::int32_t>(x), 1, indices[x]);
     } else if (bitsPerPixel == 4) {
+        const std::size_t eights = width / 8;
+        for (std::size_t b = 0; b < eights; ++b)
+            packEightNibbles(indices.data() + b * 8, row + b * 4);
         const std::size_t pairs = width / 2;
-        for (std::size_t b = 0; b < pairs; ++b)
+        for (std::size_t b = eights * 4; b < pairs; ++b)
             row[b] =
                 static_cast<std::uint8_t>(((indices[2 * b] & 15) << 4) | (indices[2 * b + 1] & 15));
         if (width & 1)
@@ -90,11 +151,23 @@ inline void packRow(std::span<const std::uint8_t> indices, std::uint8_t* row, in
     }
 }
 
+// Packs one index a pixel at 1 bit as packRow does, but any index other than 0 sets its pixel.
+inline void packNonZeroRow(std::span<const std::uint8_t> indices, std::uint8_t* row) {
+    const std::size_t whole = indices.size() / 8;
+    for (std::size_t b = 0; b < whole; ++b)
+        row[b] = packEightNonZero(indices.data() + b * 8);
+    for (std::size_t x = whole * 8; x < indices.size(); ++x)
+        setIndexAt(row, static_cast<std::int32_t>(x), 1, indices[x] != 0 ? 1 : 0);
+}
+
 // Unpacks the first indices.size() pixels of row into one index a pixel.
 inline void unpackRow(const std::uint8_t* row, int bitsPerPixel, std::span<std::uint8_t> indices) {
     const auto width = static_cast<std::int32_t>(indices.size());
     if (bitsPerPixel == 1) {
-        for (std::int32_t x = 0; x < width; ++x)
+        const std::int32_t whole = width / 8;
+        for (std::int32_t b = 0; b < whole; ++b)
+            unpackEightBits(row[b], indices.data() + b * 8);
+        for (std::int32_t x = whole * 8; x < width; ++x)
             indices[x] = static_cast<std::uint8_t>(indexAt(row, x, 1));
     } else if (bitsPerPixel == 4) {
         for (std::int32_t x = 0; x < width; ++x)

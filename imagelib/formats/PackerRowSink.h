@@ -25,20 +25,14 @@ private:
 namespace kpx {
 
 // Takes rows already packed in the layout of a DIB of `depth` bits (1, 4 or 8 bits of indices,
-// or 24- and 32-bit pixels) and hands them to the row packer one index or pixel at a time.
+// or 24- and 32-bit pixels) and hands them to the row packer, which passes rows of the image's
+// own depth on as they are.
 class PackedRowSink final : public RowSink {
 public:
     PackedRowSink(RowPacker& packer, int depth, std::size_t packedBytes)
         : packer_(packer), depth_(depth), packed_(packedBytes) {}
     std::span<std::uint8_t> rowBuffer() override { return packed_; }
-    bool rowDone(int row) override {
-        const std::span<std::uint8_t> out = packer_.rowBuffer();
-        if (depth_ <= 8)
-            unpackRow(packed_.data(), depth_, out);
-        else
-            std::copy_n(packed_.begin(), std::min(out.size(), packed_.size()), out.begin());
-        return packer_.storeRow(row);
-    }
+    bool rowDone(int row) override { return packer_.storePackedRow(packed_, depth_, row); }
 
 private:
     RowPacker& packer_;

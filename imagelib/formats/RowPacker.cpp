@@ -55,7 +55,8 @@ RowPacker::RowPacker(const KpxCodecContext& context, KpxProgressProc progress, S
     std::fill_n(stored_, rows_, std::uint8_t{0});
 }
 
-bool RowPacker::storeRow(int row) {
+// Counts a row about to be stored; false for a row outside the picture.
+bool RowPacker::countRow(int row) {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_)
         return false;
     if (progress_)
@@ -64,36 +65,85 @@ bool RowPacker::storeRow(int row) {
     distinctRowsStored_ += stored == 0 ? 1 : 0;
     stored = 1;
     ++rowsStored_;
-    if (!storeRow_)
-        return true;
-    // Rows of whole bytes a pixel are stored from the decoded row itself, padded in place.
+    return true;
+}
+
+// The row buffer made ready to store: rows of whole bytes a pixel are stored from the decoded row
+// itself, padded in place; others are packed.
+std::uint8_t* RowPacker::finishedRow() {
     if (depth_ >= 8) {
         std::fill(decoded_ + decodedBytes_, decoded_ + decodedCapacity_,
                   paddingByte(depth_, fillIndex_));
-        return storeRow_(decoded_, row) == 0;
+        return decoded_;
     }
     pack();
-    return storeRow_(packed_, row) == 0;
+    return packed_;
+}
+
+bool RowPacker::storeRow(int row) {
+    if (!countRow(row))
+        return false;
+    return !storeRow_ || storeRow_(finishedRow(), row) == 0;
+}
+
+bool RowPacker::storePackedRow(std::span<const std::uint8_t> packed, int depth, int row) {
+    if (depth != depth_ || !copyPacked(packed)) {
+        const std::span<std::uint8_t> indices = rowBuffer();
+        if (depth <= 8)
+            unpackRow(packed.data(), depth, indices);
+        else
+            std::copy_n(packed.begin(), std::min(indices.size(), packed.size()), indices.begin());
+        return storeRow(row);
+    }
+    if (!countRow(row))
+        return false;
+    return !storeRow_ || storeRow_(packed_, row) == 0;
+}
+
+// Puts a row packed at the image's depth (below 8 bits) into the packed row as pack() would: the
+// bits after the last pixel are padding. False when the row cannot be taken as it is.
+bool RowPacker::copyPacked(std::span<const std::uint8_t> packed) {
+    if (depth_ >= 8 || source_ != Source::Indices)
+        return false;
+    const std::size_t bits = decodedBytes_ * static_cast<std::size_t>(depth_);
+    const std::size_t whole = bits / 8;
+    const std::size_t rest = bits % 8;
+    if (packed.size() < whole + (rest ? 1 : 0))
+        return false;
+    const std::uint8_t padding = paddingByte(depth_, fillIndex_);
+    std::copy_n(packed.begin(), whole, packed_);
+    std::fill(packed_ + whole, packed_ + packedBytes_, padding);
+    if (rest) {
+        const auto keep = static_cast<std::uint8_t>(0xFF00u >> rest);
+        packed_[whole] = static_cast<std::uint8_t>((packed[whole] & keep) | (padding & ~keep));
+    }
+    return true;
 }
 
 bool RowPacker::fillMissingRows() {
     if (distinctRowsStored_ == rows_)
         return true;
     std::fill_n(decoded_, decodedCapacity_, source_ == Source::Indices ? fillIndex_ : 0);
-    for (std::size_t row = 0; row < rows_; ++row)
-        if (!stored_[row] && !storeRow(static_cast<int>(row)))
+    // Every missing row is the same fill: it is made ready once.
+    std::uint8_t* const fill = finishedRow();
+    for (std::size_t row = 0; row < rows_; ++row) {
+        if (stored_[row])
+            continue;
+        if (!countRow(static_cast<int>(row)))
             return false;
+        if (storeRow_ && storeRow_(fill, static_cast<int>(row)) != 0)
+            return false;
+    }
     return true;
 }
 
 void RowPacker::pack() {
     std::fill_n(packed_, packedBytes_, paddingByte(depth_, fillIndex_));
-    if (depth_ == 1) {
-        // Any index but 0 sets the pixel: a 1-bit image has two colours.
-        for (std::uint8_t& index : rowBuffer())
-            index = index != 0 ? 1 : 0;
-    }
-    packRow(rowBuffer(), packed_, depth_);
+    // Any index but 0 sets the pixel of a 1-bit image: it has two colours.
+    if (depth_ == 1)
+        packNonZeroRow(rowBuffer(), packed_);
+    else
+        packRow(rowBuffer(), packed_, depth_);
 }
 
 } // namespace kpx

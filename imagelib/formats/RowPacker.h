@@ -33,13 +33,21 @@ public:
     // the store asks to stop.
     bool storeRow(int row);
 
+    // Stores a row of indices already packed at `depth` bits (1, 4 or 8, as in a DIB row) as
+    // picture row `row`. Rows of the image's own depth pass as they are; others are unpacked into
+    // the row buffer and packed again.
+    bool storePackedRow(std::span<const std::uint8_t> packed, int depth, int row);
+
     // Stores the fill for every row not stored yet; false when the store asks to stop.
     bool fillMissingRows();
 
     int rowsStored() const { return rowsStored_; }
 
 private:
+    bool countRow(int row);
+    std::uint8_t* finishedRow();
     void pack();
+    bool copyPacked(std::span<const std::uint8_t> packed);
 
     KpxRowFunction storeRow_;
     KpxProgressProc progress_;

@@ -91,6 +91,17 @@ std::string listedComment(const std::string& text) {
     return std::string(cText.substr(0, 45)) + "..";
 }
 
+// Hands each sub-block of a chain to visit, as splitSubBlocks lists them, without making the
+// list: a chain of many short sub-blocks costs no memory.
+template <typename Visit> void forEachSubBlock(std::span<const std::uint8_t> chain, Visit visit) {
+    std::size_t at = 0;
+    while (at < chain.size() && chain[at] != 0) {
+        const std::size_t size = std::min<std::size_t>(chain[at], chain.size() - at - 1);
+        visit(chain.subspan(at + 1, size));
+        at += 1 + size;
+    }
+}
+
 // Reads one extension whose introducer is at the cursor and steps over it.
 void readExtension(SourceReader& in, ExtensionVisitor& visitor, BlockListWriter* list) {
     const std::size_t start = in.position();
@@ -191,13 +202,13 @@ public:
     void application(const ApplicationBlock& block) override {
         if (!identifierIs(block.identifier, "NETSCAPE2.0"))
             return;
-        for (const auto& sub : splitSubBlocks(block.subBlocks).blocks) {
+        forEachSubBlock(block.subBlocks, [this](std::span<const std::uint8_t> sub) {
             if (sub.size() != 3)
-                continue;
+                return;
             ByteReader fields(sub);
             fields.skip(1); // the sub-block's id
             loopCount = fields.u16le();
-        }
+        });
     }
 
     GraphicControl control;
@@ -219,8 +230,10 @@ bool identifierIs(const std::array<char, 11>& identifier, std::string_view name)
 
 std::string joinSubBlocks(std::span<const std::uint8_t> chain) {
     std::string text;
-    for (const auto& sub : splitSubBlocks(chain).blocks)
+    text.reserve(chain.size());
+    forEachSubBlock(chain, [&text](std::span<const std::uint8_t> sub) {
         text.append(reinterpret_cast<const char*>(sub.data()), sub.size());
+    });
     return text;
 }
 

@@ -40,12 +40,19 @@ std::size_t neededBytesPerLine(const PcxHeader& h) {
     return (static_cast<std::size_t>(h.width) * static_cast<std::size_t>(bitsPerPixel) + 7) / 8;
 }
 
+// Each plane gives one bit of every index (the planes of a planar picture are 2 to 4), eight
+// pixels at a time.
 void planarToIndices(std::span<const std::uint8_t> line, const PcxHeader& h,
                      std::span<std::uint8_t> out) {
     std::fill(out.begin(), out.end(), std::uint8_t{0});
+    const std::size_t whole = out.size() / 8;
     for (int plane = 0; plane < h.planes; ++plane) {
         const std::uint8_t* bits = line.data() + static_cast<std::size_t>(plane) * h.bytesPerLine;
-        for (std::size_t x = 0; x < out.size(); ++x)
+        for (std::size_t b = 0; b < whole; ++b) {
+            std::uint8_t* eight = out.data() + b * 8;
+            wordAsEightBytes(eightBytesAsWord(eight) | (eightBitsAsWord(bits[b]) << plane), eight);
+        }
+        for (std::size_t x = whole * 8; x < out.size(); ++x)
             if ((bits[x / 8] >> (7 - x % 8)) & 1)
                 out[x] = static_cast<std::uint8_t>(out[x] | (1 << plane));
     }
@@ -65,6 +72,10 @@ void planesToBgr(std::span<const std::uint8_t> line, std::size_t bytesPerLine,
 }
 
 void packedToIndices(std::span<const std::uint8_t> line, int bits, std::span<std::uint8_t> out) {
+    if (bits == 1 || bits == 4) {
+        unpackRow(line.data(), bits, out);
+        return;
+    }
     const int perByte = 8 / bits;
     const auto mask = static_cast<std::uint8_t>((1 << bits) - 1);
     for (std::size_t x = 0; x < out.size(); ++x) {

@@ -80,6 +80,54 @@ TEST(PackedRows, SetChangesOnlyItsOwnPixel) {
     }
 }
 
+// Whole bytes at 1 bit are packed and unpacked eight pixels at a time: every byte value must
+// agree with the pixel-by-pixel access, and only bit 0 of each index counts when packing.
+TEST(PackedRows, EveryOneBitByteAgreesWithPixelAccess) {
+    for (int value = 0; value < 256; ++value) {
+        const std::array<std::uint8_t, 2> row{static_cast<std::uint8_t>(value), 0};
+        std::array<std::uint8_t, 8> indices{};
+        kpx::unpackRow(row.data(), 1, indices);
+        std::array<std::uint8_t, 2> repacked{0, 0xA5};
+        std::array<std::uint8_t, 8> wide{};
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(indices[x], kpx::indexAt(row.data(), x, 1)) << value << ", pixel " << x;
+            wide[x] = static_cast<std::uint8_t>(indices[x] | 0xFE);
+        }
+        kpx::packRow(wide, repacked.data(), 1);
+        EXPECT_EQ(repacked[0], value);
+        EXPECT_EQ(repacked[1], 0xA5); // the byte after the row is untouched
+    }
+}
+
+// Rows of four bits pack eight pixels at a time: every index value in every position, with the
+// high bits of each index dropped, must agree with the pixel-by-pixel access.
+TEST(PackedRows, FourBitRowsAgreeWithPixelAccess) {
+    std::array<std::uint8_t, 19> indices{}; // two whole eights and three pixels more
+    for (int start = 0; start < 16; ++start) {
+        for (std::size_t x = 0; x < indices.size(); ++x)
+            indices[x] = static_cast<std::uint8_t>((start + 5 * x) % 16 | (x % 3) << 4);
+        std::array<std::uint8_t, 12> row{};
+        row.fill(0xEE);
+        kpx::packRow(indices, row.data(), 4);
+        for (std::size_t x = 0; x < indices.size(); ++x)
+            EXPECT_EQ(kpx::indexAt(row.data(), static_cast<int>(x), 4), indices[x] & 15)
+                << start << ", pixel " << x;
+        EXPECT_EQ(row[9] & 0x0F, 0x0E); // the low nibble after the last pixel is untouched
+        EXPECT_EQ(row[10], 0xEE);
+    }
+}
+
+// Packing for a two-colour image sets every pixel whose index is not 0, whatever its bits, in
+// whole bytes and in the partial byte at the end.
+TEST(PackedRows, NonZeroIndicesSetTheirPixels) {
+    const std::array<std::uint8_t, 11> indices{0, 1, 2, 0x80, 0xFF, 0, 0x7F, 0x10, 0x40, 0, 0xFE};
+    std::array<std::uint8_t, 3> row{0x00, 0x00, 0xA5};
+    kpx::packNonZeroRow(indices, row.data());
+    EXPECT_EQ(row[0], 0x7B);
+    EXPECT_EQ(row[1], 0xA0); // 1 0 1, then the padding bits as they were
+    EXPECT_EQ(row[2], 0xA5);
+}
+
 // Indices wider than the depth keep only their low bits, without spilling into neighbours.
 TEST(PackedRows, WideIndicesKeepTheirLowBits) {
     std::array<std::uint8_t, 4> row{};

@@ -154,6 +154,38 @@ TEST(GifScanner, LoopingBlockIsReadInAnyCase) {
     EXPECT_EQ(scanGif(twoImageFile()).loopCountAtFirstImage, -1);
 }
 
+// A looping block's sub-blocks are all read, whatever their number: the last one of three bytes
+// gives the count, and others around it are stepped over.
+TEST(GifScanner, LoopingBlockTakesItsLastThreeByteSubBlock) {
+    Bytes f = header(4, 4, 2);
+    f.insert(f.end(), {0x21, 0xFF, 0x0B});
+    for (char c : std::string("NETSCAPE2.0"))
+        f.push_back(static_cast<std::uint8_t>(c));
+    for (int i = 0; i < 20000; ++i)
+        f.insert(f.end(), {0x01, 0x07});
+    f.insert(f.end(), {0x03, 0x01, 0x09, 0x00, 0x02, 0x01, 0x07, 0x00});
+    smallImage(f);
+    EXPECT_EQ(scanGif(f).loopCountAtFirstImage, 9);
+}
+
+// The payload of a chain, up to its terminator or the end of the data; a sub-block cut short
+// gives what is there.
+TEST(GifSubBlocks, JoinTakesThePayloadUpToTheEnd) {
+    struct Case {
+        Bytes chain;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{0x02, 'a', 'b', 0x01, 'c', 0x00, 0x01, 'z'}, "abc"}, // stops at the terminator
+        {{0x00, 0x01, 'z'}, ""},
+        {{0x02, 'a', 'b', 0x05, 'c', 'd'}, "abcd"}, // the last sub-block cut short
+        {{0x01, 'a', 0x03}, "a"},                   // a length byte and nothing after it
+        {{}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(joinSubBlocks(c.chain), c.text) << c.text;
+}
+
 TEST(GifScanner, DamagedFilesEndWithTheirResultCode) {
     const Bytes good = twoImageFile();
     const GifFileIndex full = scanGif(good);
