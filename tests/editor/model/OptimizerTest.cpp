@@ -23,6 +23,9 @@
 namespace {
 
 constexpr COLORREF kBackground = 0xFFFFFF;
+// A pixel of the bare canvas, which no frame has drawn on or a frame cleared when it went back to
+// the background: viewers show it transparent (or, some, in a colour of the file's table).
+constexpr std::uint32_t kCanvas = 0xFF000000;
 
 // One composed picture (0x00RRGGBB, rows from the top) and how long it shows.
 struct Shown {
@@ -76,7 +79,7 @@ GifTimeline composeWithGiflib(const std::string& path, int width, int height) {
         DGifCloseFile(gif, &error);
         return result;
     }
-    std::vector<std::uint32_t> screen(static_cast<std::size_t>(width) * height, kBackground);
+    std::vector<std::uint32_t> screen(static_cast<std::size_t>(width) * height, kCanvas);
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
         GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
@@ -102,7 +105,7 @@ GifTimeline composeWithGiflib(const std::string& path, int width, int height) {
             for (int y = d.Top; y < std::min(d.Top + d.Height, height); ++y)
                 for (int x = d.Left; x < std::min(d.Left + d.Width, width); ++x) {
                     const std::size_t at = static_cast<std::size_t>(y) * width + x;
-                    screen[at] = gcb.DisposalMode == DISPOSE_BACKGROUND ? kBackground : before[at];
+                    screen[at] = gcb.DisposalMode == DISPOSE_BACKGROUND ? kCanvas : before[at];
                 }
     }
     result.loopCount = loopCountOf(gif);
@@ -358,8 +361,8 @@ protected:
         }
     }
 
-    // The pictures the library composes after each frame, on the background colour.
-    Timeline composeWithLibrary() {
+    // The pictures the library composes after each frame on a background of one colour.
+    Timeline composeOn(COLORREF background) {
         Timeline out;
         FrameList& list = animation().frames;
         const int w = animation().AnimationWidth;
@@ -368,10 +371,12 @@ protected:
             return out;
         const auto head = static_cast<KpxHandle>(list.front().GetImage());
         ScopedImage canvas(KPXCreateImage(w, h, 24));
-        KPXFillImageByRGBColor2(canvas.get(), kBackground, 0, 0, w - 1, h - 1);
+        KPXFillImageByRGBColor2(canvas.get(), background, 0, 0, w - 1, h - 1);
         int n = 0;
-        for (auto it = list.begin(); std::next(it) != list.end(); ++it, ++n) {
-            KPXStretchBltFrame(canvas.get(), 0, 0, w, h, head, n, 0, 0, 0, 0, 0, 0, 0, kBackground,
+        for (auto it = list.begin(); std::next(it) != list.end(); ++it) {
+            if (!it->GetImage())
+                continue;
+            KPXStretchBltFrame(canvas.get(), 0, 0, w, h, head, n++, 0, 0, 0, 0, 0, 0, 0, background,
                                0);
             Shown s;
             s.delay = it->delay;
@@ -381,6 +386,18 @@ protected:
             out.push_back(std::move(s));
         }
         SplitFramesImage(list, 0);
+        return out;
+    }
+
+    // The pictures the library composes after each frame, the bare canvas told apart: composed
+    // on two backgrounds, a pixel that differs between them shows the canvas.
+    Timeline composeWithLibrary() {
+        Timeline out = composeOn(kBackground);
+        const Timeline onBlack = composeOn(0);
+        for (std::size_t i = 0; i < out.size() && i < onBlack.size(); ++i)
+            for (std::size_t k = 0; k < out[i].pixels.size(); ++k)
+                if (out[i].pixels[k] != onBlack[i].pixels[k])
+                    out[i].pixels[k] = kCanvas;
         return out;
     }
 
@@ -748,7 +765,7 @@ TEST_F(OptimizerOptionsTest, DifferenceMethodKeepsColoursOutsideTheFirstTable) {
     ASSERT_EQ(animation().RealFrameCount(), 2);
     const auto first = static_cast<KpxHandle>(frameAt(0).GetImage());
     EXPECT_EQ(pixelColour(first, 2, 5), left);
-    EXPECT_EQ(pixelColour(first, 8, 5), 0xFFFFFFu) << "the background beside the first frame";
+    EXPECT_EQ(frameAt(0).width, 6) << "beside the bare canvas the first frame stays as it is";
     const CObjFrame& second = frameAt(1);
     EXPECT_EQ(second.left, 6) << "the unchanged half is cropped away";
     EXPECT_EQ(second.width, 6);
@@ -806,37 +823,34 @@ TEST_F(OptimizerOptionsTest, DifferenceMethodNeverMapsColoursToNearestEntries) {
     }
 }
 
-// The first frame takes palette entry 0 of the second only when none of its pixels shows it. The
-// frames' table repeats its colours, so the second frame's entry 0, which marks its unchanged
-// pixels, cannot keep the table's colour there (another entry has it).
+// The first frame takes palette entry 0 of the second only when none of its pixels shows it:
+// the two tables then agree there, and no pixel changes colour.
 TEST_F(OptimizerOptionsTest, DifferenceMethodAlignsTheFirstPaletteEntry) {
-    struct Case {
-        const char* name;
-        std::function<int(int, int)> firstIndices;
-        bool takesEntry;
-    };
     // Index 0 where the second frame's block comes: only the block changes.
     const auto zeroUnderBlock = [](int x, int y) {
         return x >= 5 && x < 11 && y >= 3 && y < 9 ? 0 : 3;
     };
-    const std::vector<Case> cases = {{"index 0 unused", [](int, int) { return 3; }, true},
-                                     {"index 0 used", zeroUnderBlock, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const std::vector<std::pair<const char*, std::function<int(int, int)>>> cases = {
+        {"one index", [](int, int) { return 3; }}, {"index 0 under the block", zeroUnderBlock}};
+    for (const auto& [name, firstIndices] : cases) {
+        SCOPED_TRACE(name);
         animation().ResetFrames();
-        build({"",
-               12,
-               10,
-               {{0, 0, 12, 10, 1, -1, 0, c.firstIndices},
-                {0, 0, 12, 10, 1, -1, 0, blockAt(5, 3, 3)}}});
-        const COLORREF entry0 =
-            KPXGetColorFromPalette(static_cast<KpxHandle>(frameAt(0).GetImage()), 0);
+        build(
+            {"",
+             12,
+             10,
+             {{0, 0, 12, 10, 1, -1, 0, firstIndices}, {0, 0, 12, 10, 1, -1, 0, blockAt(5, 3, 3)}}});
+        const Timeline before = composeWithLibrary();
         ASSERT_EQ(RemoveRedundantPixels(), 1);
+        EXPECT_EQ(difference(before, composeWithLibrary()), "");
         const auto first = static_cast<KpxHandle>(frameAt(0).GetImage());
         const auto second = static_cast<KpxHandle>(frameAt(1).GetImage());
-        ASSERT_NE(KPXGetColorFromPalette(second, 0), entry0) << "the second frame marks index 0";
-        EXPECT_EQ(KPXGetColorFromPalette(first, 0),
-                  c.takesEntry ? KPXGetColorFromPalette(second, 0) : entry0);
+        bool usesZero = false;
+        for (int y = 0; y < KPXHeight(first); ++y)
+            for (int x = 0; x < KPXWidth(first); ++x)
+                usesZero = usesZero || KPXGetBits(first)[y * KPXGetScanBytes(first) + x] == 0;
+        if (!usesZero)
+            EXPECT_EQ(KPXGetColorFromPalette(first, 0), KPXGetColorFromPalette(second, 0));
     }
 }
 
@@ -969,7 +983,8 @@ double meanSaturation(const std::vector<std::uint32_t>& pixels) {
 }
 
 // Frames that together hold no more colours than the palette: one table of exactly those
-// colours for all of them, and not a pixel changes. With transparent pixels one entry is theirs.
+// colours for all of them, and not a pixel changes. Where the first frame leaves the canvas bare,
+// entry 0 keeps the colour it had, in which some viewers show the canvas.
 TEST_F(OptimizerTest, CommonPaletteKeepsColoursThatFit) {
     struct Case {
         const char* name;
@@ -993,8 +1008,17 @@ TEST_F(OptimizerTest, CommonPaletteKeepsColoursThatFit) {
         build(c.animation);
         const Timeline before = composeWithLibrary();
         std::set<std::uint32_t> colours = coloursShown(before);
-        colours.erase(kBackground);
+        ASSERT_EQ(colours.erase(kCanvas), 1u) << "the first frame leaves the canvas bare";
         ASSERT_EQ(colours.size(), c.colours);
+        // Viewers that show the bare canvas in entry 0 of the file's first table keep seeing it
+        // in that entry's colour.
+        const auto entry0 = [&] {
+            const RGBQUAD c = KPXGetBitmapInfoHeader(frameAt(0).GetImage())->bmiColors[0];
+            return static_cast<std::uint32_t>((c.rgbRed << 16) | (c.rgbGreen << 8) | c.rgbBlue);
+        };
+        const std::uint32_t canvasColour = entry0();
+        std::set<std::uint32_t> expected = colours;
+        expected.insert(canvasColour);
         const GifTimeline fileBefore = saveAndCompose("before.gif");
         ASSERT_TRUE(fileBefore.ok);
 
@@ -1008,8 +1032,8 @@ TEST_F(OptimizerTest, CommonPaletteKeepsColoursThatFit) {
         std::set<std::uint32_t> held;
         for (int i = 0; i < 256; ++i)
             held.insert((table[i].rgbRed << 16) | (table[i].rgbGreen << 8) | table[i].rgbBlue);
-        held.erase(kBackground); // the transparent entry, white
-        EXPECT_EQ(held, colours) << "the common table holds exactly the frames' colours";
+        EXPECT_EQ(held, expected) << "the common table holds the frames' colours and the canvas's";
+        EXPECT_EQ(entry0(), canvasColour);
         for (const CObjFrame& f : animation().frames)
             if (f.GetImage())
                 EXPECT_EQ(std::memcmp(KPXGetBitmapInfoHeader(f.GetImage())->bmiColors, table,
