@@ -17,8 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -874,6 +877,30 @@ TEST_F(OptimizerOptionsTest, RedundantPixelsCropFromTheSecondFrameAndMergeEmptyF
     EXPECT_EQ(frameAt(3).width, 20) << "an empty frame after disposal 2 stays";
 }
 
+// Viewers show a frame of a delay below two hundredths for a tenth of a second: a wholly
+// transparent frame of such a delay, or after one, stays a frame of its own.
+TEST_F(OptimizerOptionsTest, RedundantPixelsKeepEmptyFramesOfShortDelays) {
+    struct Case {
+        int before, empty;
+        bool merged;
+    };
+    for (const Case& c : {Case{5, 2, true}, Case{5, 1, false}, Case{0, 5, false}}) {
+        SCOPED_TRACE(std::to_string(c.before) + " then " + std::to_string(c.empty));
+        animation().ResetFrames();
+        build({"",
+               20,
+               14,
+               {{0, 0, 20, 14, 1, 0, 1, blockAt(2, 2)},
+                {0, 0, 20, 14, 1, 0, 1, blockAt(4, 3)},
+                {0, 0, 20, 14, 1, 0, 1, [](int, int) { return 0; }}}});
+        frameAt(1).delay = c.before;
+        frameAt(2).delay = c.empty;
+        OptimizeAnimation(optionsOf(11, 1, 0, 0));
+        ASSERT_EQ(animation().RealFrameCount(), c.merged ? 2 : 3);
+        EXPECT_EQ(frameAt(1).delay, c.merged ? c.before + c.empty : c.before);
+    }
+}
+
 TEST_F(OptimizerOptionsTest, PaletteModes) {
     const auto tableOf = [&](int frame) {
         const RGBQUAD* c = KPXGetBitmapInfoHeader(frameAt(frame).GetImage())->bmiColors;
@@ -1109,6 +1136,185 @@ TEST_F(OptimizerTest, CommonPaletteOfMoreColoursStaysCloseToGifsicle) {
     EXPECT_LE(ourError, 1.1 * peerError) << "ours " << ourError << ", gifsicle " << peerError;
     EXPECT_GE(meanSaturation(ours.shown.back().pixels),
               0.9 * meanSaturation(input.shown.back().pixels));
+}
+
+// ---- The corpus: every setting of the page on the GIF test suite and Pillow's GIFs
+
+struct PageSetting {
+    const char* name;
+    OptimizeOptions options;
+    bool reducesPalette;
+};
+
+std::vector<PageSetting> pageSettings() {
+    OptimizeOptions strongest = pageDefaults();
+    strongest.word[kOptionDifferenceMethod] = 1;
+    std::vector<PageSetting> out = {{"the page's defaults", pageDefaults(), true},
+                                    {"the page's strongest", strongest, true}};
+    for (const OptionsCase& o : keepingOptions())
+        out.push_back({o.name, o.options, false});
+    return out;
+}
+
+// Files whose frames show more colours than a palette of 256 holds: the palette reduction the
+// page asks for loses some of them, no more than this mean difference of a channel (0..255).
+// Every other file keeps every picture exactly, the bare canvas included.
+const std::map<std::string, double> kReducedByThePalette = {
+    {"pillow/palette_not_needed_for_second_frame.gif", 0.6},
+    {"pillow/no_palette_with_transparency_after_rgb.gif", 0.05},
+    {"pygif/high-color.gif", 16},
+};
+
+std::vector<std::filesystem::path> corpusGifs() {
+    std::vector<std::filesystem::path> out;
+    for (const char* folder : {"gif/pillow", "gif/pygif"})
+        for (const auto& e : std::filesystem::directory_iterator(kfm::test::testDataPath(folder)))
+            if (e.path().extension() == ".gif")
+                out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string corpusName(const std::filesystem::path& path) {
+    return path.parent_path().filename().string() + "/" + path.filename().string();
+}
+
+// Whether two timelines of one shape leave the bare canvas at the same pixels.
+bool sameCanvas(const Timeline& a, const Timeline& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].pixels.size() != b[i].pixels.size() || a[i].delay != b[i].delay)
+            return false;
+        for (std::size_t k = 0; k < a[i].pixels.size(); ++k)
+            if ((a[i].pixels[k] == kCanvas) != (b[i].pixels[k] == kCanvas))
+                return false;
+    }
+    return true;
+}
+
+class OptimizerCorpusTest : public OptimizerTest {
+protected:
+    // What the open animation shows through the library and through giflib after a save.
+    struct Shows {
+        Timeline library;
+        GifTimeline file;
+    };
+    Shows shows(const std::string& saveAs) {
+        return {mergeRepeats(composeWithLibrary()), saveAndCompose(saveAs)};
+    }
+};
+
+TEST_F(OptimizerCorpusTest, EveryPageSettingKeepsWhatTheFilesShow) {
+    int optimised = 0;
+    for (const std::filesystem::path& path : corpusGifs())
+        for (const PageSetting& setting : pageSettings()) {
+            const std::string name = corpusName(path);
+            SCOPED_TRACE(name + " / " + setting.name);
+            if (!doc->OnOpenDocument(path.c_str()) || animation().RealFrameCount() == 0)
+                continue;
+            const Shows before = shows("before.gif");
+            ASSERT_TRUE(before.file.ok);
+            ASSERT_NE(OptimizeAnimation(setting.options), kOptimizeCancelled);
+            const Shows after = shows("after.gif");
+            ASSERT_TRUE(after.file.ok);
+            ++optimised;
+            const auto reduced = kReducedByThePalette.find(name);
+            if (setting.reducesPalette && reduced != kReducedByThePalette.end()) {
+                EXPECT_TRUE(sameCanvas(before.library, after.library));
+                EXPECT_LE(meanChannelError(before.library, after.library), reduced->second);
+                const Timeline fileBefore = mergeRepeats(before.file.shown);
+                const Timeline fileAfter = mergeRepeats(after.file.shown);
+                EXPECT_TRUE(sameCanvas(fileBefore, fileAfter));
+                EXPECT_LE(meanChannelError(fileBefore, fileAfter), reduced->second);
+                continue;
+            }
+            EXPECT_EQ(difference(before.library, after.library), "") << "library composition";
+            EXPECT_EQ(difference(mergeRepeats(before.file.shown), mergeRepeats(after.file.shown)),
+                      "")
+                << "giflib composition";
+        }
+    EXPECT_GT(optimised, 400) << "the corpus opens";
+}
+
+// ---- ImageMagick's composed frames of a few of those files
+
+// The CRC-32 of bytes (the polynomial of zlib and PNG).
+std::uint32_t crc32Of(const std::vector<std::uint8_t>& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const std::uint8_t b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A composed picture as 8-bit RGBA rows from the top, the bare canvas as 0,0,0,0.
+std::vector<std::uint8_t> rgbaOf(const Shown& s) {
+    std::vector<std::uint8_t> out;
+    out.reserve(s.pixels.size() * 4);
+    for (const std::uint32_t p : s.pixels) {
+        const bool canvas = p == kCanvas;
+        out.push_back(canvas ? 0 : static_cast<std::uint8_t>(p >> 16));
+        out.push_back(canvas ? 0 : static_cast<std::uint8_t>(p >> 8));
+        out.push_back(canvas ? 0 : static_cast<std::uint8_t>(p));
+        out.push_back(canvas ? 0 : 255);
+    }
+    return out;
+}
+
+// One composed frame: its delay and the CRC-32 of its RGBA.
+using FrameCrc = std::pair<int, std::uint32_t>;
+
+// Consecutive frames of one picture are one, shown for their delays together.
+std::vector<FrameCrc> mergedCrcs(const std::vector<FrameCrc>& in) {
+    std::vector<FrameCrc> out;
+    for (const FrameCrc& f : in) {
+        if (!out.empty() && out.back().second == f.second)
+            out.back().first += f.first;
+        else
+            out.push_back(f);
+    }
+    return out;
+}
+
+// ImageMagick's composed frames of each file (gif/peers/coalesced-imagemagick.tsv).
+std::map<std::string, std::vector<FrameCrc>> imageMagickFrames() {
+    std::map<std::string, std::vector<FrameCrc>> out;
+    std::ifstream in(kfm::test::testDataPath("gif/peers/coalesced-imagemagick.tsv"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string file;
+        int frame = 0, width = 0, height = 0, delay = 0;
+        std::string crc;
+        fields >> file >> frame >> width >> height >> delay >> crc;
+        out[file].push_back({delay, static_cast<std::uint32_t>(std::stoul(crc, nullptr, 16))});
+    }
+    return out;
+}
+
+// The files that ImageMagick composes as viewers do (the canvas transparent) show, after every
+// setting of the page, ImageMagick's frames of the input.
+TEST_F(OptimizerCorpusTest, EveryPageSettingShowsImageMagicksFrames) {
+    const auto expected = imageMagickFrames();
+    ASSERT_GE(expected.size(), 6u);
+    for (const auto& [file, frames] : expected)
+        for (const PageSetting& setting : pageSettings()) {
+            SCOPED_TRACE(file + " / " + setting.name);
+            const std::filesystem::path path = kfm::test::testDataPath("gif/pillow/" + file);
+            ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+            ASSERT_NE(OptimizeAnimation(setting.options), kOptimizeCancelled);
+            const GifTimeline after = saveAndCompose("after.gif");
+            ASSERT_TRUE(after.ok);
+            std::vector<FrameCrc> shown;
+            for (const Shown& s : after.shown)
+                shown.push_back({s.delay, crc32Of(rgbaOf(s))});
+            EXPECT_EQ(mergedCrcs(shown), mergedCrcs(frames));
+        }
 }
 
 // ---- The size measurements
