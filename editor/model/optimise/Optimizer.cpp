@@ -195,6 +195,25 @@ int flattenFrames(FrameList& list, OptimizerRun& run) {
 // equals what the frames as they are leave, a frame that codes no longer as it is stays so.
 
 using Colours = std::vector<COLORREF>;
+using ColourTable = std::array<COLORREF, 256>;
+
+// The colour table of an image as colours; entries past its table read as white, as the
+// library's look-up of one entry gives them.
+ColourTable tableOf(KpxHandle image) {
+    ColourTable out;
+    out.fill(0xFFFFFF);
+    const BITMAPINFO* info = KPXGetBitmapInfoHeader(image);
+    const int depth = KPXbpp(image);
+    if (!info || depth > 8)
+        return out;
+    const auto used = static_cast<int>(info->bmiHeader.biClrUsed);
+    const int count = std::min(used > 0 ? used : 1 << depth, 256);
+    for (int i = 0; i < count; ++i) {
+        const RGBQUAD& c = info->bmiColors[i];
+        out[static_cast<std::size_t>(i)] = RGB(c.rgbRed, c.rgbGreen, c.rgbBlue);
+    }
+    return out;
+}
 
 // The colours of a 24-bit image, row by row from the top.
 Colours coloursOf(KpxHandle image) {
@@ -274,6 +293,130 @@ void composeFrame(KpxHandle screen, KpxHandle chain, int n, int width, int heigh
     KPXStretchBltFrame(screen, 0, 0, width, height, chain, n, 0, 0, 0, 0, 0, 0, 0, canvas, 0);
 }
 
+// Composes the frames one after another onto a 24-bit screen as the library's composition of the
+// frame chain does, without the chain, for frames it can draw itself: 8-bit pictures whose
+// transparency, if any, is a list of palette indices. Each frame's disposal is carried out before
+// the next one is drawn.
+class PlainFramesComposer {
+public:
+    explicit PlainFramesComposer(COLORREF canvas) : canvas_(canvas) {}
+
+    static bool canDraw(const CObjFrame& f) {
+        const auto image = static_cast<KpxHandle>(f.GetImage());
+        if (!image)
+            return true; // no frame of the chain
+        if (KPXbpp(image) != 8 || !KPXGetBits(image) || KPXGetImageRotateAngle(image) != 0 ||
+            KPXGetImageTransparentImageEx(image))
+            return false;
+        if (!KPXIsImageTransparent(image))
+            return true;
+        int count = 0;
+        const KpxTransparentEntry* entries = KPXGetImageTransparentData(image, &count);
+        return count > 0 && entries &&
+               std::all_of(entries, entries + std::min(count, kKpxMaxTransparentEntries),
+                           [](const KpxTransparentEntry& e) { return e.mode == 1; });
+    }
+
+    // Draws frame f (which canDraw) after carrying out the disposal of the frame before.
+    void compose(KpxHandle screen, const CObjFrame& f) {
+        const auto image = static_cast<KpxHandle>(f.GetImage());
+        Screen s{KPXGetBits(screen), static_cast<std::size_t>(KPXGetScanBytes(screen)),
+                 KPXWidth(screen), KPXHeight(screen)};
+        disposePrevious(s);
+        const int width = KPXWidth(image);
+        const int height = KPXHeight(image);
+        const RECT clipped{std::max(f.left, 0), std::max(f.top, 0),
+                           std::min(f.left + width, s.width), std::min(f.top + height, s.height)};
+        disposal_ = f.disposal;
+        area_ = RECT{std::max(f.left, 0), std::max(f.top, 0), f.left + width, f.top + height};
+        if (disposal_ == kGifDisposalRestorePrevious) {
+            if (clipped.right > clipped.left && clipped.bottom > clipped.top)
+                save(s, clipped);
+            else
+                disposal_ = kGifDisposalBackground;
+        }
+        draw(s, image, f.left, f.top, clipped);
+    }
+
+private:
+    struct Screen {
+        std::uint8_t* bits;
+        std::size_t scan;
+        int width;
+        int height;
+        std::uint8_t* row(int y) const {
+            return bits + static_cast<std::size_t>(height - 1 - y) * scan; // rows from the bottom
+        }
+    };
+
+    void disposePrevious(const Screen& s) {
+        if (disposal_ == kGifDisposalRestorePrevious) {
+            restore(s);
+        } else if (disposal_ == kGifDisposalBackground) {
+            const int right = std::min<int>(area_.right, s.width);
+            const int bottom = std::min<int>(area_.bottom, s.height);
+            for (int y = area_.top; y < bottom; ++y)
+                for (int x = area_.left; x < right; ++x) {
+                    std::uint8_t* p = s.row(y) + 3 * static_cast<std::size_t>(x);
+                    p[0] = GetBValue(canvas_);
+                    p[1] = GetGValue(canvas_);
+                    p[2] = GetRValue(canvas_);
+                }
+        }
+        disposal_ = 0;
+    }
+
+    void save(const Screen& s, const RECT& r) {
+        saved_ = r;
+        const std::size_t rowBytes = 3 * static_cast<std::size_t>(r.right - r.left);
+        savedPixels_.resize(rowBytes * static_cast<std::size_t>(r.bottom - r.top));
+        for (int y = r.top; y < r.bottom; ++y)
+            std::memcpy(savedPixels_.data() + rowBytes * static_cast<std::size_t>(y - r.top),
+                        s.row(y) + 3 * static_cast<std::size_t>(r.left), rowBytes);
+    }
+
+    void restore(const Screen& s) const {
+        const std::size_t rowBytes = 3 * static_cast<std::size_t>(saved_.right - saved_.left);
+        for (int y = saved_.top; y < saved_.bottom; ++y)
+            std::memcpy(s.row(y) + 3 * static_cast<std::size_t>(saved_.left),
+                        savedPixels_.data() + rowBytes * static_cast<std::size_t>(y - saved_.top),
+                        rowBytes);
+    }
+
+    static void draw(const Screen& s, KpxHandle image, int left, int top, const RECT& clipped) {
+        const ColourTable table = tableOf(image);
+        std::array<bool, 256> skipped{};
+        int count = 0;
+        if (const KpxTransparentEntry* entries = KPXGetImageTransparentData(image, &count))
+            for (int i = 0; i < std::min(count, kKpxMaxTransparentEntries); ++i)
+                if (entries[i].blue >= 0 && entries[i].blue < 256)
+                    skipped[static_cast<std::size_t>(entries[i].blue)] = true;
+        const int height = KPXHeight(image);
+        const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
+        const std::uint8_t* bits = KPXGetBits(image);
+        for (int y = clipped.top; y < clipped.bottom; ++y) {
+            const std::uint8_t* in = bits +
+                                     static_cast<std::size_t>(height - 1 - (y - top)) * scan +
+                                     (clipped.left - left);
+            std::uint8_t* out = s.row(y) + 3 * static_cast<std::size_t>(clipped.left);
+            for (int x = clipped.left; x < clipped.right; ++x, ++in, out += 3) {
+                if (skipped[*in])
+                    continue;
+                const COLORREF c = table[*in];
+                out[0] = GetBValue(c);
+                out[1] = GetGValue(c);
+                out[2] = GetRValue(c);
+            }
+        }
+    }
+
+    COLORREF canvas_;
+    int disposal_ = 0;
+    RECT area_{};
+    RECT saved_{};
+    std::vector<std::uint8_t> savedPixels_;
+};
+
 // Whether some frame of the list may show colour c; every colour of a table counts, and every
 // pixel of a picture without one.
 class ColoursFramesShow {
@@ -296,8 +439,9 @@ private:
     void add(KpxHandle image) {
         const int depth = KPXbpp(image);
         if (depth <= 8) {
+            const ColourTable table = tableOf(image);
             for (int i = 0; i < (1 << depth); ++i)
-                taken_[KPXGetColorFromPalette(image, i) & 0xFFFFFF] = true;
+                taken_[table[static_cast<std::size_t>(i)]] = true;
             return;
         }
         const std::uint8_t* bits = KPXGetBits(image);
@@ -305,9 +449,11 @@ private:
             return;
         const std::size_t step = static_cast<std::size_t>(depth / 8);
         const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
-        for (int y = 0; y < KPXHeight(image); ++y) {
+        const int width = KPXWidth(image);
+        const int height = KPXHeight(image);
+        for (int y = 0; y < height; ++y) {
             const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
-            for (int x = 0; x < KPXWidth(image); ++x) {
+            for (int x = 0; x < width; ++x) {
                 const std::uint8_t* p = row + static_cast<std::size_t>(x) * step;
                 taken_[RGB(p[2], p[1], p[0])] = true;
             }
@@ -324,11 +470,10 @@ ScopedImage copyOf(KpxHandle image) {
 using PaletteEntries = std::array<PALETTEENTRY, 256>;
 
 PaletteEntries entriesOf(KpxHandle image) {
+    const ColourTable table = tableOf(image);
     PaletteEntries out{};
-    for (int i = 0; i < 256; ++i) {
-        const COLORREF c = KPXGetColorFromPalette(image, i);
-        out[static_cast<std::size_t>(i)] = {GetRValue(c), GetGValue(c), GetBValue(c), 0};
-    }
+    for (std::size_t i = 0; i < 256; ++i)
+        out[i] = {GetRValue(table[i]), GetGValue(table[i]), GetBValue(table[i]), 0};
     return out;
 }
 
@@ -531,16 +676,20 @@ bool isColour(const std::uint8_t* bgr, COLORREF c) {
 bool changedIndices(KpxHandle image, KpxHandle after, KpxHandle before, COLORREF canvas,
                     std::array<bool, 256>& used, bool& someUnchanged) {
     const int width = KPXWidth(image);
+    const int height = KPXHeight(image);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
     const std::size_t screenScan = static_cast<std::size_t>(KPXGetScanBytes(after));
-    for (int y = 0; y < KPXHeight(image); ++y) {
-        const std::uint8_t* a = KPXGetBits(after) + static_cast<std::size_t>(y) * screenScan;
-        const std::uint8_t* b = KPXGetBits(before) + static_cast<std::size_t>(y) * screenScan;
+    const std::uint8_t* afterBits = KPXGetBits(after);
+    const std::uint8_t* beforeBits = KPXGetBits(before);
+    const std::uint8_t* bits = KPXGetBits(image);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* a = afterBits + static_cast<std::size_t>(y) * screenScan;
+        const std::uint8_t* b = beforeBits + static_cast<std::size_t>(y) * screenScan;
         if (std::memcmp(a, b, static_cast<std::size_t>(width) * 3) == 0) {
             someUnchanged = true;
             continue;
         }
-        const std::uint8_t* row = KPXGetBits(image) + static_cast<std::size_t>(y) * scan;
+        const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
         for (int x = 0; x < width; ++x) {
             if (sameColour(a + 3 * x, b + 3 * x)) {
                 someUnchanged = true;
@@ -573,13 +722,25 @@ Marking markUnchanged(KpxHandle image, KpxHandle after, KpxHandle before, COLORR
         return {};
     const int unique = static_cast<int>(free - used.begin());
     const int width = KPXWidth(image);
+    const int height = KPXHeight(image);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
     const std::size_t screenScan = static_cast<std::size_t>(KPXGetScanBytes(after));
-    for (int y = 0; y < KPXHeight(image); ++y) {
-        const std::uint8_t* a = KPXGetBits(after) + static_cast<std::size_t>(y) * screenScan;
-        const std::uint8_t* b = KPXGetBits(before) + static_cast<std::size_t>(y) * screenScan;
-        std::uint8_t* row = KPXGetBits(image) + static_cast<std::size_t>(y) * scan;
+    const std::uint8_t* afterBits = KPXGetBits(after);
+    const std::uint8_t* beforeBits = KPXGetBits(before);
+    std::uint8_t* bits = KPXGetBits(image);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* a = afterBits + static_cast<std::size_t>(y) * screenScan;
+        const std::uint8_t* b = beforeBits + static_cast<std::size_t>(y) * screenScan;
+        std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
         std::uint8_t* kept = literal.data() + static_cast<std::size_t>(y) * scan;
+        if (std::memcmp(a, b, static_cast<std::size_t>(width) * 3) == 0) {
+            // A row that did not change: every pixel unchanged, the canvas among them.
+            std::memset(row, unique, static_cast<std::size_t>(width));
+            for (int x = 0; x < width; ++x)
+                if (isColour(a + 3 * x, canvas))
+                    kept[x] = static_cast<std::uint8_t>(unique);
+            continue;
+        }
         for (int x = 0; x < width; ++x) {
             if (!sameColour(a + 3 * x, b + 3 * x))
                 continue;
@@ -597,12 +758,17 @@ Marking markUnchanged(KpxHandle image, KpxHandle after, KpxHandle before, COLORR
 void giveUniqueEntryOwnColour(KpxHandle image, int unique) {
     if (unique < 0 || unique > 255)
         return;
+    const ColourTable table = tableOf(image);
+    const COLORREF own = table[static_cast<std::size_t>(unique)];
+    bool shared = false;
+    for (int i = 0; i < 256 && !shared; ++i)
+        shared = i != unique && table[static_cast<std::size_t>(i)] == own;
+    if (!shared)
+        return;
     std::map<COLORREF, int> others;
     for (int i = 0; i < 256; ++i)
         if (i != unique)
-            others.emplace(KPXGetColorFromPalette(image, i) & 0xFFFFFF, i);
-    if (!others.count(KPXGetColorFromPalette(image, unique) & 0xFFFFFF))
-        return;
+            others.emplace(table[static_cast<std::size_t>(i)], i);
     KPXSetColorToPalette(image, unique, colourOutside(others));
     KPXFillDIBColorTable(image);
 }
@@ -610,9 +776,10 @@ void giveUniqueEntryOwnColour(KpxHandle image, int unique) {
 // Whether some pixel of an 8-bit image carries `index`.
 bool carriesIndex(KpxHandle image, int index) {
     const int width = KPXWidth(image);
+    const int height = KPXHeight(image);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
     const std::uint8_t* bits = KPXGetBits(image);
-    for (int y = 0; y < KPXHeight(image); ++y) {
+    for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
         if (std::memchr(row, index, static_cast<std::size_t>(width)))
             return true;
@@ -972,9 +1139,12 @@ DifferenceFrame disposedFrame(FirstTable& first, KpxHandle after, KpxHandle befo
 // Whether some pixel of a 24-bit screen has colour c.
 bool showsColour(KpxHandle screen, COLORREF c) {
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(screen));
-    for (int y = 0; y < KPXHeight(screen); ++y) {
-        const std::uint8_t* row = KPXGetBits(screen) + static_cast<std::size_t>(y) * scan;
-        for (int x = 0; x < KPXWidth(screen); ++x)
+    const int width = KPXWidth(screen);
+    const int height = KPXHeight(screen);
+    const std::uint8_t* bits = KPXGetBits(screen);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
+        for (int x = 0; x < width; ++x)
             if (isColour(row + 3 * x, c))
                 return true;
     }
@@ -1051,21 +1221,12 @@ private:
     bool agree_ = true;
 };
 
-using ColourTable = std::array<COLORREF, 256>;
-
 // The code bits of a frame whose highest index is `highest`: those of the table that holds it.
 int codeBitsFor(int highest) {
     int bits = 1;
     while (bits < 8 && (1 << bits) <= highest)
         ++bits;
     return bits;
-}
-
-ColourTable tableOf(KpxHandle image) {
-    ColourTable out{};
-    for (int i = 0; i < 256; ++i)
-        out[static_cast<std::size_t>(i)] = KPXGetColorFromPalette(image, i) & 0xFFFFFF;
-    return out;
 }
 
 // Whether a frame's table is the first frame's, its transparent entry aside: it is then saved
@@ -1181,8 +1342,9 @@ int highestIndex(KpxHandle image, int enough = 255) {
     const int width = KPXWidth(image);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
     const std::uint8_t* bits = KPXGetBits(image);
+    const int height = KPXHeight(image);
     std::uint8_t highest = 0;
-    for (int y = 0; y < KPXHeight(image) && highest < enough; ++y) {
+    for (int y = 0; y < height && highest < enough; ++y) {
         const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
         highest =
             std::max(highest, kpx::highestIndex(std::span(row, static_cast<std::size_t>(width))));
@@ -1276,9 +1438,11 @@ bool showsTheSame(KpxHandle a, int aTransparent, KpxHandle b, int bTransparent) 
     const ColourTable bTable = tableOf(b);
     const std::size_t aScan = static_cast<std::size_t>(KPXGetScanBytes(a));
     const std::size_t bScan = static_cast<std::size_t>(KPXGetScanBytes(b));
+    const std::uint8_t* aBits = KPXGetBits(a);
+    const std::uint8_t* bBits = KPXGetBits(b);
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* aRow = KPXGetBits(a) + static_cast<std::size_t>(y) * aScan;
-        const std::uint8_t* bRow = KPXGetBits(b) + static_cast<std::size_t>(y) * bScan;
+        const std::uint8_t* aRow = aBits + static_cast<std::size_t>(y) * aScan;
+        const std::uint8_t* bRow = bBits + static_cast<std::size_t>(y) * bScan;
         for (int x = 0; x < width; ++x) {
             const bool aClear = aRow[x] == aTransparent;
             if (aClear != (bRow[x] == bTransparent) ||
@@ -1684,9 +1848,13 @@ int RemoveRedundantPixels() {
         return 0;
     CAnimationData& a = *g_pAnimationData;
     FrameList& list = a.frames;
-    const int built = BuildFramesImage(list, 0, 1);
-    if (built != 1)
-        return built == kOptimizeCancelled ? kOptimizeCancelled : 0;
+    // Plain frames are composed here, one after the other; others through the library's chain.
+    const bool chained = !std::all_of(list.begin(), list.end(), PlainFramesComposer::canDraw);
+    if (chained) {
+        const int built = BuildFramesImage(list, 0, 1);
+        if (built != 1)
+            return built == kOptimizeCancelled ? kOptimizeCancelled : 0;
+    }
     const int width = a.AnimationWidth;
     const int height = a.AnimationHeight;
     const auto head = static_cast<KpxHandle>(list.front().GetImage());
@@ -1702,6 +1870,7 @@ int RemoveRedundantPixels() {
     scratch.canvas = ColoursFramesShow(list).firstFree();
     KPXFillImageByRGBColor2(screen.get(), scratch.canvas, 0, 0, width - 1, height - 1);
     ScreensBeneath beneath(screen.get(), scratch.canvas);
+    PlainFramesComposer composer(scratch.canvas);
     std::optional<FirstTable> firstTable; // made once the first picture is known
     bool firstAsItIs = false;
     ColourTable firstTableSaved{}; // the first frame's table as it is saved
@@ -1713,7 +1882,10 @@ int RemoveRedundantPixels() {
         if (!f.GetImage())
             continue;
         const RECT area = frameArea(f, width, height);
-        composeFrame(screen.get(), head, n, width, height, scratch.canvas);
+        if (chained)
+            composeFrame(screen.get(), head, n, width, height, scratch.canvas);
+        else
+            composer.compose(screen.get(), f);
         if (!firstTable) {
             // Where the bare canvas shows beside the first frame, viewers that do not show it
             // transparent fill it from the first frame's table: that frame stays as it is.
