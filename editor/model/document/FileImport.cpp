@@ -125,8 +125,10 @@ int importThroughLibrary(CGIFAnimDoc& doc, const char* path, const KpxFileInfo& 
         KPXGetAnimateInfo(chain, animateInfo);
     std::string report;
     const int count = KPXGetImageFramesNum(chain);
+    KpxHandle chainFrame = 0;
     for (int i = 0; i < count; ++i) {
-        const KpxHandle chainFrame = KPXGetImageFramesImage(chain, i);
+        // Each frame is reached from the one before: counting from the head is a walk per frame.
+        chainFrame = i == 0 ? chain : KPXGetImageFramesImage(chainFrame, 1);
         const KpxHandle image = KPXCreateImageFrom(chainFrame, 0);
         if (!image)
             continue;
