@@ -670,10 +670,19 @@ bool isColour(const std::uint8_t* bgr, COLORREF c) {
     return bgr[0] == GetBValue(c) && bgr[1] == GetGValue(c) && bgr[2] == GetRValue(c);
 }
 
+// The colour of the screen's pixels that no frame has drawn on, and whether any may show: not
+// when the first frame covers the screen with opaque pixels and no frame clears its rectangle.
+struct Canvas {
+    COLORREF colour = 0;
+    bool mayShow = true;
+
+    bool at(const std::uint8_t* bgr) const { return mayShow && isColour(bgr, colour); }
+};
+
 // The indices that the changed pixels of the 8-bit picture of the screen `after` carry, and
 // whether some pixel did not change; false when a changed pixel shows the canvas: a frame can
 // draw a pixel but not clear it (only a disposal does).
-bool changedIndices(KpxHandle image, KpxHandle after, KpxHandle before, COLORREF canvas,
+bool changedIndices(KpxHandle image, KpxHandle after, KpxHandle before, const Canvas& canvas,
                     std::array<bool, 256>& used, bool& someUnchanged) {
     const int width = KPXWidth(image);
     const int height = KPXHeight(image);
@@ -695,7 +704,7 @@ bool changedIndices(KpxHandle image, KpxHandle after, KpxHandle before, COLORREF
                 someUnchanged = true;
                 continue;
             }
-            if (isColour(a + 3 * x, canvas))
+            if (canvas.at(a + 3 * x))
                 return false;
             used[row[x]] = true;
         }
@@ -708,7 +717,7 @@ bool changedIndices(KpxHandle image, KpxHandle after, KpxHandle before, COLORREF
 // for the pixels that show the canvas, which carry that index there too: they can only be left
 // as they are. Not made when a changed pixel shows the canvas or the changed pixels carry every
 // index.
-Marking markUnchanged(KpxHandle image, KpxHandle after, KpxHandle before, COLORREF canvas,
+Marking markUnchanged(KpxHandle image, KpxHandle after, KpxHandle before, const Canvas& canvas,
                       std::vector<std::uint8_t>& literal) {
     std::array<bool, 256> used{};
     bool someUnchanged = false;
@@ -736,8 +745,8 @@ Marking markUnchanged(KpxHandle image, KpxHandle after, KpxHandle before, COLORR
         if (std::memcmp(a, b, static_cast<std::size_t>(width) * 3) == 0) {
             // A row that did not change: every pixel unchanged, the canvas among them.
             std::memset(row, unique, static_cast<std::size_t>(width));
-            for (int x = 0; x < width; ++x)
-                if (isColour(a + 3 * x, canvas))
+            for (int x = 0; canvas.mayShow && x < width; ++x)
+                if (canvas.at(a + 3 * x))
                     kept[x] = static_cast<std::uint8_t>(unique);
             continue;
         }
@@ -745,7 +754,7 @@ Marking markUnchanged(KpxHandle image, KpxHandle after, KpxHandle before, COLORR
             if (!sameColour(a + 3 * x, b + 3 * x))
                 continue;
             row[x] = static_cast<std::uint8_t>(unique);
-            if (isColour(a + 3 * x, canvas))
+            if (canvas.at(a + 3 * x))
                 kept[x] = static_cast<std::uint8_t>(unique);
         }
     }
@@ -936,7 +945,7 @@ private:
 
 // What the difference frames of one run reuse from frame to frame.
 struct DifferenceScratch {
-    COLORREF canvas = 0; // the colour of the pixels no frame has drawn on
+    Canvas canvas;
     LzwMeasure measure;
     MappedRows mappedRows;             // of the whole screens
     std::vector<std::uint8_t> literal; // a frame's pixels before its unchanged ones are marked
@@ -1043,7 +1052,8 @@ DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before
     const int height = KPXHeight(after);
     DifferenceFrame out;
     bool exact = true;
-    ScopedImage inFirst = inFirstTable(after, first, scratch.mappedRows, scratch.canvas, exact);
+    ScopedImage inFirst =
+        inFirstTable(after, first, scratch.mappedRows, scratch.canvas.colour, exact);
     if (exact && inFirst.get()) {
         const Marking marking =
             markUnchanged(inFirst.get(), after, before, scratch.canvas, scratch.literal);
@@ -1061,13 +1071,13 @@ DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before
     std::vector<bool> unchanged(shown.size());
     for (std::size_t i = 0; i < shown.size(); ++i) {
         unchanged[i] = shown[i] == previous[i];
-        if (!unchanged[i] && shown[i] == scratch.canvas)
+        if (!unchanged[i] && shown[i] == scratch.canvas.colour)
             return out;
     }
     out.image = exactFrameImage(shown, unchanged, width, height, out.unique);
     if (out.image.get())
         return out;
-    return changedArea(shown, previous, width, height, scratch.canvas);
+    return changedArea(shown, previous, width, height, scratch.canvas.colour);
 }
 
 // Where frame f lies on a screen of width x height, clipped to it (right and bottom excluded);
@@ -1499,6 +1509,15 @@ bool canvasMayShow(const FrameList& list) {
     });
 }
 
+// Whether the bare canvas may show on a screen: the first frame leaves some of it bare or
+// transparent, or some frame clears its rectangle when it goes.
+bool canvasMayShowAfterFirst(const FrameList& list) {
+    const CObjFrame& first = list.front();
+    const auto image = static_cast<KpxHandle>(first.GetImage());
+    return canvasMayShow(list) || !image || KPXIsImageTransparent(image) ||
+           first.disposal == kGifDisposalRestorePrevious;
+}
+
 // Viewers that do not show the bare canvas transparent fill it with entry 0 of the first frame's
 // table (the background index the document writes): the common palette keeps the colour the
 // first frame had there. Without transparent frames, which keep their other pixels away from
@@ -1867,10 +1886,11 @@ int RemoveRedundantPixels() {
     DifferenceScratch scratch;
     // The screen starts as the bare canvas, which a viewer shows transparent: its pixels get a
     // colour that no frame shows, so that they are told from any a frame draws.
-    scratch.canvas = ColoursFramesShow(list).firstFree();
-    KPXFillImageByRGBColor2(screen.get(), scratch.canvas, 0, 0, width - 1, height - 1);
-    ScreensBeneath beneath(screen.get(), scratch.canvas);
-    PlainFramesComposer composer(scratch.canvas);
+    scratch.canvas = {ColoursFramesShow(list).firstFree(), canvasMayShowAfterFirst(list)};
+    const COLORREF canvas = scratch.canvas.colour;
+    KPXFillImageByRGBColor2(screen.get(), canvas, 0, 0, width - 1, height - 1);
+    ScreensBeneath beneath(screen.get(), canvas);
+    PlainFramesComposer composer(canvas);
     std::optional<FirstTable> firstTable; // made once the first picture is known
     bool firstAsItIs = false;
     ColourTable firstTableSaved{}; // the first frame's table as it is saved
@@ -1883,13 +1903,13 @@ int RemoveRedundantPixels() {
             continue;
         const RECT area = frameArea(f, width, height);
         if (chained)
-            composeFrame(screen.get(), head, n, width, height, scratch.canvas);
+            composeFrame(screen.get(), head, n, width, height, canvas);
         else
             composer.compose(screen.get(), f);
         if (!firstTable) {
             // Where the bare canvas shows beside the first frame, viewers that do not show it
             // transparent fill it from the first frame's table: that frame stays as it is.
-            firstAsItIs = showsColour(screen.get(), scratch.canvas);
+            firstAsItIs = showsColour(screen.get(), canvas);
             firstTable.emplace(firstAsItIs ? entriesOf(head)
                                            : sharedTable(list).value_or(entriesOf(head)));
         }
