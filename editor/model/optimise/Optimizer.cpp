@@ -713,10 +713,8 @@ bool changedIndices(KpxHandle image, KpxHandle after, KpxHandle before, const Ca
 }
 
 // Marks the pixels of the 8-bit picture of the screen `after` that equal `before` with the
-// lowest index that no changed pixel carries, and keeps in `literal` the picture as it was but
-// for the pixels that show the canvas, which carry that index there too: they can only be left
-// as they are. Not made when a changed pixel shows the canvas or the changed pixels carry every
-// index.
+// lowest index that no changed pixel carries, and keeps in `literal` the picture as it was. Not
+// made when a changed pixel shows the canvas or the changed pixels carry every index.
 Marking markUnchanged(KpxHandle image, KpxHandle after, KpxHandle before, const Canvas& canvas,
                       std::vector<std::uint8_t>& literal) {
     std::array<bool, 256> used{};
@@ -741,22 +739,13 @@ Marking markUnchanged(KpxHandle image, KpxHandle after, KpxHandle before, const 
         const std::uint8_t* a = afterBits + static_cast<std::size_t>(y) * screenScan;
         const std::uint8_t* b = beforeBits + static_cast<std::size_t>(y) * screenScan;
         std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
-        std::uint8_t* kept = literal.data() + static_cast<std::size_t>(y) * scan;
         if (std::memcmp(a, b, static_cast<std::size_t>(width) * 3) == 0) {
-            // A row that did not change: every pixel unchanged, the canvas among them.
-            std::memset(row, unique, static_cast<std::size_t>(width));
-            for (int x = 0; canvas.mayShow && x < width; ++x)
-                if (canvas.at(a + 3 * x))
-                    kept[x] = static_cast<std::uint8_t>(unique);
+            std::memset(row, unique, static_cast<std::size_t>(width)); // a row that did not change
             continue;
         }
-        for (int x = 0; x < width; ++x) {
-            if (!sameColour(a + 3 * x, b + 3 * x))
-                continue;
-            row[x] = static_cast<std::uint8_t>(unique);
-            if (canvas.at(a + 3 * x))
-                kept[x] = static_cast<std::uint8_t>(unique);
-        }
+        for (int x = 0; x < width; ++x)
+            if (sameColour(a + 3 * x, b + 3 * x))
+                row[x] = static_cast<std::uint8_t>(unique);
     }
     return {true, unique};
 }
@@ -956,8 +945,10 @@ struct DifferenceScratch {
 // frame keeps (that of its changed pixels), the frame takes its own colours back on the
 // unchanged pixels when the coder's measure says that is shorter. `literal` holds the frame's
 // pixels before the unchanged ones were marked.
+// A pixel that shows the bare canvas (in `after`, the screen the picture was made from) can only
+// stay unchanged: it keeps the unique index.
 void keepLiteralWhereShorter(KpxHandle image, const std::vector<std::uint8_t>& literal, int unique,
-                             LzwMeasure& measure) {
+                             LzwMeasure& measure, KpxHandle after, const Canvas& canvas) {
     const int width = KPXWidth(image);
     const int height = KPXHeight(image);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
@@ -968,23 +959,29 @@ void keepLiteralWhereShorter(KpxHandle image, const std::vector<std::uint8_t>& l
     const int left = span.left, right = span.right, top = span.top, bottom = span.bottom;
     if (right < 0)
         return;
+    const std::size_t screenScan = static_cast<std::size_t>(KPXGetScanBytes(after));
+    const std::uint8_t* screen = KPXGetBits(after);
+    // The pixel's own index where it may take it back, else the unique one.
+    const auto own = [&](int y, int x) {
+        const std::size_t at = static_cast<std::size_t>(y) * scan + x;
+        const bool takesBack = bits[at] == unique && literal[at] != unique &&
+                               !canvas.at(screen + static_cast<std::size_t>(y) * screenScan +
+                                          3 * static_cast<std::size_t>(x));
+        return takesBack ? literal[at] : bits[at];
+    };
     // Both versions in the order the coder reads them: picture rows from the top.
     std::vector<std::uint8_t> marked;
-    std::vector<std::uint8_t> own;
+    std::vector<std::uint8_t> owned;
     for (int y = bottom; y >= top; --y)
         for (int x = left; x <= right; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * scan + x;
-            marked.push_back(bits[at]);
-            own.push_back(bits[at] == unique && literal[at] != unique ? literal[at] : bits[at]);
+            marked.push_back(bits[static_cast<std::size_t>(y) * scan + x]);
+            owned.push_back(own(y, x));
         }
-    if (measure.bitsOf(own) >= measure.bitsOf(marked))
+    if (measure.bitsOf(owned) >= measure.bitsOf(marked))
         return;
     for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * scan + x;
-            if (bits[at] == unique && literal[at] != unique)
-                bits[at] = literal[at];
-        }
+        for (int x = left; x <= right; ++x)
+            bits[static_cast<std::size_t>(y) * scan + x] = own(y, x);
 }
 
 // One frame of the difference method: its picture, where it stands and the index its
@@ -1061,7 +1058,8 @@ DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before
             out.image = std::move(inFirst);
             out.unique = marking.unique;
             giveUniqueEntryOwnColour(out.image.get(), out.unique);
-            keepLiteralWhereShorter(out.image.get(), scratch.literal, out.unique, scratch.measure);
+            keepLiteralWhereShorter(out.image.get(), scratch.literal, out.unique, scratch.measure,
+                                    after, scratch.canvas);
             out.unique = keptUniqueIndex(out.image.get(), first, out.unique);
             return out;
         }
