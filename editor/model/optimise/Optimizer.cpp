@@ -536,6 +536,33 @@ private:
     std::array<Recent, std::size_t{1} << kRecentBits> recent_{};
 };
 
+// Stored rows from `from` to `to`; none when to < from.
+struct RowRange {
+    int from = 0;
+    int to = -1;
+
+    bool holds(int y) const { return y >= from && y <= to; }
+};
+
+// The stored rows from the first to the last where two screens of one size differ.
+RowRange changedRows(KpxHandle after, KpxHandle before) {
+    const int height = KPXHeight(after);
+    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(after));
+    const std::size_t bytes = static_cast<std::size_t>(KPXWidth(after)) * 3;
+    const std::uint8_t* a = KPXGetBits(after);
+    const std::uint8_t* b = KPXGetBits(before);
+    const auto differs = [&](int y) {
+        const std::size_t at = static_cast<std::size_t>(y) * scan;
+        return std::memcmp(a + at, b + at, bytes) != 0;
+    };
+    RowRange rows{0, height - 1};
+    while (rows.from < height && !differs(rows.from))
+        ++rows.from;
+    while (rows.to >= rows.from && !differs(rows.to))
+        --rows.to;
+    return rows;
+}
+
 // The rows of the last whole screen put in the first frame's table: each row's colours,
 // its entries and whether the table has all its colours. Screens that follow each other differ
 // in a few rows; the others are taken from here.
@@ -610,8 +637,10 @@ void mapRow(const std::uint8_t* in, std::uint8_t* row, int width, FirstTable& fi
 
 // The 24-bit screen in the first frame's colour table; exact tells whether it has every colour.
 // The rows of a whole screen go through the rows kept from the screen before.
+// Only the stored rows from `from` to `to` are put in the table (the others, which do not change,
+// get entry 0 for now).
 ScopedImage inFirstTable(KpxHandle screen, FirstTable& first, MappedRows& kept, COLORREF canvas,
-                         bool& exact) {
+                         const RowRange& rows, bool& exact) {
     const int width = KPXWidth(screen);
     const int height = KPXHeight(screen);
     ScopedImage image(KPXCreateImage(width, height, 8));
@@ -627,6 +656,10 @@ ScopedImage inFirstTable(KpxHandle screen, FirstTable& first, MappedRows& kept, 
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* in = source + static_cast<std::size_t>(y) * sourceScan;
         std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
+        if (!rows.holds(y)) {
+            std::memset(row, 0, static_cast<std::size_t>(width));
+            continue;
+        }
         if (const std::uint8_t* known = whole ? kept.find(y, in, exact) : nullptr) {
             std::memcpy(row, known, static_cast<std::size_t>(width));
             continue;
@@ -683,7 +716,7 @@ struct Canvas {
 // whether some pixel did not change; false when a changed pixel shows the canvas: a frame can
 // draw a pixel but not clear it (only a disposal does).
 bool changedIndices(KpxHandle image, KpxHandle after, KpxHandle before, const Canvas& canvas,
-                    std::array<bool, 256>& used, bool& someUnchanged) {
+                    const RowRange& rows, std::array<bool, 256>& used, bool& someUnchanged) {
     const int width = KPXWidth(image);
     const int height = KPXHeight(image);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
@@ -691,7 +724,8 @@ bool changedIndices(KpxHandle image, KpxHandle after, KpxHandle before, const Ca
     const std::uint8_t* afterBits = KPXGetBits(after);
     const std::uint8_t* beforeBits = KPXGetBits(before);
     const std::uint8_t* bits = KPXGetBits(image);
-    for (int y = 0; y < height; ++y) {
+    someUnchanged = rows.from > 0 || rows.to < height - 1;
+    for (int y = rows.from; y <= rows.to; ++y) {
         const std::uint8_t* a = afterBits + static_cast<std::size_t>(y) * screenScan;
         const std::uint8_t* b = beforeBits + static_cast<std::size_t>(y) * screenScan;
         if (std::memcmp(a, b, static_cast<std::size_t>(width) * 3) == 0) {
@@ -716,10 +750,10 @@ bool changedIndices(KpxHandle image, KpxHandle after, KpxHandle before, const Ca
 // lowest index that no changed pixel carries, and keeps in `literal` the picture as it was. Not
 // made when a changed pixel shows the canvas or the changed pixels carry every index.
 Marking markUnchanged(KpxHandle image, KpxHandle after, KpxHandle before, const Canvas& canvas,
-                      std::vector<std::uint8_t>& literal) {
+                      const RowRange& rows, std::vector<std::uint8_t>& literal) {
     std::array<bool, 256> used{};
     bool someUnchanged = false;
-    if (!changedIndices(image, after, before, canvas, used, someUnchanged))
+    if (!changedIndices(image, after, before, canvas, rows, used, someUnchanged))
         return {};
     copyStoredPixels(image, literal);
     if (!someUnchanged)
@@ -739,7 +773,7 @@ Marking markUnchanged(KpxHandle image, KpxHandle after, KpxHandle before, const 
         const std::uint8_t* a = afterBits + static_cast<std::size_t>(y) * screenScan;
         const std::uint8_t* b = beforeBits + static_cast<std::size_t>(y) * screenScan;
         std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
-        if (std::memcmp(a, b, static_cast<std::size_t>(width) * 3) == 0) {
+        if (!rows.holds(y) || std::memcmp(a, b, static_cast<std::size_t>(width) * 3) == 0) {
             std::memset(row, unique, static_cast<std::size_t>(width)); // a row that did not change
             continue;
         }
@@ -1049,11 +1083,12 @@ DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before
     const int height = KPXHeight(after);
     DifferenceFrame out;
     bool exact = true;
+    const RowRange rows = changedRows(after, before);
     ScopedImage inFirst =
-        inFirstTable(after, first, scratch.mappedRows, scratch.canvas.colour, exact);
+        inFirstTable(after, first, scratch.mappedRows, scratch.canvas.colour, rows, exact);
     if (exact && inFirst.get()) {
         const Marking marking =
-            markUnchanged(inFirst.get(), after, before, scratch.canvas, scratch.literal);
+            markUnchanged(inFirst.get(), after, before, scratch.canvas, rows, scratch.literal);
         if (marking.made) {
             out.image = std::move(inFirst);
             out.unique = marking.unique;
