@@ -867,11 +867,14 @@ int lastOtherIndex(const std::uint8_t* row, int from, int to, std::uint8_t index
     return to - 1;
 }
 
+// Only the stored rows from `from` to `to` are searched when given (the others carry the index
+// throughout).
 IndexSpan otherIndexSpan(const std::uint8_t* bits, std::size_t scan, int width, int height,
-                         int index) {
+                         int index, int from = 0, int to = -1) {
     IndexSpan span{width, -1, height, -1};
     const auto value = static_cast<std::uint8_t>(index);
-    for (int y = 0; y < height; ++y) {
+    const int last = to < 0 ? height - 1 : std::min(to, height - 1);
+    for (int y = std::max(from, 0); y <= last; ++y) {
         const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
         const int first = firstOtherIndex(row, 0, width, value);
         if (first == width)
@@ -981,15 +984,15 @@ struct DifferenceScratch {
 // pixels before the unchanged ones were marked.
 // A pixel that shows the bare canvas (in `after`, the screen the picture was made from) can only
 // stay unchanged: it keeps the unique index.
+// span is the rectangle of the pixels other than unique.
 void keepLiteralWhereShorter(KpxHandle image, const std::vector<std::uint8_t>& literal, int unique,
-                             LzwMeasure& measure, KpxHandle after, const Canvas& canvas) {
-    const int width = KPXWidth(image);
+                             const IndexSpan& span, LzwMeasure& measure, KpxHandle after,
+                             const Canvas& canvas) {
     const int height = KPXHeight(image);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
     std::uint8_t* bits = KPXGetBits(image);
     if (unique < 0 || !bits || literal.size() != scan * static_cast<std::size_t>(height))
         return;
-    const IndexSpan span = otherIndexSpan(bits, scan, width, height, unique);
     const int left = span.left, right = span.right, top = span.top, bottom = span.bottom;
     if (right < 0)
         return;
@@ -1027,6 +1030,7 @@ struct DifferenceFrame {
     int top = 0;
     int unique = -1;
     int disposal = kGifDisposalNone;
+    std::optional<IndexSpan> changes; // of the pixels other than unique, when known
 };
 
 // The smallest rectangle that holds every pixel where after differs from before.
@@ -1093,8 +1097,15 @@ DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before
             out.image = std::move(inFirst);
             out.unique = marking.unique;
             giveUniqueEntryOwnColour(out.image.get(), out.unique);
-            keepLiteralWhereShorter(out.image.get(), scratch.literal, out.unique, scratch.measure,
-                                    after, scratch.canvas);
+            if (out.unique >= 0) {
+                // Only the rows that changed hold other indices than the unique one.
+                const KpxHandle image = out.image.get();
+                out.changes = otherIndexSpan(KPXGetBits(image),
+                                             static_cast<std::size_t>(KPXGetScanBytes(image)),
+                                             width, height, out.unique, rows.from, rows.to);
+                keepLiteralWhereShorter(image, scratch.literal, out.unique, *out.changes,
+                                        scratch.measure, after, scratch.canvas);
+            }
             out.unique = keptUniqueIndex(out.image.get(), first, out.unique);
             return out;
         }
@@ -1111,6 +1122,34 @@ DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before
     if (out.image.get())
         return out;
     return changedArea(shown, previous, width, height, scratch.canvas.colour);
+}
+
+// A frame that leaves the screen as it is shows nothing outside the rectangle of its pixels other
+// than the unchanged ones: it is cut to that rectangle now, as the crop to the visible pixels
+// would cut it, so that the steps before that read only it. A frame of no such pixel stays.
+void cropToChanges(DifferenceFrame& frame) {
+    const KpxHandle image = frame.image.get();
+    if (!image || frame.unique < 0 || frame.disposal != kGifDisposalNone)
+        return;
+    const int width = KPXWidth(image);
+    const int height = KPXHeight(image);
+    const IndexSpan span =
+        frame.changes
+            ? *frame.changes
+            : otherIndexSpan(KPXGetBits(image), static_cast<std::size_t>(KPXGetScanBytes(image)),
+                             width, height, frame.unique);
+    if (span.right < 0 ||
+        (span.left == 0 && span.right == width - 1 && span.top == 0 && span.bottom == height - 1))
+        return;
+    // The span's rows are stored from the bottom; the crop counts them from the top.
+    const int top = height - 1 - span.bottom;
+    const int bottom = height - 1 - span.top;
+    ScopedImage cropped(KPXCropImageEx(image, span.left, top, span.right, bottom, 1));
+    if (!cropped.get())
+        return;
+    frame.image = std::move(cropped);
+    frame.left += span.left;
+    frame.top += top;
 }
 
 // Where frame f lies on a screen of width x height, clipped to it (right and bottom excluded);
@@ -1950,8 +1989,11 @@ int RemoveRedundantPixels() {
         if (f.disposal == kGifDisposalBackground || f.disposal == kGifDisposalRestorePrevious)
             frame = disposedFrame(*firstTable, screen.get(), beneath.optimised(), area, f.disposal,
                                   scratch);
-        if (!frame.image.get())
+        if (!frame.image.get()) {
             frame = screenFrame(*firstTable, screen.get(), beneath.optimised(), scratch);
+            if (n > 0)
+                cropToChanges(frame);
+        }
         // A frame drawn over what it was drawn over before shows the same as before: it stays as
         // it is where no difference frame can show it or that codes no longer.
         const bool asItIs =
