@@ -797,11 +797,21 @@ void giveUniqueEntryOwnColour(KpxHandle image, int unique) {
         shared = i != unique && table[static_cast<std::size_t>(i)] == own;
     if (!shared)
         return;
-    std::map<COLORREF, int> others;
-    for (int i = 0; i < 256; ++i)
-        if (i != unique)
-            others.emplace(table[static_cast<std::size_t>(i)], i);
-    KPXSetColorToPalette(image, unique, colourOutside(others));
+    // The first colour from black up that no other entry has.
+    std::array<COLORREF, 255> others{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < 256; ++i)
+        if (static_cast<int>(i) != unique)
+            others[count++] = table[i];
+    std::sort(others.begin(), others.end());
+    COLORREF free = 0;
+    for (const COLORREF c : others) {
+        if (c > free)
+            break;
+        if (c == free)
+            ++free;
+    }
+    KPXSetColorToPalette(image, unique, free);
     KPXFillDIBColorTable(image);
 }
 
