@@ -5,16 +5,16 @@
 // over each other, a small box that moves across the screen and out over its border).
 //
 // Both sides run as whole programs, the same work each: ours is OptimizeProbe (beside this
-// program), which opens the file, optimises it at one of the page's settings and saves it;
-// gifsicle -O3 reads, optimises and writes. Each is timed as a whole, and also less its start
-// (the fastest of its runs on a GIF of one pixel), since a program that links the editor's model
-// starts slower than gifsicle. Settings: the options that keep every colour (palettes kept,
-// redundant pixels, special information removed, the difference method), the page's defaults
-// (the adaptive palette of 256 colours, every frame converted) and its strongest (the same with
-// the difference method). Printed per file and setting: our bytes, ours / gifsicle's bytes,
-// whether the composed pictures (the bare canvas told apart) stay the same, and the time ratios.
-// Where the frames hold more colours than a palette of 256, the page's palette reduction loses
-// some: its mean error of a channel is printed instead of "NO".
+// program, or the one KFM_OPTIMIZE_PROBE names), which opens the file, optimises it at one of the
+// page's settings and saves it; gifsicle -O3 reads, optimises and writes. Each is timed as a whole,
+// and also less its start (the fastest of its runs on a GIF of one pixel), since a program that
+// links the editor's model starts slower than gifsicle. Settings: the options that keep every
+// colour (palettes kept, redundant pixels, special information removed, the difference method), the
+// page's defaults (the adaptive palette of 256 colours, every frame converted) and its strongest
+// (the same with the difference method). Printed per file and setting: our bytes, ours / gifsicle's
+// bytes, whether the composed pictures (the bare canvas told apart) stay the same, and the time
+// ratios. Where the frames hold more colours than a palette of 256, the page's palette reduction
+// loses some: its mean error of a channel is printed instead of "NO".
 //
 // Then the common palette: the optimisation page's defaults against gifsicle -O3 --colors 256,
 // on the same files and on two animations made by ffmpeg: testsrc2 (about 220 colours in 33.8
@@ -518,7 +518,11 @@ int main(int argc, char** argv) {
     g_scratch = (inMemory ? fs::path("/dev/shm") : fs::temp_directory_path()) /
                 ("kfm-optimize-bench-" + std::to_string(getpid()));
     fs::create_directories(g_scratch);
-    g_probe = (fs::canonical("/proc/self/exe").parent_path() / "OptimizeProbe").string();
+    // KFM_OPTIMIZE_PROBE names another build's probe, to compare two versions the same way.
+    const char* otherProbe = std::getenv("KFM_OPTIMIZE_PROBE");
+    g_probe = otherProbe && *otherProbe
+                  ? std::string(otherProbe)
+                  : (fs::canonical("/proc/self/exe").parent_path() / "OptimizeProbe").string();
     measureStarts();
     std::vector<std::string> files = animatedTestFiles();
     files.push_back(generateMovingObject());

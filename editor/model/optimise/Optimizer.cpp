@@ -179,12 +179,18 @@ int flattenFrames(FrameList& list, OptimizerRun& run) {
 
 // ---- The difference method
 //
-// The screen is composed in 24 bits, which holds exactly what a viewer shows (the compositor
-// keeps the disposal state in the chain, so there is one canvas only). A frame is written in
-// the first frame's colour table when that table has every colour it shows and an entry to
-// spare for the unchanged pixels; else, as with local palettes or a background colour missing
-// from that table, in a table of its own. A frame whose changed pixels leave no entry to spare
-// is written without the difference step: the rectangle of its changed pixels, opaque. No
+// The screen is composed in 24 bits, which holds exactly what a viewer shows, on a colour that
+// no frame shows: its pixels of that colour are the bare canvas, which viewers show transparent
+// (plain frames are composed here one after the other; others through the library's chain, which
+// keeps the disposal state, so there is one screen only). The first frame is told from the bare
+// canvas as every other from the screen before it, so the canvas stays transparent; no frame
+// drawn over the screen can clear a pixel, so a frame whose changes do stays as it is where the
+// screen beneath it is what it was drawn over, and else the difference method is left out.
+//
+// A frame is written in the first frame's colour table when that table has every colour it
+// shows and an entry to spare for the unchanged pixels; else, as with local palettes, in a table
+// of its own. A frame whose changed pixels leave no entry to spare is written without the
+// difference step: the rectangle of its changed pixels, opaque but for the bare canvas. No
 // colour is ever mapped to a nearest entry: when not even that rectangle fits one table, the
 // difference method is left out and the animation stays as it was. The frames' table is one of
 // just the colours they show where that codes shorter than the first frame's own table.
@@ -1343,9 +1349,9 @@ std::size_t tableBits(const ColourTable& table, const ColourTable& first, int tr
 
 // The bits a frame takes in the file, roughly: its colour table and its pixels coded, within
 // the rectangle of the pixels other than transparent (-1 none) when the crop to the visible
-// pixels will cut the frame down to them. Nothing for a wholly transparent frame that is
-// cropped: it is merged into the frame before or written as one pixel. Past limit the count
-// stops early, at some figure above it.
+// pixels will cut the frame down to them. A wholly transparent frame that is cropped takes no
+// more than its table: it is merged into the frame before, or written with its table. Past limit
+// the count stops early, at some figure above it.
 // covered is the highest index the frame's table must hold for the frames that share it.
 std::size_t estimatedBits(KpxHandle image, const ColourTable& first, int transparent, bool cropped,
                           LzwMeasure& measure, std::size_t limit = SIZE_MAX, int covered = 0) {
@@ -1356,8 +1362,10 @@ std::size_t estimatedBits(KpxHandle image, const ColourTable& first, int transpa
     IndexSpan span{0, width - 1, 0, height - 1}; // stored rows
     if (cropped && transparent >= 0) {
         span = otherIndexSpan(bits, scan, width, height, transparent);
-        if (span.right < 0)
-            return 0;
+        if (span.right < 0) {
+            int codeSize = 2;
+            return tableBits(tableOf(image), first, transparent, covered, codeSize);
+        }
     }
     const int left = span.left, right = span.right, top = span.top, bottom = span.bottom;
     int highest = covered;
