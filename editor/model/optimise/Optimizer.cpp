@@ -18,6 +18,7 @@
 #include "ImageUtilities.h"
 #include "Kfm5ResourceIds.h"
 #include "PackedRows.h"
+#include "PlainFramesComposer.h"
 #include "ProgramState.h"
 #include "ShellServices.h"
 
@@ -298,130 +299,6 @@ void composeFrame(KpxHandle screen, KpxHandle chain, int n, int width, int heigh
                   COLORREF canvas) {
     KPXStretchBltFrame(screen, 0, 0, width, height, chain, n, 0, 0, 0, 0, 0, 0, 0, canvas, 0);
 }
-
-// Composes the frames one after another onto a 24-bit screen as the library's composition of the
-// frame chain does, without the chain, for frames it can draw itself: 8-bit pictures whose
-// transparency, if any, is a list of palette indices. Each frame's disposal is carried out before
-// the next one is drawn.
-class PlainFramesComposer {
-public:
-    explicit PlainFramesComposer(COLORREF canvas) : canvas_(canvas) {}
-
-    static bool canDraw(const CObjFrame& f) {
-        const auto image = static_cast<KpxHandle>(f.GetImage());
-        if (!image)
-            return true; // no frame of the chain
-        if (KPXbpp(image) != 8 || !KPXGetBits(image) || KPXGetImageRotateAngle(image) != 0 ||
-            KPXGetImageTransparentImageEx(image))
-            return false;
-        if (!KPXIsImageTransparent(image))
-            return true;
-        int count = 0;
-        const KpxTransparentEntry* entries = KPXGetImageTransparentData(image, &count);
-        return count > 0 && entries &&
-               std::all_of(entries, entries + std::min(count, kKpxMaxTransparentEntries),
-                           [](const KpxTransparentEntry& e) { return e.mode == 1; });
-    }
-
-    // Draws frame f (which canDraw) after carrying out the disposal of the frame before.
-    void compose(KpxHandle screen, const CObjFrame& f) {
-        const auto image = static_cast<KpxHandle>(f.GetImage());
-        Screen s{KPXGetBits(screen), static_cast<std::size_t>(KPXGetScanBytes(screen)),
-                 KPXWidth(screen), KPXHeight(screen)};
-        disposePrevious(s);
-        const int width = KPXWidth(image);
-        const int height = KPXHeight(image);
-        const RECT clipped{std::max(f.left, 0), std::max(f.top, 0),
-                           std::min(f.left + width, s.width), std::min(f.top + height, s.height)};
-        disposal_ = f.disposal;
-        area_ = RECT{std::max(f.left, 0), std::max(f.top, 0), f.left + width, f.top + height};
-        if (disposal_ == kGifDisposalRestorePrevious) {
-            if (clipped.right > clipped.left && clipped.bottom > clipped.top)
-                save(s, clipped);
-            else
-                disposal_ = kGifDisposalBackground;
-        }
-        draw(s, image, f.left, f.top, clipped);
-    }
-
-private:
-    struct Screen {
-        std::uint8_t* bits;
-        std::size_t scan;
-        int width;
-        int height;
-        std::uint8_t* row(int y) const {
-            return bits + static_cast<std::size_t>(height - 1 - y) * scan; // rows from the bottom
-        }
-    };
-
-    void disposePrevious(const Screen& s) {
-        if (disposal_ == kGifDisposalRestorePrevious) {
-            restore(s);
-        } else if (disposal_ == kGifDisposalBackground) {
-            const int right = std::min<int>(area_.right, s.width);
-            const int bottom = std::min<int>(area_.bottom, s.height);
-            for (int y = area_.top; y < bottom; ++y)
-                for (int x = area_.left; x < right; ++x) {
-                    std::uint8_t* p = s.row(y) + 3 * static_cast<std::size_t>(x);
-                    p[0] = GetBValue(canvas_);
-                    p[1] = GetGValue(canvas_);
-                    p[2] = GetRValue(canvas_);
-                }
-        }
-        disposal_ = 0;
-    }
-
-    void save(const Screen& s, const RECT& r) {
-        saved_ = r;
-        const std::size_t rowBytes = 3 * static_cast<std::size_t>(r.right - r.left);
-        savedPixels_.resize(rowBytes * static_cast<std::size_t>(r.bottom - r.top));
-        for (int y = r.top; y < r.bottom; ++y)
-            std::memcpy(savedPixels_.data() + rowBytes * static_cast<std::size_t>(y - r.top),
-                        s.row(y) + 3 * static_cast<std::size_t>(r.left), rowBytes);
-    }
-
-    void restore(const Screen& s) const {
-        const std::size_t rowBytes = 3 * static_cast<std::size_t>(saved_.right - saved_.left);
-        for (int y = saved_.top; y < saved_.bottom; ++y)
-            std::memcpy(s.row(y) + 3 * static_cast<std::size_t>(saved_.left),
-                        savedPixels_.data() + rowBytes * static_cast<std::size_t>(y - saved_.top),
-                        rowBytes);
-    }
-
-    static void draw(const Screen& s, KpxHandle image, int left, int top, const RECT& clipped) {
-        const ColourTable table = tableOf(image);
-        std::array<bool, 256> skipped{};
-        int count = 0;
-        if (const KpxTransparentEntry* entries = KPXGetImageTransparentData(image, &count))
-            for (int i = 0; i < std::min(count, kKpxMaxTransparentEntries); ++i)
-                if (entries[i].blue >= 0 && entries[i].blue < 256)
-                    skipped[static_cast<std::size_t>(entries[i].blue)] = true;
-        const int height = KPXHeight(image);
-        const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
-        const std::uint8_t* bits = KPXGetBits(image);
-        for (int y = clipped.top; y < clipped.bottom; ++y) {
-            const std::uint8_t* in = bits +
-                                     static_cast<std::size_t>(height - 1 - (y - top)) * scan +
-                                     (clipped.left - left);
-            std::uint8_t* out = s.row(y) + 3 * static_cast<std::size_t>(clipped.left);
-            for (int x = clipped.left; x < clipped.right; ++x, ++in, out += 3) {
-                if (skipped[*in])
-                    continue;
-                const COLORREF c = table[*in];
-                out[0] = GetBValue(c);
-                out[1] = GetGValue(c);
-                out[2] = GetRValue(c);
-            }
-        }
-    }
-
-    COLORREF canvas_;
-    int disposal_ = 0;
-    RECT area_{};
-    RECT saved_{};
-    std::vector<std::uint8_t> savedPixels_;
-};
 
 // Whether some frame of the list may show colour c; every colour of a table counts, and every
 // pixel of a picture without one.
