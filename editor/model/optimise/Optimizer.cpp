@@ -1829,6 +1829,51 @@ int OptimizeAnimation(OptimizeOptions options) {
     return convertsFrames(run.mode) ? convertToCommonPalette(run, plainFrames) : run.provisional;
 }
 
+namespace {
+
+// A frame written to go back to the background, and the picture the screen showed with it: the
+// next frame may be drawn over that picture instead, the frame then leaving it.
+struct ClearingFrame {
+    CObjFrame* frame = nullptr;
+    DifferenceFrame written; // its place, unique index and disposal, without the picture
+    bool asItIs = false;     // it stays as it is
+    ScopedImage picture;
+};
+
+DifferenceFrame placeOnly(const DifferenceFrame& frame) {
+    DifferenceFrame out;
+    out.left = frame.left;
+    out.top = frame.top;
+    out.unique = frame.unique;
+    out.disposal = frame.disposal;
+    return out;
+}
+
+// The frame leaves the screen as it is when it goes.
+void leavePicture(ClearingFrame& c) {
+    if (c.asItIs) {
+        c.frame->disposal = kGifDisposalNone;
+        return;
+    }
+    c.written.disposal = kGifDisposalNone;
+    if (const auto rendered = static_cast<KpxHandle>(c.frame->GetRenderedImage()))
+        putFrameInfo(rendered, *c.frame, c.written);
+}
+
+// Whether difference frame a codes shorter than the picture `other` (none: a always does) with
+// its transparent index and disposal.
+bool codesShorter(const DifferenceFrame& a, KpxHandle other, int otherTransparent,
+                  int otherDisposal, const ColourTable& first, LzwMeasure& measure) {
+    if (!other)
+        return true;
+    const std::size_t otherBits = estimatedBits(other, first, otherTransparent,
+                                                otherDisposal != kGifDisposalBackground, measure);
+    return estimatedBits(a.image.get(), first, a.unique, a.disposal != kGifDisposalBackground,
+                         measure, otherBits) < otherBits;
+}
+
+} // namespace
+
 int RemoveRedundantPixels() {
     if (!g_pAnimationData)
         return 0;
@@ -1860,7 +1905,8 @@ int RemoveRedundantPixels() {
     PlainFramesComposer composer(canvas);
     std::optional<FirstTable> firstTable; // made once the first picture is known
     bool firstAsItIs = false;
-    ColourTable firstTableSaved{}; // the first frame's table as it is saved
+    ColourTable firstTableSaved{};         // the first frame's table as it is saved
+    std::optional<ClearingFrame> clearing; // the frame before, when it goes back to the background
 
     // Frames without a picture have no place in the chain: the chain index counts the others.
     int n = 0;
@@ -1880,21 +1926,40 @@ int RemoveRedundantPixels() {
             firstTable.emplace(firstAsItIs ? entriesOf(head)
                                            : sharedTable(list).value_or(entriesOf(head)));
         }
-        DifferenceFrame frame;
-        if (f.disposal == kGifDisposalBackground || f.disposal == kGifDisposalRestorePrevious)
-            frame = disposedFrame(*firstTable, screen.get(), beneath.optimised(), area, f.disposal,
-                                  scratch);
-        if (!frame.image.get()) {
-            frame = screenFrame(*firstTable, screen.get(), beneath.optimised(), scratch);
-            if (n > 0)
-                cropToChanges(frame);
-        }
+        // The difference frame drawn over the screen `before`.
+        const auto differenceOver = [&](KpxHandle before) {
+            DifferenceFrame d;
+            if (f.disposal == kGifDisposalBackground || f.disposal == kGifDisposalRestorePrevious)
+                d = disposedFrame(*firstTable, screen.get(), before, area, f.disposal, scratch);
+            if (!d.image.get()) {
+                d = screenFrame(*firstTable, screen.get(), before, scratch);
+                if (n > 0)
+                    cropToChanges(d);
+            }
+            return d;
+        };
+        DifferenceFrame frame = differenceOver(beneath.optimised());
         // A frame drawn over what it was drawn over before shows the same as before: it stays as
         // it is where no difference frame can show it or that codes no longer.
-        const bool asItIs =
-            beneath.agree() &&
-            (!frame.image.get() || (n == 0 && firstAsItIs) ||
-             (n > 0 && isNoLongerAsItIs(f, frame, firstTableSaved, scratch.measure)));
+        bool asItIs = beneath.agree() &&
+                      (!frame.image.get() || (n == 0 && firstAsItIs) ||
+                       (n > 0 && isNoLongerAsItIs(f, frame, firstTableSaved, scratch.measure)));
+        // After a frame that goes back to the background, this one may be drawn over the picture
+        // that frame left instead, where that codes shorter: that frame then leaves it.
+        if (clearing) {
+            DifferenceFrame over = differenceOver(clearing->picture.get());
+            const KpxHandle chosen =
+                asItIs ? static_cast<KpxHandle>(f.GetImage()) : frame.image.get();
+            const int chosenTransparent = asItIs ? transparentIndexOf(f) : frame.unique;
+            const int chosenDisposal = asItIs ? f.disposal : frame.disposal;
+            if (over.image.get() && codesShorter(over, chosen, chosenTransparent, chosenDisposal,
+                                                 firstTableSaved, scratch.measure)) {
+                leavePicture(*clearing);
+                frame = std::move(over);
+                asItIs = false;
+            }
+        }
+        clearing.reset();
         if (!frame.image.get() && !asItIs) {
             // No frame can show what this one must: nothing is changed.
             SplitFramesImage(list, 0);
@@ -1905,6 +1970,8 @@ int RemoveRedundantPixels() {
             firstTableSaved =
                 tableOf(frame.image.get() && !asItIs ? frame.image.get()
                                                      : static_cast<KpxHandle>(f.GetImage()));
+        if ((asItIs ? f.disposal : frame.disposal) == kGifDisposalBackground)
+            clearing = ClearingFrame{&f, placeOnly(frame), asItIs, copyOf(screen.get())};
         if (asItIs) {
             beneath.dispose(screen.get(), f.disposal, area, f.disposal, area);
         } else {
