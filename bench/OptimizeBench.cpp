@@ -1,8 +1,9 @@
 // The optimiser against gifsicle -O3 on real animations: the animated GIFs under tests/data, a
 // generated 300-frame animation of a small object moving over a still background, and large
-// animations that ffmpeg makes at benchmark time (380 photographic frames of 472 x 298 panning
-// over a photograph of the test data, 1,000 frames of 64 x 48, a few large frames that combine
-// over each other, a small box that moves across the screen and out over its border).
+// animations that ffmpeg makes at benchmark time (380 photographic frames of 472 x 298, a box
+// moving over a still photograph of the test data and a zoom over it, 1,000 frames of 64 x 48, a
+// few large frames that combine over each other, a small box that moves across the screen and
+// out over its border).
 //
 // Both sides run as whole programs, the same work each: ours is OptimizeProbe (beside this
 // program, or the one KFM_OPTIMIZE_PROBE names), which opens the file, optimises it at one of the
@@ -381,11 +382,31 @@ std::string lavfi(const std::string& source) {
 constexpr const char* kLocalTables =
     "split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1";
 
+// 380 frames of a still photograph with a box moving over it, in one table made from the
+// photograph: ffmpeg writes each frame as the rectangle that changed.
+std::string generateStillPhotograph(const std::string& photo) {
+    const std::string palette = (g_scratch / "still-photo-palette.png").string();
+    const std::string path = (g_scratch / "photo-still-380.gif").string();
+    const std::string makePalette = "ffmpeg -v error -y -i " + shellQuoted(photo) +
+                                    " -vf 'scale=472:298,palettegen=max_colors=250' " +
+                                    shellQuoted(palette);
+    const std::string makeAnimation =
+        "ffmpeg -v error -y -loop 1 -framerate 25 -i " + shellQuoted(photo) + " -i " +
+        shellQuoted(palette) +
+        " -lavfi \"[0]scale=472:298,drawbox=x='mod(t*75,440)':y='100+50*sin(t*2.5)':w=32:h=32:"
+        "color=yellow:t=fill[x];[x][1]paletteuse\" -frames:v 380 " +
+        shellQuoted(path);
+    return kfm::bench::secondsOf(makePalette) >= 0 && kfm::bench::secondsOf(makeAnimation) >= 0
+               ? path
+               : std::string();
+}
+
 // The large animations: the optimiser's strongest setting was slowest against gifsicle on such.
 std::vector<std::string> generateLargeAnimations() {
     const std::string photo = KFM_BENCH_DATA_DIR "/jpeg/pil_sample_rgb.jpg";
     std::vector<std::string> out;
     for (const std::string& made : {
+             generateStillPhotograph(photo),
              generateWithFfmpeg("photo-pan-380.gif", "-loop 1 -i " + shellQuoted(photo), 380,
                                 "scale=944:596,zoompan=z='1.2+0.002*on':x='iw/2-(iw/zoom/2)+on':"
                                 "y='ih/2-(ih/zoom/2)':d=380:s=472x298:fps=25," +
