@@ -1,22 +1,28 @@
-// The optimiser against gifsicle -O3 on real animations: the animated GIFs under tests/data and
-// a generated 300-frame animation of a small object moving over a still background. Each side
-// reads the file, optimises and writes it (gifsicle as a program, one thread, the same work).
-// The optimiser runs with the options that keep every colour (fine palette without conversion,
-// redundant pixels, special information removed, the difference method). Printed per file:
-// input bytes, our bytes, gifsicle's bytes, ours / gifsicle, whether our composed pictures equal
-// the input's, and both times.
+// The optimiser against gifsicle -O3 on real animations: the animated GIFs under tests/data, a
+// generated 300-frame animation of a small object moving over a still background, and large
+// animations that ffmpeg makes at benchmark time (380 photographic frames of 472 x 298, a box
+// moving over a still photograph of the test data and a zoom over it, 1,000 frames of 64 x 48, a
+// few large frames that combine over each other, a small box that moves across the screen and
+// out over its border).
 //
-// The page's default settings (the adaptive palette, every frame converted) and its strongest
-// (the same with the difference method) are timed too, each against gifsicle -O3; printed per
-// file: our bytes and the time ratio of each.
+// Both sides run as whole programs, the same work each: ours is OptimizeProbe (beside this
+// program, or the one KFM_OPTIMIZE_PROBE names), which opens the file, optimises it at one of the
+// page's settings and saves it; gifsicle -O3 reads, optimises and writes. Each is timed as a whole,
+// and also less its start (the fastest of its runs on a GIF of one pixel), since a program that
+// links the editor's model starts slower than gifsicle. Settings: the options that keep every
+// colour (palettes kept, redundant pixels, special information removed, the difference method), the
+// page's defaults (the adaptive palette of 256 colours, every frame converted) and its strongest
+// (the same with the difference method). Printed per file and setting: our bytes, ours / gifsicle's
+// bytes, whether the composed pictures (the bare canvas told apart) stay the same, and the time
+// ratios. Where the frames hold more colours than a palette of 256, the page's palette reduction
+// loses some: its mean error of a channel is printed instead of "NO".
 //
-// Then the common palette: the optimisation page's defaults (an adaptive palette of 256
-// colours over all frames) against gifsicle -O3 --colors 256, on the same files and on two
-// animations made by ffmpeg: testsrc2 (about 220 colours in 33.8 million pixels), and a
-// Mandelbrot zoom and moving gradients, each with a 256-colour table per frame (tens of
-// thousands of colours). Printed per file:
-// the colours the input shows, the mean error of a channel (0..255) of both results against
-// the input's composed pictures, weighted by how long each shows, and ours / gifsicle.
+// Then the common palette: the optimisation page's defaults against gifsicle -O3 --colors 256,
+// on the same files and on two animations made by ffmpeg: testsrc2 (about 220 colours in 33.8
+// million pixels), and a Mandelbrot zoom and moving gradients, each with a 256-colour table per
+// frame (tens of thousands of colours). Printed per file: the colours the input shows, the mean
+// error of a channel (0..255) of both results against the input's composed pictures, weighted by
+// how long each shows, and ours / gifsicle.
 
 #include "PeerRunRatios.h"
 
@@ -47,51 +53,67 @@ namespace fs = std::filesystem;
 
 namespace {
 
+fs::path g_scratch;
+std::string g_probe; // OptimizeProbe, beside this program
+
+struct Setting {
+    const char* name;  // the probe's name of it
+    const char* label; // the column's
+    bool reducesPalette;
+};
+
+const Setting kSettings[] = {{"keeping", "keeping", false},
+                             {"defaults", "defaults", true},
+                             {"strongest", "strongest", true}};
+
+// What one file gave at one setting.
+struct Outcome {
+    std::uintmax_t bytes = 0;
+    std::string shows = "-"; // "yes", "NO" or the palette's mean error
+};
+
 struct Result {
     std::uintmax_t input = 0;
-    std::uintmax_t ours = 0;
-    std::uintmax_t oursDefaults = 0;
-    std::uintmax_t oursStrongest = 0;
     std::uintmax_t gifsicle = 0;
-    bool identical = false;
+    std::map<std::string, Outcome> ours; // by setting
 };
 
 std::map<std::string, Result> g_results;
-fs::path g_scratch;
 
-// The optimisation page's defaults: the adaptive palette of 256 colours, redundant pixels,
-// comments, titles and special information removed.
-OptimizeOptions pageDefaults() {
-    OptimizeOptions o{};
-    o.word[kOptionPaletteMode] = 1;
-    o.word[kOptionRedundantPixels] = 1;
-    o.word[kOptionRemoveComments] = 1;
-    o.word[kOptionRemoveTitles] = 1;
-    o.word[kOptionRemoveSpecialInfo] = 1;
-    o.word[kOptionNumColors] = 256;
-    return o;
+// s as one word of the shell, its own single quotes kept.
+std::string shellQuoted(const std::string& s) {
+    std::string out = "'";
+    for (const char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
 }
 
-// The strongest the page offers: its defaults with the difference method.
-OptimizeOptions pageStrongest() {
-    OptimizeOptions o = pageDefaults();
-    o.word[kOptionDifferenceMethod] = 1;
-    return o;
+std::string outputOf(const std::string& file, const std::string& suffix) {
+    return (g_scratch / (fs::path(file).stem().string() + "-" + suffix + ".gif")).string();
 }
 
-OptimizeOptions keepingOptions() {
-    OptimizeOptions o{};
-    o.word[kOptionPaletteMode] = 11;
-    o.word[kOptionRedundantPixels] = 1;
-    o.word[kOptionRemoveSpecialInfo] = 1;
-    o.word[kOptionDifferenceMethod] = 1;
-    o.word[kOptionNumColors] = 256;
-    return o;
+std::string probeCommand(const std::string& in, const std::string& out, const char* setting) {
+    return shellQuoted(g_probe) + " " + shellQuoted(in) + " " + shellQuoted(out) + " " + setting +
+           " > /dev/null 2>&1";
 }
 
-// The pictures the library composes after each frame, consecutive equal ones merged.
-std::vector<std::vector<std::uint8_t>> composedPictures() {
-    std::vector<std::vector<std::uint8_t>> out;
+std::string gifsicleCommand(const std::string& in, const std::string& out) {
+    return "gifsicle -O3 --no-warnings " + shellQuoted(in) + " -o " + shellQuoted(out);
+}
+
+// ---- What a file shows: each composed picture, the bare canvas told apart, and its delay
+
+constexpr std::uint32_t kCanvas = 0xFF000000;
+
+struct Shown {
+    std::vector<std::uint32_t> pixels; // 0x00RRGGBB, or kCanvas; rows from the top
+    int hundredths = 1;                // at least one, so that pictures of no delay count too
+};
+using Timeline = std::vector<Shown>;
+
+// The pictures the library composes after each frame on a background of one colour.
+Timeline composeOn(COLORREF background) {
+    Timeline out;
     FrameList& list = g_pAnimationData->frames;
     const int w = g_pAnimationData->AnimationWidth;
     const int h = g_pAnimationData->AnimationHeight;
@@ -99,98 +121,205 @@ std::vector<std::vector<std::uint8_t>> composedPictures() {
         return out;
     const auto head = static_cast<KpxHandle>(list.front().GetImage());
     ScopedImage canvas(KPXCreateImage(w, h, 24));
-    KPXFillImageByRGBColor2(canvas.get(), g_Settings.animBkColor, 0, 0, w - 1, h - 1);
-    const std::size_t bytes = static_cast<std::size_t>(KPXGetScanBytes(canvas.get())) * h;
+    KPXFillImageByRGBColor2(canvas.get(), background, 0, 0, w - 1, h - 1);
+    const int scan = KPXGetScanBytes(canvas.get());
     int n = 0;
     for (auto it = list.begin(); std::next(it) != list.end(); ++it) {
         if (!it->GetImage())
             continue;
-        KPXStretchBltFrame(canvas.get(), 0, 0, w, h, head, n++, 0, 0, 0, 0, 0, 0, 0,
-                           g_Settings.animBkColor, 0);
-        std::vector<std::uint8_t> picture(KPXGetBits(canvas.get()),
-                                          KPXGetBits(canvas.get()) + bytes);
-        if (out.empty() || out.back() != picture)
-            out.push_back(std::move(picture));
+        KPXStretchBltFrame(canvas.get(), 0, 0, w, h, head, n++, 0, 0, 0, 0, 0, 0, 0, background, 0);
+        Shown shown;
+        shown.hundredths = std::max(it->delay, 1);
+        shown.pixels.reserve(static_cast<std::size_t>(w) * h);
+        for (int y = h - 1; y >= 0; --y) {
+            const std::uint8_t* row = KPXGetBits(canvas.get()) + static_cast<std::size_t>(y) * scan;
+            for (int x = 0; x < w; ++x)
+                shown.pixels.push_back(row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16));
+        }
+        out.push_back(std::move(shown));
     }
     SplitFramesImage(list, 0);
     return out;
 }
 
-// Opens, optimises and saves; the seconds it took, -1 on failure. identical tells whether the
-// composed pictures stayed the same.
-double optimiseWithLibrary(const std::string& in, const std::string& out, bool* identical,
-                           const OptimizeOptions& options = keepingOptions()) {
+// What the file shows, as the library composes it: composed on two backgrounds, a pixel that
+// differs between them shows the canvas. Empty when the file cannot be read.
+Timeline timelineOf(const std::string& path) {
     CGIFAnimDoc doc;
     doc.OnNewDocument();
-    const auto start = std::chrono::steady_clock::now();
-    if (!doc.OnOpenDocument(in.c_str()))
-        return -1;
-    const auto opened = std::chrono::steady_clock::now();
-    const auto before = identical ? composedPictures() : decltype(composedPictures()){};
-    const auto composed = std::chrono::steady_clock::now();
-    if (OptimizeAnimation(options) == kOptimizeCancelled)
-        return -1;
-    const auto optimised = std::chrono::steady_clock::now();
-    const auto after = identical ? composedPictures() : decltype(composedPictures()){};
-    const auto recomposed = std::chrono::steady_clock::now();
-    if (!doc.OnSaveDocument(out.c_str()))
-        return -1;
-    const auto end = std::chrono::steady_clock::now();
-    if (identical)
-        *identical = !before.empty() && before == after;
-    // The compositions are the check, not part of the work.
-    return std::chrono::duration<double>((opened - start) + (optimised - composed) +
-                                         (end - recomposed))
-        .count();
+    if (!doc.OnOpenDocument(path.c_str()))
+        return {};
+    Timeline out = composeOn(RGB(255, 255, 255));
+    const Timeline onBlack = composeOn(0);
+    for (std::size_t i = 0; i < out.size() && i < onBlack.size(); ++i)
+        for (std::size_t k = 0; k < out[i].pixels.size(); ++k)
+            if (out[i].pixels[k] != onBlack[i].pixels[k])
+                out[i].pixels[k] = kCanvas;
+    return out;
 }
 
-void BM_Library(benchmark::State& state, const std::string& file) {
-    const std::string out = (g_scratch / (fs::path(file).stem().string() + "-ours.gif")).string();
-    Result& r = g_results[file];
-    r.input = fs::file_size(file);
+// Consecutive equal pictures are one picture shown for their delays together.
+Timeline merged(const Timeline& in) {
+    Timeline out;
+    for (const Shown& s : in) {
+        if (!out.empty() && out.back().pixels == s.pixels)
+            out.back().hundredths += s.hundredths;
+        else
+            out.push_back(s);
+    }
+    return out;
+}
+
+// The mean difference of a channel between two timelines, each moment weighted by how long it
+// shows (frames merged by one side and not the other still line up); the canvas counts as black.
+// -1 when they differ in size or length, or the canvas shows at other pixels.
+double meanChannelError(const Timeline& a, const Timeline& b) {
+    double sum = 0;
+    double weight = 0;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    int leftA = a.empty() ? 0 : a[0].hundredths;
+    int leftB = b.empty() ? 0 : b[0].hundredths;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].pixels.size() != b[j].pixels.size())
+            return -1;
+        const int step = std::min(leftA, leftB);
+        std::uint64_t difference = 0;
+        for (std::size_t k = 0; k < a[i].pixels.size(); ++k) {
+            const std::uint32_t p = a[i].pixels[k];
+            const std::uint32_t q = b[j].pixels[k];
+            if ((p == kCanvas) != (q == kCanvas))
+                return -1;
+            for (int shift = 0; shift < 24; shift += 8)
+                difference += static_cast<std::uint64_t>(std::abs(
+                    static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)));
+        }
+        sum += static_cast<double>(difference) * step;
+        weight += static_cast<double>(a[i].pixels.size()) * 3 * step;
+        if ((leftA -= step) == 0 && ++i < a.size())
+            leftA = a[i].hundredths;
+        if ((leftB -= step) == 0 && ++j < b.size())
+            leftB = b[j].hundredths;
+    }
+    if (i != a.size() || j != b.size() || weight == 0)
+        return -1;
+    return sum / weight;
+}
+
+std::size_t coloursShown(const Timeline& timeline) {
+    std::set<std::uint32_t> colours;
+    for (const Shown& s : timeline)
+        colours.insert(s.pixels.begin(), s.pixels.end());
+    colours.erase(kCanvas);
+    return colours.size();
+}
+
+// Whether the output shows what the input showed: "yes", or for a palette reduction of more
+// colours than 256 its mean error, else "NO".
+std::string showsTheSame(const Timeline& input, const std::string& output, bool reducesPalette) {
+    const Timeline after = timelineOf(output);
+    if (!after.empty() && merged(after).size() == merged(input).size()) {
+        const Timeline a = merged(input);
+        const Timeline b = merged(after);
+        bool same = true;
+        for (std::size_t i = 0; i < a.size() && same; ++i)
+            same = a[i].pixels == b[i].pixels && a[i].hundredths == b[i].hundredths;
+        if (same)
+            return "yes";
+    }
+    if (!reducesPalette || coloursShown(input) <= 256)
+        return "NO";
+    const double error = meanChannelError(input, after);
+    if (error < 0)
+        return "NO";
+    char text[32];
+    std::snprintf(text, sizeof text, "e%.3f", error);
+    return text;
+}
+
+// ---- The timed runs
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Each program's start: the median of its runs on a GIF of one pixel.
+double g_probeStart = 0;
+double g_gifsicleStart = 0;
+
+void measureStarts() {
+    const std::string pixel = (g_scratch / "one-pixel.gif").string();
+    const std::string out = (g_scratch / "one-pixel-out.gif").string();
+    {
+        CGIFAnimDoc doc;
+        doc.OnNewDocument();
+        CAnimationData& a = *g_pAnimationData;
+        a.AnimationWidth = 1;
+        a.AnimationHeight = 1;
+        const KpxHandle image = KPXCreateImage(1, 1, 8);
+        auto it = a.frames.emplace(std::prev(a.frames.end()));
+        it->SetImage(static_cast<std::uint16_t>(image));
+        it->width = 1;
+        it->height = 1;
+        it->PutFrameInfo(0);
+        a.UpdateFrameCount();
+        doc.OnSaveDocument(pixel.c_str());
+    }
+    std::vector<double> probe;
+    std::vector<double> gifsicle;
+    for (int i = 0; i < 5; ++i) {
+        probe.push_back(kfm::bench::secondsOf(probeCommand(pixel, out, "strongest")));
+        gifsicle.push_back(kfm::bench::secondsOf(gifsicleCommand(pixel, out)));
+    }
+    g_probeStart = std::max(median(probe), 0.0);
+    g_gifsicleStart = std::max(median(gifsicle), 0.0);
+}
+
+void timeCommand(benchmark::State& state, const std::string& command) {
     for (auto _ : state) {
-        const double seconds = optimiseWithLibrary(file, out, nullptr);
+        const double seconds = kfm::bench::secondsOf(command);
         if (seconds < 0) {
-            state.SkipWithError("the optimiser failed");
+            state.SkipWithError("the program failed");
             return;
         }
         state.SetIterationTime(seconds);
     }
-    bool identical = false;
-    optimiseWithLibrary(file, out, &identical);
-    r.identical = identical;
-    r.ours = fs::file_size(out);
 }
 
-// The page's defaults (strongest = false) or its strongest settings, timed the same way.
-void BM_LibraryPage(benchmark::State& state, const std::string& file, bool strongest) {
-    const std::string out =
-        (g_scratch / (fs::path(file).stem().string() + (strongest ? "-s.gif" : "-d.gif"))).string();
-    const OptimizeOptions options = strongest ? pageStrongest() : pageDefaults();
-    for (auto _ : state) {
-        const double seconds = optimiseWithLibrary(file, out, nullptr, options);
-        if (seconds < 0) {
-            state.SkipWithError("the optimiser failed");
-            return;
-        }
-        state.SetIterationTime(seconds);
-    }
-    (strongest ? g_results[file].oursStrongest : g_results[file].oursDefaults) = fs::file_size(out);
+void BM_Ours(benchmark::State& state, const std::string& file, const Setting& setting) {
+    timeCommand(state, probeCommand(file, outputOf(file, setting.name), setting.name));
 }
 
 void BM_Gifsicle(benchmark::State& state, const std::string& file) {
-    const std::string out = (g_scratch / (fs::path(file).stem().string() + "-gs.gif")).string();
-    for (auto _ : state) {
-        const double seconds =
-            kfm::bench::secondsOf("gifsicle -O3 --no-warnings '" + file + "' -o '" + out + "'");
-        if (seconds < 0) {
-            state.SkipWithError("gifsicle failed");
-            return;
-        }
-        state.SetIterationTime(seconds);
-    }
-    g_results[file].gifsicle = fs::file_size(out);
+    timeCommand(state, gifsicleCommand(file, outputOf(file, "gs")));
 }
+
+// Sizes and what the outputs show, once the timed runs have written them.
+void collectOutcomes(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        Result& r = g_results[file];
+        r.input = fs::file_size(file);
+        std::error_code error;
+        r.gifsicle = fs::file_size(outputOf(file, "gs"), error);
+        if (error)
+            r.gifsicle = 0;
+        const Timeline input = timelineOf(file);
+        for (const Setting& setting : kSettings) {
+            Outcome& o = r.ours[setting.name];
+            const std::string out = outputOf(file, setting.name);
+            if (!fs::exists(out))
+                continue;
+            o.bytes = fs::file_size(out);
+            o.shows = showsTheSame(input, out, setting.reducesPalette);
+        }
+    }
+}
+
+// ---- The animations made for the benchmark
 
 // 300 full-screen frames: a textured still background with a 24 x 24 object moving across it.
 std::string generateMovingObject() {
@@ -234,86 +363,69 @@ std::string generateMovingObject() {
     return path;
 }
 
-// ---- The common palette's error
+// An animation made by ffmpeg from an input (a lavfi source with "-f lavfi" among inputArgs);
+// empty when ffmpeg fails.
+std::string generateWithFfmpeg(const std::string& name, const std::string& inputArgs, int frames,
+                               const std::string& filters = {}) {
+    const std::string path = (g_scratch / name).string();
+    const std::string command =
+        "ffmpeg -v error -y " + inputArgs + " -frames:v " + std::to_string(frames) + " " +
+        (filters.empty() ? "" : "-vf " + shellQuoted(filters) + " ") + shellQuoted(path);
+    return kfm::bench::secondsOf(command) >= 0 ? path : std::string();
+}
 
-// One composed picture (B, G, R; rows without padding) and how long it shows (at least one
-// hundredth, so that pictures of no delay count too).
-struct Shown {
-    std::vector<std::uint8_t> bgr;
-    int hundredths = 1;
-};
+std::string lavfi(const std::string& source) {
+    return "-f lavfi -i " + shellQuoted(source);
+}
 
-// What the file shows after each frame, as the library composes it; empty when it cannot be read.
-std::vector<Shown> timelineOf(const std::string& path) {
-    std::vector<Shown> out;
-    CGIFAnimDoc doc;
-    doc.OnNewDocument();
-    if (!doc.OnOpenDocument(path.c_str()))
-        return out;
-    FrameList& list = g_pAnimationData->frames;
-    const int w = g_pAnimationData->AnimationWidth;
-    const int h = g_pAnimationData->AnimationHeight;
-    if (BuildFramesImage(list, 0, 0) != 1)
-        return out;
-    const auto head = static_cast<KpxHandle>(list.front().GetImage());
-    ScopedImage canvas(KPXCreateImage(w, h, 24));
-    KPXFillImageByRGBColor2(canvas.get(), g_Settings.animBkColor, 0, 0, w - 1, h - 1);
-    const int scan = KPXGetScanBytes(canvas.get());
-    int n = 0;
-    for (auto it = list.begin(); std::next(it) != list.end(); ++it) {
-        if (!it->GetImage())
-            continue;
-        KPXStretchBltFrame(canvas.get(), 0, 0, w, h, head, n++, 0, 0, 0, 0, 0, 0, 0,
-                           g_Settings.animBkColor, 0);
-        Shown shown;
-        shown.hundredths = std::max(it->delay, 1);
-        shown.bgr.reserve(static_cast<std::size_t>(w) * h * 3);
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* row = KPXGetBits(canvas.get()) + static_cast<std::size_t>(y) * scan;
-            shown.bgr.insert(shown.bgr.end(), row, row + static_cast<std::size_t>(w) * 3);
-        }
-        out.push_back(std::move(shown));
-    }
-    SplitFramesImage(list, 0);
+// ffmpeg's filters for a 256-colour table of its own in every frame (dithered).
+constexpr const char* kLocalTables =
+    "split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1";
+
+// 380 frames of a still photograph with a box moving over it, in one table made from the
+// photograph: ffmpeg writes each frame as the rectangle that changed.
+std::string generateStillPhotograph(const std::string& photo) {
+    const std::string palette = (g_scratch / "still-photo-palette.png").string();
+    const std::string path = (g_scratch / "photo-still-380.gif").string();
+    const std::string makePalette = "ffmpeg -v error -y -i " + shellQuoted(photo) +
+                                    " -vf 'scale=472:298,palettegen=max_colors=250' " +
+                                    shellQuoted(palette);
+    const std::string makeAnimation =
+        "ffmpeg -v error -y -loop 1 -framerate 25 -i " + shellQuoted(photo) + " -i " +
+        shellQuoted(palette) +
+        " -lavfi \"[0]scale=472:298,drawbox=x='mod(t*75,440)':y='100+50*sin(t*2.5)':w=32:h=32:"
+        "color=yellow:t=fill[x];[x][1]paletteuse\" -frames:v 380 " +
+        shellQuoted(path);
+    return kfm::bench::secondsOf(makePalette) >= 0 && kfm::bench::secondsOf(makeAnimation) >= 0
+               ? path
+               : std::string();
+}
+
+// The large animations: the optimiser's strongest setting was slowest against gifsicle on such.
+std::vector<std::string> generateLargeAnimations() {
+    const std::string photo = KFM_BENCH_DATA_DIR "/jpeg/pil_sample_rgb.jpg";
+    std::vector<std::string> out;
+    for (const std::string& made : {
+             generateStillPhotograph(photo),
+             generateWithFfmpeg("photo-pan-380.gif", "-loop 1 -i " + shellQuoted(photo), 380,
+                                "scale=944:596,zoompan=z='1.2+0.002*on':x='iw/2-(iw/zoom/2)+on':"
+                                "y='ih/2-(ih/zoom/2)':d=380:s=472x298:fps=25," +
+                                    std::string(kLocalTables)),
+             generateWithFfmpeg("testsrc2-64x48-1000.gif", lavfi("testsrc2=size=64x48:rate=25"),
+                                1000),
+             generateWithFfmpeg("mandelbrot-combining-640x480-8.gif",
+                                lavfi("mandelbrot=size=640x480:rate=5"), 8),
+             generateWithFfmpeg("box-over-the-border-160x120.gif",
+                                lavfi("color=c=white:s=160x120:r=25"), 100,
+                                "drawbox=x='mod(t*50,200)-20':y='40+20*sin(t*3)':w=16:h=16:"
+                                "color=red:t=fill"),
+         })
+        if (!made.empty())
+            out.push_back(made);
     return out;
 }
 
-// The mean difference of a channel between two timelines, each moment weighted by how long it
-// shows (frames merged by one side and not the other still line up); -1 when they differ in
-// size or length.
-double meanChannelError(const std::vector<Shown>& a, const std::vector<Shown>& b) {
-    double sum = 0;
-    double weight = 0;
-    std::size_t i = 0;
-    std::size_t j = 0;
-    int leftA = a.empty() ? 0 : a[0].hundredths;
-    int leftB = b.empty() ? 0 : b[0].hundredths;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].bgr.size() != b[j].bgr.size())
-            return -1;
-        const int step = std::min(leftA, leftB);
-        std::uint64_t difference = 0;
-        for (std::size_t k = 0; k < a[i].bgr.size(); ++k)
-            difference += static_cast<std::uint64_t>(std::abs(a[i].bgr[k] - b[j].bgr[k]));
-        sum += static_cast<double>(difference) * step;
-        weight += static_cast<double>(a[i].bgr.size()) * step;
-        if ((leftA -= step) == 0 && ++i < a.size())
-            leftA = a[i].hundredths;
-        if ((leftB -= step) == 0 && ++j < b.size())
-            leftB = b[j].hundredths;
-    }
-    if (i != a.size() || j != b.size() || weight == 0)
-        return -1;
-    return sum / weight;
-}
-
-std::size_t coloursShown(const std::vector<Shown>& timeline) {
-    std::set<std::uint32_t> colours;
-    for (const Shown& s : timeline)
-        for (std::size_t k = 0; k + 2 < s.bgr.size(); k += 3)
-            colours.insert(s.bgr[k] | (s.bgr[k + 1] << 8) | (s.bgr[k + 2] << 16));
-    return colours.size();
-}
+// ---- The common palette's error
 
 struct PaletteResult {
     std::size_t colours = 0;
@@ -324,38 +436,17 @@ struct PaletteResult {
 // Our page defaults and gifsicle's 256 colours on one file.
 PaletteResult measureCommonPalette(const std::string& file) {
     PaletteResult r;
-    const std::vector<Shown> input = timelineOf(file);
+    const Timeline input = timelineOf(file);
     r.colours = coloursShown(input);
-    const std::string stem = fs::path(file).stem().string();
-    const std::string ours = (g_scratch / (stem + "-palette-ours.gif")).string();
-    {
-        CGIFAnimDoc doc;
-        doc.OnNewDocument();
-        if (doc.OnOpenDocument(file.c_str()) &&
-            OptimizeAnimation(pageDefaults()) != kOptimizeCancelled &&
-            doc.OnSaveDocument(ours.c_str()))
-            r.ours = meanChannelError(input, timelineOf(ours));
-    }
-    const std::string peer = (g_scratch / (stem + "-palette-gs.gif")).string();
-    if (kfm::bench::secondsOf("gifsicle -O3 --colors 256 --no-warnings '" + file + "' -o '" + peer +
-                              "'") >= 0)
+    const std::string ours = outputOf(file, "palette-ours");
+    if (kfm::bench::secondsOf(probeCommand(file, ours, "defaults")) >= 0)
+        r.ours = meanChannelError(input, timelineOf(ours));
+    const std::string peer = outputOf(file, "palette-gs");
+    if (kfm::bench::secondsOf("gifsicle -O3 --colors 256 --no-warnings " + shellQuoted(file) +
+                              " -o " + shellQuoted(peer)) >= 0)
         r.gifsicle = meanChannelError(input, timelineOf(peer));
     return r;
 }
-
-// An animation of `frames` frames made by ffmpeg from a lavfi source; empty when ffmpeg fails.
-std::string generateWithFfmpeg(const std::string& name, const std::string& source, int frames,
-                               const std::string& filters = {}) {
-    const std::string path = (g_scratch / name).string();
-    const std::string command =
-        "ffmpeg -v error -y -f lavfi -i '" + source + "' -frames:v " + std::to_string(frames) +
-        " " + (filters.empty() ? "" : "-vf '" + filters + "' ") + "'" + path + "'";
-    return kfm::bench::secondsOf(command) >= 0 ? path : std::string();
-}
-
-// ffmpeg's filters for a 256-colour table of its own in every frame (dithered).
-constexpr const char* kLocalTables =
-    "split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1";
 
 void printPaletteTable(const std::vector<std::string>& files) {
     std::printf("\ncommon palette of 256 colours: mean error of a channel against the input\n");
@@ -390,6 +481,52 @@ std::vector<std::string> animatedTestFiles() {
     return out;
 }
 
+void printResults(const std::vector<std::string>& files,
+                  const kfm::bench::RatioReporter& reporter) {
+    std::printf("\nstarts (median run on a GIF of one pixel): ours %.1f ms, gifsicle %.1f ms\n",
+                g_probeStart * 1e3, g_gifsicleStart * 1e3);
+    std::printf("per setting: our bytes, ours / gifsicle's bytes, shows the same, time ours / "
+                "gifsicle as whole programs and less their starts\n");
+    std::printf("%-38s %9s %9s", "file", "input", "gifsicle");
+    for (const Setting& s : kSettings)
+        std::printf(" | %-9s %6s %6s %6s %6s", s.label, "size", "same", "whole", "work");
+    std::printf("\n");
+    std::map<std::string, std::vector<double>> wholeRatios;
+    std::map<std::string, std::vector<double>> workRatios;
+    for (const std::string& file : files) {
+        const Result& r = g_results[file];
+        const std::string name = fs::path(file).filename().string();
+        const double peer = reporter.time("gifsicle/" + name);
+        if (peer <= 0)
+            continue; // not run
+        std::printf("%-38s %9ju %9ju", name.c_str(), r.input, r.gifsicle);
+        for (const Setting& s : kSettings) {
+            const Outcome& o = r.ours.at(s.name);
+            const double ours = reporter.time(std::string("ours-") + s.name + "/" + name);
+            if (ours <= 0) {
+                std::printf(" | %9s %6s %6s %6s %6s", "-", "-", "-", "-", "-");
+                continue;
+            }
+            const double whole = peer > 0 ? ours / peer : 0;
+            // Less their starts; a run no longer than its start counts a tenth of a millisecond.
+            const double ourWork = std::max(ours - g_probeStart * 1e3, 0.1);
+            const double peerWork = std::max(peer - g_gifsicleStart * 1e3, 0.1);
+            const double work = ourWork / peerWork;
+            wholeRatios[s.name].push_back(whole);
+            workRatios[s.name].push_back(work);
+            std::printf(" | %9ju %6.3f %6s %6.2f %6.2f", o.bytes,
+                        r.gifsicle ? double(o.bytes) / double(r.gifsicle) : 0.0, o.shows.c_str(),
+                        whole, work);
+        }
+        std::printf("\n");
+    }
+    std::printf("%-58s", "median time ratio");
+    for (const Setting& s : kSettings)
+        std::printf(" | %9s %6s %6s %6.2f %6.2f", "", "", "", median(wholeRatios[s.name]),
+                    median(workRatios[s.name]));
+    std::printf("\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -402,62 +539,47 @@ int main(int argc, char** argv) {
     g_scratch = (inMemory ? fs::path("/dev/shm") : fs::temp_directory_path()) /
                 ("kfm-optimize-bench-" + std::to_string(getpid()));
     fs::create_directories(g_scratch);
+    // KFM_OPTIMIZE_PROBE names another build's probe, to compare two versions the same way.
+    const char* otherProbe = std::getenv("KFM_OPTIMIZE_PROBE");
+    g_probe = otherProbe && *otherProbe
+                  ? std::string(otherProbe)
+                  : (fs::canonical("/proc/self/exe").parent_path() / "OptimizeProbe").string();
+    measureStarts();
     std::vector<std::string> files = animatedTestFiles();
     files.push_back(generateMovingObject());
+    for (const std::string& made : generateLargeAnimations())
+        files.push_back(made);
     for (const std::string& file : files) {
         const std::string name = fs::path(file).filename().string();
-        benchmark::RegisterBenchmark(("ours/" + name).c_str(), BM_Library, file)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
-        for (const bool strongest : {false, true})
-            benchmark::RegisterBenchmark(
-                ((strongest ? "ours-strongest/" : "ours-defaults/") + name).c_str(), BM_LibraryPage,
-                file, strongest)
+        for (const Setting& setting : kSettings)
+            benchmark::RegisterBenchmark(("ours-" + std::string(setting.name) + "/" + name).c_str(),
+                                         BM_Ours, file, setting)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(3);
+                ->Iterations(1)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true);
         benchmark::RegisterBenchmark(("gifsicle/" + name).c_str(), BM_Gifsicle, file)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(1)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
     }
     benchmark::Initialize(&argc, argv);
     kfm::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    collectOutcomes(files);
+    printResults(files, reporter);
 
-    std::printf("\n%-36s %10s %10s %10s %7s %9s %9s %9s %6s\n", "file", "input", "ours", "gifsicle",
-                "size", "identical", "ours ms", "gs ms", "time");
-    for (const std::string& file : files) {
-        const Result& r = g_results[file];
-        const std::string name = fs::path(file).filename().string();
-        const double ours = reporter.time("ours/" + name);
-        const double peer = reporter.time("gifsicle/" + name);
-        std::printf("%-36s %10ju %10ju %10ju %7.3f %9s %9.2f %9.2f %6.2f\n", name.c_str(), r.input,
-                    r.ours, r.gifsicle, r.gifsicle ? double(r.ours) / double(r.gifsicle) : 0.0,
-                    r.identical ? "yes" : "NO", ours, peer, peer > 0 ? ours / peer : 0.0);
-    }
-    std::printf("\nthe page's settings against gifsicle -O3 (time ours / gifsicle)\n");
-    std::printf("%-36s %10s %10s %8s %10s %8s\n", "file", "gifsicle", "defaults", "time",
-                "strongest", "time");
-    for (const std::string& file : files) {
-        const Result& r = g_results[file];
-        const std::string name = fs::path(file).filename().string();
-        const double peer = reporter.time("gifsicle/" + name);
-        const auto ratio = [&](const std::string& run) {
-            return peer > 0 ? reporter.time(run + name) / peer : 0.0;
-        };
-        std::printf("%-36s %10ju %10ju %8.2f %10ju %8.2f\n", name.c_str(), r.gifsicle,
-                    r.oursDefaults, ratio("ours-defaults/"), r.oursStrongest,
-                    ratio("ours-strongest/"));
-    }
     std::vector<std::string> paletteFiles = files;
     for (const std::string& made :
-         {generateWithFfmpeg("testsrc2-640x480-110.gif", "testsrc2=size=640x480:rate=10", 110),
-          generateWithFfmpeg("mandelbrot-local-tables-259.gif", "mandelbrot=size=320x240:rate=10",
-                             259, kLocalTables),
-          generateWithFfmpeg("gradients-local-tables-60.gif", "gradients=size=320x240:rate=10", 60,
-                             kLocalTables)})
+         {generateWithFfmpeg("testsrc2-640x480-110.gif", lavfi("testsrc2=size=640x480:rate=10"),
+                             110),
+          generateWithFfmpeg("mandelbrot-local-tables-259.gif",
+                             lavfi("mandelbrot=size=320x240:rate=10"), 259, kLocalTables),
+          generateWithFfmpeg("gradients-local-tables-60.gif",
+                             lavfi("gradients=size=320x240:rate=10"), 60, kLocalTables)})
         if (!made.empty())
             paletteFiles.push_back(made);
     printPaletteTable(paletteFiles);

@@ -5,6 +5,7 @@
 #include "ProgramState.h"
 #include "ShellServices.h"
 
+#include <optional>
 #include <set>
 
 namespace {
@@ -52,20 +53,23 @@ private:
     bool show_;
 };
 
-// Appends the frame's chosen image to the chain headed by head; true also for a frame without an
-// image, which has no place in the chain.
-bool appendToChain(CObjFrame& f, KpxHandle head, int useDisplayImage,
-                   std::set<KpxHandle>& chained) {
+// Appends the frame's chosen image after `tail`, the last frame of the chain so far; the image
+// appended, 0 for a frame without an image, which has no place in the chain, and none when it
+// cannot be appended. Each link is made from the tail rather than the head, which would walk the
+// whole chain every time; the last link is made from the head, which then stamps every frame
+// with the chain's head and screen.
+std::optional<KpxHandle> appendToChain(CObjFrame& f, KpxHandle tail, int useDisplayImage,
+                                       std::set<KpxHandle>& chained) {
     auto image = static_cast<KpxHandle>(chosenImage(f, useDisplayImage));
     if (!image)
-        return true;
+        return KpxHandle{0};
     if (chained.count(image) && !(image = ownChosenImage(f, useDisplayImage)))
-        return false;
+        return std::nullopt;
     f.PutFrameInfo(useDisplayImage);
-    if (!KPXAddImageFrame(head, image, -1))
-        return false;
+    if (!KPXAddImageFrame(tail, image, -1))
+        return std::nullopt;
     chained.insert(image);
-    return true;
+    return image;
 }
 
 } // namespace
@@ -88,13 +92,22 @@ int BuildFramesImage(FrameList& list, int useDisplayImage, int showProgress) {
     info.comment = const_cast<char*>(a.comment.c_str());
     KPXSetAnimateInfo(head, &info);
     std::set<KpxHandle> chained{head};
+    auto lastLinked = list.end(); // the last frame with an image, linked from the head
+    for (auto it = std::next(list.begin()); it != list.end(); ++it)
+        if (chosenImage(*it, useDisplayImage))
+            lastLinked = it;
+    KpxHandle tail = head;
     int index = 0;
     for (auto it = std::next(list.begin()); it != list.end(); ++it, ++index) {
+        const std::optional<KpxHandle> appended =
+            appendToChain(*it, it == lastLinked ? head : tail, useDisplayImage, chained);
         // A frame left out would shift the others' timing: no chain rather than one short.
-        if (!appendToChain(*it, head, useDisplayImage, chained)) {
+        if (!appended) {
             SplitFramesImage(list, useDisplayImage);
             return 0;
         }
+        if (*appended)
+            tail = *appended;
         if (showProgress && IsEscapePressed(0, index, nullptr)) {
             SplitFramesImage(list, useDisplayImage);
             return 2;

@@ -1,6 +1,8 @@
 #include "AnimationAreaCrop.h"
 
 #include "Bitra5.h"
+#include "FrameTransparency.h"
+#include "ImageUtilities.h"
 #include "Kfm5ResourceIds.h"
 #include "ShellServices.h"
 #include "UndoHistory.h"
@@ -56,6 +58,34 @@ bool cropFrame(CObjFrame& f) {
     return true;
 }
 
+// A frame wholly outside the area shows nothing there, for its delay: it becomes one transparent
+// pixel at the area's corner (in its own colour table), which leaves the screen as it is when it
+// goes. False when no such picture can be made.
+bool showNothingForItsDelay(CObjFrame& f) {
+    const auto image = static_cast<KpxHandle>(f.GetImage());
+    ScopedImage pixel(KPXCreateImage(1, 1, 8));
+    if (!pixel.get() || !KPXGetBits(pixel.get()))
+        return false;
+    if (KPXbpp(image) == 8)
+        for (int i = 0; i < 256; ++i)
+            KPXSetColorToPalette(pixel.get(), i, KPXGetColorFromPalette(image, i));
+    KPXFillDIBColorTable(pixel.get());
+    KPXGetBits(pixel.get())[0] = 0;
+    SetImageTransparent(static_cast<short>(pixel.get()), 0);
+    if (const auto mask = static_cast<KpxHandle>(f.SetMaskImage(0)))
+        KPXDeleteImage(mask);
+    KPXDeleteImage(static_cast<KpxHandle>(f.SetImage(static_cast<std::uint16_t>(pixel.release()))));
+    f.transparency = kKpxTransparencyIndexFlag;
+    f.left = 0;
+    f.top = 0;
+    f.width = 1;
+    f.height = 1;
+    if (f.disposal == 2) // the background it would clear lies outside the area
+        f.disposal = 1;
+    f.PutFrameInfo(0);
+    return true;
+}
+
 } // namespace
 
 int IsFrameOutsideAnimation(const CObjFrame& f, int textFlag, int vectorFlag) {
@@ -87,7 +117,8 @@ void CropFramesToAnimation() {
     CAnimationData& a = *g_pAnimationData;
     for (auto it = a.frames.begin(); it != a.frames.end();) {
         CObjFrame& f = *it;
-        if (isSourceFrame(f) || !sticksOut(f) || !f.GetImage() || cropFrame(f)) {
+        if (isSourceFrame(f) || !sticksOut(f) || !f.GetImage() || cropFrame(f) ||
+            showNothingForItsDelay(f)) {
             ++it;
             continue;
         }

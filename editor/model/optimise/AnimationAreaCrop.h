@@ -12,5 +12,6 @@ int IsFrameOutsideAnimation(const CObjFrame& frame, int textFlag, int vectorFlag
 // frames are cropped in an undo step of their own and IDOK is returned, else IDCANCEL.
 int CheckFramesInsideAnimation();
 // Crops the images (and masks) of the plain frames that stick out to the animation area; a
-// frame that keeps no pixel is removed and the real-frame count drops by one.
+// frame that keeps no pixel becomes one transparent pixel, so that its delay stays (it is
+// removed, the real-frame count dropping by one, only when no such picture can be made).
 void CropFramesToAnimation();

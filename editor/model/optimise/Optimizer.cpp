@@ -18,6 +18,7 @@
 #include "ImageUtilities.h"
 #include "Kfm5ResourceIds.h"
 #include "PackedRows.h"
+#include "PlainFramesComposer.h"
 #include "ProgramState.h"
 #include "ShellServices.h"
 
@@ -179,12 +180,18 @@ int flattenFrames(FrameList& list, OptimizerRun& run) {
 
 // ---- The difference method
 //
-// The screen is composed in 24 bits, which holds exactly what a viewer shows (the compositor
-// keeps the disposal state in the chain, so there is one canvas only). A frame is written in
-// the first frame's colour table when that table has every colour it shows and an entry to
-// spare for the unchanged pixels; else, as with local palettes or a background colour missing
-// from that table, in a table of its own. A frame whose changed pixels leave no entry to spare
-// is written without the difference step: the rectangle of its changed pixels, opaque. No
+// The screen is composed in 24 bits, which holds exactly what a viewer shows, on a colour that
+// no frame shows: its pixels of that colour are the bare canvas, which viewers show transparent
+// (plain frames are composed here one after the other; others through the library's chain, which
+// keeps the disposal state, so there is one screen only). The first frame is told from the bare
+// canvas as every other from the screen before it, so the canvas stays transparent; no frame
+// drawn over the screen can clear a pixel, so a frame whose changes do stays as it is where the
+// screen beneath it is what it was drawn over, and else the difference method is left out.
+//
+// A frame is written in the first frame's colour table when that table has every colour it
+// shows and an entry to spare for the unchanged pixels; else, as with local palettes, in a table
+// of its own. A frame whose changed pixels leave no entry to spare is written without the
+// difference step: the rectangle of its changed pixels, opaque but for the bare canvas. No
 // colour is ever mapped to a nearest entry: when not even that rectangle fits one table, the
 // difference method is left out and the animation stays as it was. The frames' table is one of
 // just the colours they show where that codes shorter than the first frame's own table.
@@ -195,6 +202,25 @@ int flattenFrames(FrameList& list, OptimizerRun& run) {
 // equals what the frames as they are leave, a frame that codes no longer as it is stays so.
 
 using Colours = std::vector<COLORREF>;
+using ColourTable = std::array<COLORREF, 256>;
+
+// The colour table of an image as colours; entries past its table read as white, as the
+// library's look-up of one entry gives them.
+ColourTable tableOf(KpxHandle image) {
+    ColourTable out;
+    out.fill(0xFFFFFF);
+    const BITMAPINFO* info = KPXGetBitmapInfoHeader(image);
+    const int depth = KPXbpp(image);
+    if (!info || depth > 8)
+        return out;
+    const auto used = static_cast<int>(info->bmiHeader.biClrUsed);
+    const int count = std::min(used > 0 ? used : 1 << depth, 256);
+    for (int i = 0; i < count; ++i) {
+        const RGBQUAD& c = info->bmiColors[i];
+        out[static_cast<std::size_t>(i)] = RGB(c.rgbRed, c.rgbGreen, c.rgbBlue);
+    }
+    return out;
+}
 
 // The colours of a 24-bit image, row by row from the top.
 Colours coloursOf(KpxHandle image) {
@@ -220,15 +246,15 @@ COLORREF colourOutside(const std::map<COLORREF, int>& table) {
     return c;
 }
 
-// An 8-bit image of the screen `after` in its exact colours, in which the pixels equal to
-// `before` (none when before is empty) carry one index of their own, reported in unique (-1
-// when every pixel changed). Empty when the changed pixels hold more colours than fit.
-ScopedImage exactFrameImage(const Colours& after, const Colours& before, int width, int height,
-                            int& unique) {
+// An 8-bit image of the screen `after` in its exact colours, in which the pixels that `clear`
+// marks (none when it is empty) carry one index of their own, reported in unique (-1 when it
+// marks none). Empty when the other pixels hold more colours than fit.
+ScopedImage exactFrameImage(const Colours& after, const std::vector<bool>& clear, int width,
+                            int height, int& unique) {
     std::map<COLORREF, int> table;
     bool unchanged = false;
     for (std::size_t i = 0; i < after.size(); ++i) {
-        if (!before.empty() && after[i] == before[i])
+        if (!clear.empty() && clear[i])
             unchanged = true;
         else if (!table.count(after[i]))
             table.emplace(after[i], 0);
@@ -259,7 +285,7 @@ ScopedImage exactFrameImage(const Colours& after, const Colours& before, int wid
         std::uint8_t* row = bits + static_cast<std::size_t>(height - 1 - y) * scan;
         for (int x = 0; x < width; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * width + x;
-            const bool same = !before.empty() && after[i] == before[i];
+            const bool same = !clear.empty() && clear[i];
             row[x] = static_cast<std::uint8_t>(same ? unique : table.at(after[i]));
         }
     }
@@ -267,10 +293,58 @@ ScopedImage exactFrameImage(const Colours& after, const Colours& before, int wid
     return image;
 }
 
-void composeFrame(KpxHandle canvas, KpxHandle chain, int n, int width, int height) {
-    KPXStretchBltFrame(canvas, 0, 0, width, height, chain, n, 0, 0, 0, 0, 0, 0, 0,
-                       g_Settings.animBkColor, 0);
+// Composes frame n of the chain onto the screen, whose pixels of the canvas colour no frame has
+// drawn on (a frame that goes back to the background gives them back that colour).
+void composeFrame(KpxHandle screen, KpxHandle chain, int n, int width, int height,
+                  COLORREF canvas) {
+    KPXStretchBltFrame(screen, 0, 0, width, height, chain, n, 0, 0, 0, 0, 0, 0, 0, canvas, 0);
 }
+
+// Whether some frame of the list may show colour c; every colour of a table counts, and every
+// pixel of a picture without one.
+class ColoursFramesShow {
+public:
+    explicit ColoursFramesShow(const FrameList& list) : taken_(std::size_t{1} << 24) {
+        for (const CObjFrame& f : list)
+            if (const auto image = static_cast<KpxHandle>(f.GetImage()))
+                add(image);
+    }
+
+    // The first colour from black up that no frame shows.
+    COLORREF firstFree() const {
+        std::size_t c = 0;
+        while (c < taken_.size() && taken_[c])
+            ++c;
+        return static_cast<COLORREF>(c & 0xFFFFFF);
+    }
+
+private:
+    void add(KpxHandle image) {
+        const int depth = KPXbpp(image);
+        if (depth <= 8) {
+            const ColourTable table = tableOf(image);
+            for (int i = 0; i < (1 << depth); ++i)
+                taken_[table[static_cast<std::size_t>(i)]] = true;
+            return;
+        }
+        const std::uint8_t* bits = KPXGetBits(image);
+        if (!bits)
+            return;
+        const std::size_t step = static_cast<std::size_t>(depth / 8);
+        const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
+        const int width = KPXWidth(image);
+        const int height = KPXHeight(image);
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* p = row + static_cast<std::size_t>(x) * step;
+                taken_[RGB(p[2], p[1], p[0])] = true;
+            }
+        }
+    }
+
+    std::vector<bool> taken_;
+};
 
 ScopedImage copyOf(KpxHandle image) {
     return ScopedImage(KPXCreateImageFrom(image, 0));
@@ -279,11 +353,10 @@ ScopedImage copyOf(KpxHandle image) {
 using PaletteEntries = std::array<PALETTEENTRY, 256>;
 
 PaletteEntries entriesOf(KpxHandle image) {
+    const ColourTable table = tableOf(image);
     PaletteEntries out{};
-    for (int i = 0; i < 256; ++i) {
-        const COLORREF c = KPXGetColorFromPalette(image, i);
-        out[static_cast<std::size_t>(i)] = {GetRValue(c), GetGValue(c), GetBValue(c), 0};
-    }
+    for (std::size_t i = 0; i < 256; ++i)
+        out[i] = {GetRValue(table[i]), GetGValue(table[i]), GetBValue(table[i]), 0};
     return out;
 }
 
@@ -346,6 +419,33 @@ private:
     std::array<Recent, std::size_t{1} << kRecentBits> recent_{};
 };
 
+// Stored rows from `from` to `to`; none when to < from.
+struct RowRange {
+    int from = 0;
+    int to = -1;
+
+    bool holds(int y) const { return y >= from && y <= to; }
+};
+
+// The stored rows from the first to the last where two screens of one size differ.
+RowRange changedRows(KpxHandle after, KpxHandle before) {
+    const int height = KPXHeight(after);
+    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(after));
+    const std::size_t bytes = static_cast<std::size_t>(KPXWidth(after)) * 3;
+    const std::uint8_t* a = KPXGetBits(after);
+    const std::uint8_t* b = KPXGetBits(before);
+    const auto differs = [&](int y) {
+        const std::size_t at = static_cast<std::size_t>(y) * scan;
+        return std::memcmp(a + at, b + at, bytes) != 0;
+    };
+    RowRange rows{0, height - 1};
+    while (rows.from < height && !differs(rows.from))
+        ++rows.from;
+    while (rows.to >= rows.from && !differs(rows.to))
+        --rows.to;
+    return rows;
+}
+
 // The rows of the last whole screen put in the first frame's table: each row's colours,
 // its entries and whether the table has all its colours. Screens that follow each other differ
 // in a few rows; the others are taken from here.
@@ -402,15 +502,17 @@ private:
 };
 
 // One row of 24-bit colours put in the first frame's table; exact is cleared when the table
-// lacks one of them.
-void mapRow(const std::uint8_t* in, std::uint8_t* row, int width, FirstTable& first, bool& exact) {
+// lacks one of them. The canvas colour, which no frame draws, takes entry 0 for now: such
+// pixels are left unchanged or the frame is not made (see markUnchanged).
+void mapRow(const std::uint8_t* in, std::uint8_t* row, int width, FirstTable& first,
+            COLORREF canvas, bool& exact) {
     COLORREF last = 0xFF000000; // no colour of the screen
     int lastIndex = 0;
     for (int x = 0; x < width; ++x) {
         const COLORREF c = RGB(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
         if (c != last) {
             last = c;
-            lastIndex = first.indexOf(c, exact);
+            lastIndex = c == canvas ? 0 : first.indexOf(c, exact);
         }
         row[x] = static_cast<std::uint8_t>(lastIndex);
     }
@@ -418,7 +520,10 @@ void mapRow(const std::uint8_t* in, std::uint8_t* row, int width, FirstTable& fi
 
 // The 24-bit screen in the first frame's colour table; exact tells whether it has every colour.
 // The rows of a whole screen go through the rows kept from the screen before.
-ScopedImage inFirstTable(KpxHandle screen, FirstTable& first, MappedRows& kept, bool& exact) {
+// Only the stored rows from `from` to `to` are put in the table (the others, which do not change,
+// get entry 0 for now).
+ScopedImage inFirstTable(KpxHandle screen, FirstTable& first, MappedRows& kept, COLORREF canvas,
+                         const RowRange& rows, bool& exact) {
     const int width = KPXWidth(screen);
     const int height = KPXHeight(screen);
     ScopedImage image(KPXCreateImage(width, height, 8));
@@ -434,12 +539,16 @@ ScopedImage inFirstTable(KpxHandle screen, FirstTable& first, MappedRows& kept, 
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* in = source + static_cast<std::size_t>(y) * sourceScan;
         std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
+        if (!rows.holds(y)) {
+            std::memset(row, 0, static_cast<std::size_t>(width));
+            continue;
+        }
         if (const std::uint8_t* known = whole ? kept.find(y, in, exact) : nullptr) {
             std::memcpy(row, known, static_cast<std::size_t>(width));
             continue;
         }
         bool rowExact = true;
-        mapRow(in, row, width, first, rowExact);
+        mapRow(in, row, width, first, canvas, rowExact);
         if (whole)
             kept.keep(y, in, row, rowExact);
         exact = exact && rowExact;
@@ -448,53 +557,154 @@ ScopedImage inFirstTable(KpxHandle screen, FirstTable& first, MappedRows& kept, 
     return image;
 }
 
-// Whether some palette index is used by no pixel of the 8-bit image. Four tables take turns,
-// so that a run of one index does not make each store wait for the one before.
-bool hasUnusedIndex(KpxHandle image) {
-    std::array<std::array<bool, 256>, 4> used{};
-    const int width = KPXWidth(image);
-    const int height = KPXHeight(image);
-    const int scan = KPXGetScanBytes(image);
-    const std::uint8_t* bits = KPXGetBits(image);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
-        int x = 0;
-        for (; x + 4 <= width; x += 4) {
-            used[0][row[x]] = true;
-            used[1][row[x + 1]] = true;
-            used[2][row[x + 2]] = true;
-            used[3][row[x + 3]] = true;
-        }
-        for (; x < width; ++x)
-            used[0][row[x]] = true;
-    }
-    for (std::size_t i = 0; i < 256; ++i)
-        if (!used[0][i] && !used[1][i] && !used[2][i] && !used[3][i])
-            return true;
-    return false;
+// The bytes of an image's rows, all of them.
+std::size_t pixelBytes(KpxHandle image) {
+    return static_cast<std::size_t>(KPXGetScanBytes(image)) * KPXHeight(image);
 }
 
-// The difference step gave the frame's unique index a colour of no entry; it is never shown, so
-// it takes back the first table's colour there, which lets the frame be written in that table
-// instead of a copy of it that differs in one entry. Not when another entry of the frame has
-// that colour: transparency is matched by colour when frames are turned or converted.
-void restoreFirstTableEntry(KpxHandle image, const FirstTable& first, int unique) {
+// The pixel bytes of an 8-bit image, rows as stored, into out.
+void copyStoredPixels(KpxHandle image, std::vector<std::uint8_t>& out) {
+    const std::uint8_t* bits = KPXGetBits(image);
+    if (bits)
+        out.assign(bits, bits + pixelBytes(image));
+    else
+        out.clear();
+}
+
+// What markUnchanged did: whether the frame could be made so, and the index its unchanged
+// pixels carry (-1: every pixel changed).
+struct Marking {
+    bool made = false;
+    int unique = -1;
+};
+
+bool sameColour(const std::uint8_t* a, const std::uint8_t* b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+bool isColour(const std::uint8_t* bgr, COLORREF c) {
+    return bgr[0] == GetBValue(c) && bgr[1] == GetGValue(c) && bgr[2] == GetRValue(c);
+}
+
+// The colour of the screen's pixels that no frame has drawn on, and whether any may show: not
+// when the first frame covers the screen with opaque pixels and no frame clears its rectangle.
+struct Canvas {
+    COLORREF colour = 0;
+    bool mayShow = true;
+
+    bool at(const std::uint8_t* bgr) const { return mayShow && isColour(bgr, colour); }
+};
+
+// The indices that the changed pixels of the 8-bit picture of the screen `after` carry, and
+// whether some pixel did not change; false when a changed pixel shows the canvas: a frame can
+// draw a pixel but not clear it (only a disposal does).
+bool changedIndices(KpxHandle image, KpxHandle after, KpxHandle before, const Canvas& canvas,
+                    const RowRange& rows, std::array<bool, 256>& used, bool& someUnchanged) {
+    const int width = KPXWidth(image);
+    const int height = KPXHeight(image);
+    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
+    const std::size_t screenScan = static_cast<std::size_t>(KPXGetScanBytes(after));
+    const std::uint8_t* afterBits = KPXGetBits(after);
+    const std::uint8_t* beforeBits = KPXGetBits(before);
+    const std::uint8_t* bits = KPXGetBits(image);
+    someUnchanged = rows.from > 0 || rows.to < height - 1;
+    for (int y = rows.from; y <= rows.to; ++y) {
+        const std::uint8_t* a = afterBits + static_cast<std::size_t>(y) * screenScan;
+        const std::uint8_t* b = beforeBits + static_cast<std::size_t>(y) * screenScan;
+        if (std::memcmp(a, b, static_cast<std::size_t>(width) * 3) == 0) {
+            someUnchanged = true;
+            continue;
+        }
+        const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
+        for (int x = 0; x < width; ++x) {
+            if (sameColour(a + 3 * x, b + 3 * x)) {
+                someUnchanged = true;
+                continue;
+            }
+            if (canvas.at(a + 3 * x))
+                return false;
+            used[row[x]] = true;
+        }
+    }
+    return true;
+}
+
+// Marks the pixels of the 8-bit picture of the screen `after` that equal `before` with the
+// lowest index that no changed pixel carries, and keeps in `literal` the picture as it was. Not
+// made when a changed pixel shows the canvas or the changed pixels carry every index.
+Marking markUnchanged(KpxHandle image, KpxHandle after, KpxHandle before, const Canvas& canvas,
+                      const RowRange& rows, std::vector<std::uint8_t>& literal) {
+    std::array<bool, 256> used{};
+    bool someUnchanged = false;
+    if (!changedIndices(image, after, before, canvas, rows, used, someUnchanged))
+        return {};
+    copyStoredPixels(image, literal);
+    if (!someUnchanged)
+        return {true, -1};
+    const auto free = std::find(used.begin(), used.end(), false);
+    if (free == used.end())
+        return {};
+    const int unique = static_cast<int>(free - used.begin());
+    const int width = KPXWidth(image);
+    const int height = KPXHeight(image);
+    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
+    const std::size_t screenScan = static_cast<std::size_t>(KPXGetScanBytes(after));
+    const std::uint8_t* afterBits = KPXGetBits(after);
+    const std::uint8_t* beforeBits = KPXGetBits(before);
+    std::uint8_t* bits = KPXGetBits(image);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* a = afterBits + static_cast<std::size_t>(y) * screenScan;
+        const std::uint8_t* b = beforeBits + static_cast<std::size_t>(y) * screenScan;
+        std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
+        if (!rows.holds(y) || std::memcmp(a, b, static_cast<std::size_t>(width) * 3) == 0) {
+            std::memset(row, unique, static_cast<std::size_t>(width)); // a row that did not change
+            continue;
+        }
+        for (int x = 0; x < width; ++x)
+            if (sameColour(a + 3 * x, b + 3 * x))
+                row[x] = static_cast<std::uint8_t>(unique);
+    }
+    return {true, unique};
+}
+
+// The unchanged pixels' index keeps the first table's colour, which lets the frame be written in
+// that table, unless another entry of the frame has that colour: transparency is matched by
+// colour when frames are turned or converted. It then takes a colour of no entry.
+void giveUniqueEntryOwnColour(KpxHandle image, int unique) {
     if (unique < 0 || unique > 255)
         return;
-    const COLORREF colour = first.colourAt(unique);
-    for (int i = 0; i < 256; ++i)
-        if (i != unique && (KPXGetColorFromPalette(image, i) & 0xFFFFFF) == colour)
-            return;
-    KPXSetColorToPalette(image, unique, colour);
+    const ColourTable table = tableOf(image);
+    const COLORREF own = table[static_cast<std::size_t>(unique)];
+    bool shared = false;
+    for (int i = 0; i < 256 && !shared; ++i)
+        shared = i != unique && table[static_cast<std::size_t>(i)] == own;
+    if (!shared)
+        return;
+    // The first colour from black up that no other entry has.
+    std::array<COLORREF, 255> others{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < 256; ++i)
+        if (static_cast<int>(i) != unique)
+            others[count++] = table[i];
+    std::sort(others.begin(), others.end());
+    COLORREF free = 0;
+    for (const COLORREF c : others) {
+        if (c > free)
+            break;
+        if (c == free)
+            ++free;
+    }
+    KPXSetColorToPalette(image, unique, free);
     KPXFillDIBColorTable(image);
 }
 
 // Whether some pixel of an 8-bit image carries `index`.
 bool carriesIndex(KpxHandle image, int index) {
     const int width = KPXWidth(image);
+    const int height = KPXHeight(image);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
     const std::uint8_t* bits = KPXGetBits(image);
-    for (int y = 0; y < KPXHeight(image); ++y) {
+    for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
         if (std::memchr(row, index, static_cast<std::size_t>(width)))
             return true;
@@ -550,11 +760,14 @@ int lastOtherIndex(const std::uint8_t* row, int from, int to, std::uint8_t index
     return to - 1;
 }
 
+// Only the stored rows from `from` to `to` are searched when given (the others carry the index
+// throughout).
 IndexSpan otherIndexSpan(const std::uint8_t* bits, std::size_t scan, int width, int height,
-                         int index) {
+                         int index, int from = 0, int to = -1) {
     IndexSpan span{width, -1, height, -1};
     const auto value = static_cast<std::uint8_t>(index);
-    for (int y = 0; y < height; ++y) {
+    const int last = to < 0 ? height - 1 : std::min(to, height - 1);
+    for (int y = std::max(from, 0); y <= last; ++y) {
         const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
         const int first = firstOtherIndex(row, 0, width, value);
         if (first == width)
@@ -649,22 +862,9 @@ private:
     std::uint32_t stamp_ = 0;
 };
 
-// The bytes of an image's rows, all of them.
-std::size_t pixelBytes(KpxHandle image) {
-    return static_cast<std::size_t>(KPXGetScanBytes(image)) * KPXHeight(image);
-}
-
-// The pixel bytes of an 8-bit image, rows as stored, into out.
-void copyStoredPixels(KpxHandle image, std::vector<std::uint8_t>& out) {
-    const std::uint8_t* bits = KPXGetBits(image);
-    if (bits)
-        out.assign(bits, bits + pixelBytes(image));
-    else
-        out.clear();
-}
-
 // What the difference frames of one run reuse from frame to frame.
 struct DifferenceScratch {
+    Canvas canvas;
     LzwMeasure measure;
     MappedRows mappedRows;             // of the whole screens
     std::vector<std::uint8_t> literal; // a frame's pixels before its unchanged ones are marked
@@ -675,35 +875,43 @@ struct DifferenceScratch {
 // frame keeps (that of its changed pixels), the frame takes its own colours back on the
 // unchanged pixels when the coder's measure says that is shorter. `literal` holds the frame's
 // pixels before the unchanged ones were marked.
+// A pixel that shows the bare canvas (in `after`, the screen the picture was made from) can only
+// stay unchanged: it keeps the unique index.
+// span is the rectangle of the pixels other than unique.
 void keepLiteralWhereShorter(KpxHandle image, const std::vector<std::uint8_t>& literal, int unique,
-                             LzwMeasure& measure) {
-    const int width = KPXWidth(image);
+                             const IndexSpan& span, LzwMeasure& measure, KpxHandle after,
+                             const Canvas& canvas) {
     const int height = KPXHeight(image);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
     std::uint8_t* bits = KPXGetBits(image);
     if (unique < 0 || !bits || literal.size() != scan * static_cast<std::size_t>(height))
         return;
-    const IndexSpan span = otherIndexSpan(bits, scan, width, height, unique);
     const int left = span.left, right = span.right, top = span.top, bottom = span.bottom;
     if (right < 0)
         return;
+    const std::size_t screenScan = static_cast<std::size_t>(KPXGetScanBytes(after));
+    const std::uint8_t* screen = KPXGetBits(after);
+    // The pixel's own index where it may take it back, else the unique one.
+    const auto own = [&](int y, int x) {
+        const std::size_t at = static_cast<std::size_t>(y) * scan + x;
+        const bool takesBack = bits[at] == unique && literal[at] != unique &&
+                               !canvas.at(screen + static_cast<std::size_t>(y) * screenScan +
+                                          3 * static_cast<std::size_t>(x));
+        return takesBack ? literal[at] : bits[at];
+    };
     // Both versions in the order the coder reads them: picture rows from the top.
     std::vector<std::uint8_t> marked;
-    std::vector<std::uint8_t> own;
+    std::vector<std::uint8_t> owned;
     for (int y = bottom; y >= top; --y)
         for (int x = left; x <= right; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * scan + x;
-            marked.push_back(bits[at]);
-            own.push_back(bits[at] == unique && literal[at] != unique ? literal[at] : bits[at]);
+            marked.push_back(bits[static_cast<std::size_t>(y) * scan + x]);
+            owned.push_back(own(y, x));
         }
-    if (measure.bitsOf(own) >= measure.bitsOf(marked))
+    if (measure.bitsOf(owned) >= measure.bitsOf(marked))
         return;
     for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * scan + x;
-            if (bits[at] == unique && literal[at] != unique)
-                bits[at] = literal[at];
-        }
+        for (int x = left; x <= right; ++x)
+            bits[static_cast<std::size_t>(y) * scan + x] = own(y, x);
 }
 
 // One frame of the difference method: its picture, where it stands and the index its
@@ -715,6 +923,7 @@ struct DifferenceFrame {
     int top = 0;
     int unique = -1;
     int disposal = kGifDisposalNone;
+    std::optional<IndexSpan> changes; // of the pixels other than unique, when known
 };
 
 // The smallest rectangle that holds every pixel where after differs from before.
@@ -734,9 +943,10 @@ RECT changedRect(const Colours& after, const Colours& before, int width, int hei
 }
 
 // The frame written without the difference step: the rectangle of the changed pixels as the
-// screen shows it, opaque, in a table of its own. No picture when it holds more colours than
-// one table.
-DifferenceFrame changedArea(const Colours& after, const Colours& before, int width, int height) {
+// screen shows it, in a table of its own, opaque but for the pixels that show the canvas. No
+// picture when it holds more colours than one table.
+DifferenceFrame changedArea(const Colours& after, const Colours& before, int width, int height,
+                            COLORREF canvas) {
     DifferenceFrame out;
     const RECT r = changedRect(after, before, width, height);
     if (r.right < r.left)
@@ -745,46 +955,94 @@ DifferenceFrame changedArea(const Colours& after, const Colours& before, int wid
     const int h = r.bottom - r.top + 1;
     Colours area;
     area.reserve(static_cast<std::size_t>(w) * h);
+    std::vector<bool> clear;
+    clear.reserve(area.capacity());
     for (int y = r.top; y <= r.bottom; ++y)
-        for (int x = r.left; x <= r.right; ++x)
+        for (int x = r.left; x <= r.right; ++x) {
             area.push_back(after[static_cast<std::size_t>(y) * width + x]);
-    int unused = -1;
-    out.image = exactFrameImage(area, Colours{}, w, h, unused);
+            clear.push_back(area.back() == canvas);
+        }
+    out.image = exactFrameImage(area, clear, w, h, out.unique);
     out.left = r.left;
     out.top = r.top;
     return out;
 }
 
 // The frame of the difference method for the composed screen `after` over `before` (the screen
-// before the frame; for the first frame the background). The first frame is the whole screen
-// where one table holds it. Every other frame carries one transparent-to-be index on the pixels
-// that did not change: in the first frame's table when it has every colour and an index to
-// spare, else in a table of its own; when the changed pixels fill a whole table, the frame is
-// the opaque rectangle of the changed pixels.
-DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before, bool isFirst,
+// before the frame; for the first frame the bare canvas). It carries one transparent-to-be index
+// on the pixels that did not change: in the first frame's table when it has every colour and an
+// index to spare, else in a table of its own; when the changed pixels fill a whole table, the
+// frame is the rectangle of the changed pixels, opaque where the canvas does not show. No
+// picture when a changed pixel shows the canvas: no frame drawn over the screen clears a pixel.
+DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before,
                             DifferenceScratch& scratch) {
     const int width = KPXWidth(after);
     const int height = KPXHeight(after);
     DifferenceFrame out;
     bool exact = true;
-    ScopedImage inFirst = inFirstTable(after, first, scratch.mappedRows, exact);
-    if (exact && inFirst.get() && (isFirst || hasUnusedIndex(inFirst.get()))) {
-        out.image = std::move(inFirst);
-        if (!isFirst) {
-            copyStoredPixels(out.image.get(), scratch.literal);
-            out.unique = KPXCompareImagesAndFillByUniqueColor(out.image.get(), before, 0, 0);
-            restoreFirstTableEntry(out.image.get(), first, out.unique);
-            keepLiteralWhereShorter(out.image.get(), scratch.literal, out.unique, scratch.measure);
+    const RowRange rows = changedRows(after, before);
+    ScopedImage inFirst =
+        inFirstTable(after, first, scratch.mappedRows, scratch.canvas.colour, rows, exact);
+    if (exact && inFirst.get()) {
+        const Marking marking =
+            markUnchanged(inFirst.get(), after, before, scratch.canvas, rows, scratch.literal);
+        if (marking.made) {
+            out.image = std::move(inFirst);
+            out.unique = marking.unique;
+            giveUniqueEntryOwnColour(out.image.get(), out.unique);
+            if (out.unique >= 0) {
+                // Only the rows that changed hold other indices than the unique one.
+                const KpxHandle image = out.image.get();
+                out.changes = otherIndexSpan(KPXGetBits(image),
+                                             static_cast<std::size_t>(KPXGetScanBytes(image)),
+                                             width, height, out.unique, rows.from, rows.to);
+                keepLiteralWhereShorter(image, scratch.literal, out.unique, *out.changes,
+                                        scratch.measure, after, scratch.canvas);
+            }
             out.unique = keptUniqueIndex(out.image.get(), first, out.unique);
+            return out;
         }
-        return out;
     }
     const Colours shown = coloursOf(after);
     const Colours previous = coloursOf(before);
-    out.image = exactFrameImage(shown, isFirst ? Colours{} : previous, width, height, out.unique);
+    std::vector<bool> unchanged(shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        unchanged[i] = shown[i] == previous[i];
+        if (!unchanged[i] && shown[i] == scratch.canvas.colour)
+            return out;
+    }
+    out.image = exactFrameImage(shown, unchanged, width, height, out.unique);
     if (out.image.get())
         return out;
-    return changedArea(shown, previous, width, height);
+    return changedArea(shown, previous, width, height, scratch.canvas.colour);
+}
+
+// A frame that leaves the screen as it is shows nothing outside the rectangle of its pixels other
+// than the unchanged ones: it is cut to that rectangle now, as the crop to the visible pixels
+// would cut it, so that the steps before that read only it. A frame of no such pixel stays.
+void cropToChanges(DifferenceFrame& frame) {
+    const KpxHandle image = frame.image.get();
+    if (!image || frame.unique < 0 || frame.disposal != kGifDisposalNone)
+        return;
+    const int width = KPXWidth(image);
+    const int height = KPXHeight(image);
+    const IndexSpan span =
+        frame.changes
+            ? *frame.changes
+            : otherIndexSpan(KPXGetBits(image), static_cast<std::size_t>(KPXGetScanBytes(image)),
+                             width, height, frame.unique);
+    if (span.right < 0 ||
+        (span.left == 0 && span.right == width - 1 && span.top == 0 && span.bottom == height - 1))
+        return;
+    // The span's rows are stored from the bottom; the crop counts them from the top.
+    const int top = height - 1 - span.bottom;
+    const int bottom = height - 1 - span.top;
+    ScopedImage cropped(KPXCropImageEx(image, span.left, top, span.right, bottom, 1));
+    if (!cropped.get())
+        return;
+    frame.image = std::move(cropped);
+    frame.left += span.left;
+    frame.top += top;
 }
 
 // Where frame f lies on a screen of width x height, clipped to it (right and bottom excluded);
@@ -844,13 +1102,28 @@ DifferenceFrame disposedFrame(FirstTable& first, KpxHandle after, KpxHandle befo
     const ScopedImage under = areaOf(before, area);
     if (!shown.get() || !under.get())
         return none;
-    DifferenceFrame out = screenFrame(first, shown.get(), under.get(), false, scratch);
+    DifferenceFrame out = screenFrame(first, shown.get(), under.get(), scratch);
     if (!out.image.get())
         return out;
     out.left += area.left;
     out.top += area.top;
     out.disposal = disposal;
     return out;
+}
+
+// Whether some pixel of a 24-bit screen has colour c.
+bool showsColour(KpxHandle screen, COLORREF c) {
+    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(screen));
+    const int width = KPXWidth(screen);
+    const int height = KPXHeight(screen);
+    const std::uint8_t* bits = KPXGetBits(screen);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
+        for (int x = 0; x < width; ++x)
+            if (isColour(row + 3 * x, c))
+                return true;
+    }
+    return false;
 }
 
 // Copies the pixels of one screen onto another of its size.
@@ -860,13 +1133,13 @@ void copyScreen(KpxHandle to, KpxHandle from) {
 
 // What the screen shows when the next frame comes (base), from what it shows with the frame on
 // it and the frame's disposal and rectangle (right and bottom excluded).
-void disposeOnto(KpxHandle base, KpxHandle screen, int disposal, const RECT& area) {
+void disposeOnto(KpxHandle base, KpxHandle screen, int disposal, const RECT& area,
+                 COLORREF canvas) {
     if (disposal == kGifDisposalRestorePrevious)
         return;
     copyScreen(base, screen);
     if (disposal == kGifDisposalBackground && !isEmpty(area))
-        KPXFillImageByRGBColor2(base, g_Settings.animBkColor, area.left, area.top, area.right - 1,
-                                area.bottom - 1);
+        KPXFillImageByRGBColor2(base, canvas, area.left, area.top, area.right - 1, area.bottom - 1);
 }
 
 RECT placeOf(const DifferenceFrame& frame) {
@@ -892,8 +1165,8 @@ bool sameArea(const RECT& a, const RECT& b) {
 // frames as they are. While the two agree only the first is kept up to date.
 class ScreensBeneath {
 public:
-    explicit ScreensBeneath(KpxHandle screen)
-        : optimised_(copyOf(screen)), input_(copyOf(screen)) {}
+    ScreensBeneath(KpxHandle screen, COLORREF canvas)
+        : optimised_(copyOf(screen)), input_(copyOf(screen)), canvas_(canvas) {}
 
     KpxHandle optimised() const { return optimised_.get(); }
     bool agree() const { return agree_; }
@@ -906,23 +1179,22 @@ public:
             leavesTheScreen(disposal, area) && leavesTheScreen(inputDisposal, inputArea);
         if (agree_ &&
             (bothLeaveTheScreen || (disposal == inputDisposal && sameArea(area, inputArea)))) {
-            disposeOnto(optimised_.get(), screen, disposal, area);
+            disposeOnto(optimised_.get(), screen, disposal, area, canvas_);
             return;
         }
         if (agree_)
             copyScreen(input_.get(), optimised_.get());
-        disposeOnto(optimised_.get(), screen, disposal, area);
-        disposeOnto(input_.get(), screen, inputDisposal, inputArea);
+        disposeOnto(optimised_.get(), screen, disposal, area, canvas_);
+        disposeOnto(input_.get(), screen, inputDisposal, inputArea, canvas_);
         agree_ = bothLeaveTheScreen || sameScreen(optimised_.get(), input_.get());
     }
 
 private:
     ScopedImage optimised_;
     ScopedImage input_;
+    COLORREF canvas_;
     bool agree_ = true;
 };
-
-using ColourTable = std::array<COLORREF, 256>;
 
 // The code bits of a frame whose highest index is `highest`: those of the table that holds it.
 int codeBitsFor(int highest) {
@@ -930,13 +1202,6 @@ int codeBitsFor(int highest) {
     while (bits < 8 && (1 << bits) <= highest)
         ++bits;
     return bits;
-}
-
-ColourTable tableOf(KpxHandle image) {
-    ColourTable out{};
-    for (int i = 0; i < 256; ++i)
-        out[static_cast<std::size_t>(i)] = KPXGetColorFromPalette(image, i) & 0xFFFFFF;
-    return out;
 }
 
 // Whether a frame's table is the first frame's, its transparent entry aside: it is then saved
@@ -961,9 +1226,9 @@ std::size_t tableBits(const ColourTable& table, const ColourTable& first, int tr
 
 // The bits a frame takes in the file, roughly: its colour table and its pixels coded, within
 // the rectangle of the pixels other than transparent (-1 none) when the crop to the visible
-// pixels will cut the frame down to them. Nothing for a wholly transparent frame that is
-// cropped: it is merged into the frame before or written as one pixel. Past limit the count
-// stops early, at some figure above it.
+// pixels will cut the frame down to them. A wholly transparent frame that is cropped takes no
+// more than its table: it is merged into the frame before, or written with its table. Past limit
+// the count stops early, at some figure above it.
 // covered is the highest index the frame's table must hold for the frames that share it.
 std::size_t estimatedBits(KpxHandle image, const ColourTable& first, int transparent, bool cropped,
                           LzwMeasure& measure, std::size_t limit = SIZE_MAX, int covered = 0) {
@@ -974,8 +1239,10 @@ std::size_t estimatedBits(KpxHandle image, const ColourTable& first, int transpa
     IndexSpan span{0, width - 1, 0, height - 1}; // stored rows
     if (cropped && transparent >= 0) {
         span = otherIndexSpan(bits, scan, width, height, transparent);
-        if (span.right < 0)
-            return 0;
+        if (span.right < 0) {
+            int codeSize = 2;
+            return tableBits(tableOf(image), first, transparent, covered, codeSize);
+        }
     }
     const int left = span.left, right = span.right, top = span.top, bottom = span.bottom;
     int highest = covered;
@@ -1052,8 +1319,9 @@ int highestIndex(KpxHandle image, int enough = 255) {
     const int width = KPXWidth(image);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
     const std::uint8_t* bits = KPXGetBits(image);
+    const int height = KPXHeight(image);
     std::uint8_t highest = 0;
-    for (int y = 0; y < KPXHeight(image) && highest < enough; ++y) {
+    for (int y = 0; y < height && highest < enough; ++y) {
         const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
         highest =
             std::max(highest, kpx::highestIndex(std::span(row, static_cast<std::size_t>(width))));
@@ -1147,9 +1415,11 @@ bool showsTheSame(KpxHandle a, int aTransparent, KpxHandle b, int bTransparent) 
     const ColourTable bTable = tableOf(b);
     const std::size_t aScan = static_cast<std::size_t>(KPXGetScanBytes(a));
     const std::size_t bScan = static_cast<std::size_t>(KPXGetScanBytes(b));
+    const std::uint8_t* aBits = KPXGetBits(a);
+    const std::uint8_t* bBits = KPXGetBits(b);
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* aRow = KPXGetBits(a) + static_cast<std::size_t>(y) * aScan;
-        const std::uint8_t* bRow = KPXGetBits(b) + static_cast<std::size_t>(y) * bScan;
+        const std::uint8_t* aRow = aBits + static_cast<std::size_t>(y) * aScan;
+        const std::uint8_t* bRow = bBits + static_cast<std::size_t>(y) * bScan;
         for (int x = 0; x < width; ++x) {
             const bool aClear = aRow[x] == aTransparent;
             if (aClear != (bRow[x] == bTransparent) ||
@@ -1191,10 +1461,72 @@ void keepFramesThePaletteDoesNotPayFor(FrameList& list, std::vector<PictureBefor
             takePictureBack(*it, before[k]);
 }
 
+// Whether the bare canvas may show: the first frame does not cover the screen, or some frame goes
+// back to the background.
+bool canvasMayShow(const FrameList& list) {
+    const CObjFrame& first = list.front();
+    const auto image = static_cast<KpxHandle>(first.GetImage());
+    const int width = g_pAnimationData->AnimationWidth;
+    const int height = g_pAnimationData->AnimationHeight;
+    const bool covered = image && first.left <= 0 && first.top <= 0 &&
+                         first.left + KPXWidth(image) >= width &&
+                         first.top + KPXHeight(image) >= height;
+    return !covered || std::any_of(list.begin(), list.end(), [](const CObjFrame& f) {
+        return f.GetImage() && f.disposal == kGifDisposalBackground;
+    });
+}
+
+// Whether the bare canvas may show on a screen: the first frame leaves some of it bare or
+// transparent, or some frame clears its rectangle when it goes.
+bool canvasMayShowAfterFirst(const FrameList& list) {
+    const CObjFrame& first = list.front();
+    const auto image = static_cast<KpxHandle>(first.GetImage());
+    return canvasMayShow(list) || !image || KPXIsImageTransparent(image) ||
+           first.disposal == kGifDisposalRestorePrevious;
+}
+
+// Viewers that do not show the bare canvas transparent fill it with entry 0 of the first frame's
+// table (the background index the document writes): the common palette keeps the colour the
+// first frame had there. Without transparent frames, which keep their other pixels away from
+// entry 0, the entry that has that colour changes place with entry 0; else the colour of entry 0
+// moves to an entry that repeats an earlier one, and when the palette has none to spare it
+// stays as it is.
+void keepCanvasColourAtEntryZero(std::array<PALETTEENTRY, 256>& palette, const FrameList& list) {
+    const auto head = static_cast<KpxHandle>(list.front().GetImage());
+    if (!head || KPXbpp(head) != 8)
+        return;
+    const COLORREF c = KPXGetColorFromPalette(head, 0) & 0xFFFFFF;
+    const PALETTEENTRY entry{GetRValue(c), GetGValue(c), GetBValue(c), 0};
+    const auto colourOf = [&](std::size_t i) {
+        return RGB(palette[i].peRed, palette[i].peGreen, palette[i].peBlue);
+    };
+    if (colourOf(0) == c)
+        return;
+    const bool transparentFrames = std::any_of(list.begin(), list.end(), [](const CObjFrame& f) {
+        return f.GetImage() && KPXIsImageTransparent(static_cast<KpxHandle>(f.GetImage()));
+    });
+    std::size_t spare = 0;
+    for (std::size_t i = 1; i < palette.size(); ++i) {
+        if (colourOf(i) == c && !transparentFrames) {
+            std::swap(palette[0], palette[i]);
+            return;
+        }
+        for (std::size_t j = 0; j < i && spare == 0; ++j)
+            if (colourOf(j) == colourOf(i))
+                spare = i;
+    }
+    if (spare == 0)
+        return;
+    palette[spare] = palette[0];
+    palette[0] = entry;
+}
+
 // Converts the frames to the common palette, but for those it does not pay for; 2 when
 // cancelled.
 int convertToCommonPalette(OptimizerRun& run, int plainFrames) {
     FrameList& list = g_pAnimationData->frames;
+    if (paletteKind(run.mode) == 0 && canvasMayShow(list))
+        keepCanvasColourAtEntryZero(run.palette, list);
     std::vector<PictureBefore> before = picturesBefore(list);
     const int result = OptimizeToGlobalPalette256Ex(run.palette.data(), run.options,
                                                     run.paletteResult, plainFrames);
@@ -1291,19 +1623,6 @@ std::optional<int> addColoursShown(const CObjFrame& f, std::vector<COLORREF>& co
     return highest;
 }
 
-// Whether the background can show on the screen: not when the first frame covers it, opaque,
-// and stays, and no frame goes back to the background.
-bool backgroundMayShow(const FrameList& list, const CObjFrame& first, int width, int height) {
-    const auto image = static_cast<KpxHandle>(first.GetImage());
-    const bool covered =
-        first.left <= 0 && first.top <= 0 && first.left + KPXWidth(image) >= width &&
-        first.top + KPXHeight(image) >= height && transparentIndexOf(first) < 0 &&
-        first.disposal != kGifDisposalBackground && first.disposal != kGifDisposalRestorePrevious;
-    return !covered || std::any_of(list.begin(), list.end(), [](const CObjFrame& f) {
-        return f.GetImage() && f.disposal == kGifDisposalBackground;
-    });
-}
-
 // Whether a frame's table has the first frame's colours in its entries up to `highest`, its
 // transparent index aside: it is then saved without a table of its own.
 bool sharesEntries(const ColourTable& table, const ColourTable& first, int highest,
@@ -1388,7 +1707,7 @@ bool sharedTablePays(const Picture& first, int covered, const std::vector<Pictur
 // longer than needed. None when a frame is no 8-bit image, the colours leave no entry to spare
 // for unchanged pixels or the table does not pay (a longer saved table makes every frame in it
 // take longer codes).
-std::optional<PaletteEntries> sharedTable(const FrameList& list, int width, int height) {
+std::optional<PaletteEntries> sharedTable(const FrameList& list) {
     std::vector<COLORREF> colours;
     const CObjFrame* first = nullptr;
     ColourTable firstTable{};
@@ -1404,8 +1723,6 @@ std::optional<PaletteEntries> sharedTable(const FrameList& list, int width, int 
         if (!first) {
             first = &*it;
             firstTable = tableOf(image);
-            if (backgroundMayShow(list, *first, width, height))
-                addColour(colours, g_Settings.animBkColor & 0xFFFFFF);
         }
         if (first == &*it ||
             sharesEntries(tableOf(image), firstTable, *highest, transparentIndexOf(*it)))
@@ -1449,6 +1766,20 @@ void cropToRect(CObjFrame& f, const RECT& r) {
     f.top += r.top;
     f.width = r.right - r.left + 1;
     f.height = r.bottom - r.top + 1;
+}
+
+// Viewers show a frame of a delay below two hundredths for a tenth of a second: such a delay is
+// no time that adds up with the one before.
+constexpr int kShortestKeptDelay = 2;
+
+// Whether the wholly transparent frame at it can go, its delay added to the frame before: that
+// frame leaves the screen as it is, and neither delay is one that viewers lengthen.
+bool canMerge(const FrameList& list, FrameList::const_iterator it) {
+    if (it == list.begin())
+        return false;
+    const CObjFrame& before = *std::prev(it);
+    return before.disposal == kGifDisposalNone && before.delay >= kShortestKeptDelay &&
+           it->delay >= kShortestKeptDelay;
 }
 
 void selectAfterMerge(int index) {
@@ -1498,14 +1829,63 @@ int OptimizeAnimation(OptimizeOptions options) {
     return convertsFrames(run.mode) ? convertToCommonPalette(run, plainFrames) : run.provisional;
 }
 
+namespace {
+
+// A frame written to go back to the background, and the picture the screen showed with it: the
+// next frame may be drawn over that picture instead, the frame then leaving it.
+struct ClearingFrame {
+    CObjFrame* frame = nullptr;
+    DifferenceFrame written; // its place, unique index and disposal, without the picture
+    bool asItIs = false;     // it stays as it is
+    ScopedImage picture;
+};
+
+DifferenceFrame placeOnly(const DifferenceFrame& frame) {
+    DifferenceFrame out;
+    out.left = frame.left;
+    out.top = frame.top;
+    out.unique = frame.unique;
+    out.disposal = frame.disposal;
+    return out;
+}
+
+// The frame leaves the screen as it is when it goes.
+void leavePicture(ClearingFrame& c) {
+    if (c.asItIs) {
+        c.frame->disposal = kGifDisposalNone;
+        return;
+    }
+    c.written.disposal = kGifDisposalNone;
+    if (const auto rendered = static_cast<KpxHandle>(c.frame->GetRenderedImage()))
+        putFrameInfo(rendered, *c.frame, c.written);
+}
+
+// Whether difference frame a codes shorter than the picture `other` (none: a always does) with
+// its transparent index and disposal.
+bool codesShorter(const DifferenceFrame& a, KpxHandle other, int otherTransparent,
+                  int otherDisposal, const ColourTable& first, LzwMeasure& measure) {
+    if (!other)
+        return true;
+    const std::size_t otherBits = estimatedBits(other, first, otherTransparent,
+                                                otherDisposal != kGifDisposalBackground, measure);
+    return estimatedBits(a.image.get(), first, a.unique, a.disposal != kGifDisposalBackground,
+                         measure, otherBits) < otherBits;
+}
+
+} // namespace
+
 int RemoveRedundantPixels() {
     if (!g_pAnimationData)
         return 0;
     CAnimationData& a = *g_pAnimationData;
     FrameList& list = a.frames;
-    const int built = BuildFramesImage(list, 0, 1);
-    if (built != 1)
-        return built == kOptimizeCancelled ? kOptimizeCancelled : 0;
+    // Plain frames are composed here, one after the other; others through the library's chain.
+    const bool chained = !std::all_of(list.begin(), list.end(), PlainFramesComposer::canDraw);
+    if (chained) {
+        const int built = BuildFramesImage(list, 0, 1);
+        if (built != 1)
+            return built == kOptimizeCancelled ? kOptimizeCancelled : 0;
+    }
     const int width = a.AnimationWidth;
     const int height = a.AnimationHeight;
     const auto head = static_cast<KpxHandle>(list.front().GetImage());
@@ -1515,11 +1895,18 @@ int RemoveRedundantPixels() {
         return 0;
     }
     const ShownProgress progress(kfm5res::IDS_CAPTION_DIFFERENCE, a.RealFrameCount());
-    KPXFillImageByRGBColor2(screen.get(), g_Settings.animBkColor, 0, 0, width - 1, height - 1);
-    ScreensBeneath beneath(screen.get());
-    FirstTable firstTable(sharedTable(list, width, height).value_or(entriesOf(head)));
-    ColourTable firstTableSaved{}; // the first frame's table as it is saved
     DifferenceScratch scratch;
+    // The screen starts as the bare canvas, which a viewer shows transparent: its pixels get a
+    // colour that no frame shows, so that they are told from any a frame draws.
+    scratch.canvas = {ColoursFramesShow(list).firstFree(), canvasMayShowAfterFirst(list)};
+    const COLORREF canvas = scratch.canvas.colour;
+    KPXFillImageByRGBColor2(screen.get(), canvas, 0, 0, width - 1, height - 1);
+    ScreensBeneath beneath(screen.get(), canvas);
+    PlainFramesComposer composer(canvas);
+    std::optional<FirstTable> firstTable; // made once the first picture is known
+    bool firstAsItIs = false;
+    ColourTable firstTableSaved{};         // the first frame's table as it is saved
+    std::optional<ClearingFrame> clearing; // the frame before, when it goes back to the background
 
     // Frames without a picture have no place in the chain: the chain index counts the others.
     int n = 0;
@@ -1528,25 +1915,64 @@ int RemoveRedundantPixels() {
         if (!f.GetImage())
             continue;
         const RECT area = frameArea(f, width, height);
-        composeFrame(screen.get(), head, n, width, height);
-        DifferenceFrame frame;
-        if (f.disposal == kGifDisposalBackground || f.disposal == kGifDisposalRestorePrevious)
-            frame = disposedFrame(firstTable, screen.get(), beneath.optimised(), area, f.disposal,
-                                  scratch);
-        if (!frame.image.get())
-            frame = screenFrame(firstTable, screen.get(), beneath.optimised(), n == 0, scratch);
-        if (!frame.image.get()) {
-            // One table cannot hold what this frame must show: nothing is changed.
+        if (chained)
+            composeFrame(screen.get(), head, n, width, height, canvas);
+        else
+            composer.compose(screen.get(), f);
+        if (!firstTable) {
+            // Where the bare canvas shows beside the first frame, viewers that do not show it
+            // transparent fill it from the first frame's table: that frame stays as it is.
+            firstAsItIs = showsColour(screen.get(), canvas);
+            firstTable.emplace(firstAsItIs ? entriesOf(head)
+                                           : sharedTable(list).value_or(entriesOf(head)));
+        }
+        // The difference frame drawn over the screen `before`.
+        const auto differenceOver = [&](KpxHandle before) {
+            DifferenceFrame d;
+            if (f.disposal == kGifDisposalBackground || f.disposal == kGifDisposalRestorePrevious)
+                d = disposedFrame(*firstTable, screen.get(), before, area, f.disposal, scratch);
+            if (!d.image.get()) {
+                d = screenFrame(*firstTable, screen.get(), before, scratch);
+                if (n > 0)
+                    cropToChanges(d);
+            }
+            return d;
+        };
+        DifferenceFrame frame = differenceOver(beneath.optimised());
+        // A frame drawn over what it was drawn over before shows the same as before: it stays as
+        // it is where no difference frame can show it or that codes no longer.
+        bool asItIs = beneath.agree() &&
+                      (!frame.image.get() || (n == 0 && firstAsItIs) ||
+                       (n > 0 && isNoLongerAsItIs(f, frame, firstTableSaved, scratch.measure)));
+        // After a frame that goes back to the background, this one may be drawn over the picture
+        // that frame left instead, where that codes shorter: that frame then leaves it.
+        if (clearing) {
+            DifferenceFrame over = differenceOver(clearing->picture.get());
+            const KpxHandle chosen =
+                asItIs ? static_cast<KpxHandle>(f.GetImage()) : frame.image.get();
+            const int chosenTransparent = asItIs ? transparentIndexOf(f) : frame.unique;
+            const int chosenDisposal = asItIs ? f.disposal : frame.disposal;
+            if (over.image.get() && codesShorter(over, chosen, chosenTransparent, chosenDisposal,
+                                                 firstTableSaved, scratch.measure)) {
+                leavePicture(*clearing);
+                frame = std::move(over);
+                asItIs = false;
+            }
+        }
+        clearing.reset();
+        if (!frame.image.get() && !asItIs) {
+            // No frame can show what this one must: nothing is changed.
             SplitFramesImage(list, 0);
             DeleteRenderedImages(list);
             return 0;
         }
-        // A frame drawn over what it was drawn over before shows the same as before: it stays as
-        // it is where that codes no longer than its difference.
         if (n == 0)
-            firstTableSaved = tableOf(frame.image.get());
-        if (n > 0 && beneath.agree() &&
-            isNoLongerAsItIs(f, frame, firstTableSaved, scratch.measure)) {
+            firstTableSaved =
+                tableOf(frame.image.get() && !asItIs ? frame.image.get()
+                                                     : static_cast<KpxHandle>(f.GetImage()));
+        if ((asItIs ? f.disposal : frame.disposal) == kGifDisposalBackground)
+            clearing = ClearingFrame{&f, placeOnly(frame), asItIs, copyOf(screen.get())};
+        if (asItIs) {
             beneath.dispose(screen.get(), f.disposal, area, f.disposal, area);
         } else {
             beneath.dispose(screen.get(), frame.disposal, placeOf(frame), f.disposal, area);
@@ -1565,7 +1991,8 @@ int RemoveRedundantPixels() {
     screen = ScopedImage();
     SplitFramesImage(list, 0);
     takeRenderedImages(list);
-    alignFirstPaletteEntry(list);
+    if (!firstAsItIs)
+        alignFirstPaletteEntry(list);
     return 1;
 }
 
@@ -1594,7 +2021,7 @@ void CropFramesToOptimalRect(int fromSecondFrame) {
             KPXGetOptimalRect(&r, static_cast<KpxHandle>(f.GetImage()), transparentIndex) == 1;
         if (!whollyTransparent) {
             cropToRect(f, r);
-        } else if (it != list.begin() && std::prev(it)->disposal == kGifDisposalNone) {
+        } else if (canMerge(list, it)) {
             std::prev(it)->delay += f.delay;
             if (f.selected && toSelect < 0)
                 toSelect = index;

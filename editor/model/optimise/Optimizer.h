@@ -20,12 +20,15 @@ constexpr int kOptimizeCancelled = 2;
 // Runs the optimiser with the options: 2 when the user cancelled (the caller undoes its step),
 // any other value when it completed.
 int OptimizeAnimation(OptimizeOptions options);
-// The difference method: every frame becomes a full-canvas 8-bit image at 0,0 with disposal 1
-// in which the pixels equal to the picture shown before carry a transparent index. A frame
-// that goes back to the background or to the picture before keeps that disposal (one going back
-// to the background its rectangle too), and a frame stays as it is where the
-// screen beneath it is what it was drawn over and it codes no longer so. 0 when the frame chain
-// cannot be built (nothing changed), 1 done, 2 cancelled.
+// The difference method: every frame becomes an 8-bit image with disposal 1 in which the pixels
+// equal to the picture shown before carry a transparent index, cut to the rectangle of the
+// others. The bare canvas, which viewers show transparent, stays bare: the first frame is told
+// from it like every other (and stays as it is where the canvas shows beside it). A frame that
+// goes back to the background or to the picture before keeps that disposal (one going back to
+// the background its rectangle too), and a frame stays as it is where the screen beneath it is
+// what it was drawn over and it codes no longer so, or where no difference frame can show it.
+// 0 when the frame chain cannot be built or no frame can show what one must (nothing changed),
+// 1 done, 2 cancelled.
 int RemoveRedundantPixels();
 // Crops transparent borders: with fromSecondFrame every frame from the second on is a
 // candidate, else only the selected frames. A wholly transparent frame after a frame of

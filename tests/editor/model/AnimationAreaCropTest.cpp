@@ -72,20 +72,31 @@ TEST_F(AnimationAreaCropTest, DeclinedCropSavesNothing) {
     EXPECT_EQ(frameAt(0).width, 30);
 }
 
-TEST_F(AnimationAreaCropTest, CropKeepsObjectFramesAndDropsFramesWhollyOutside) {
+// A frame wholly outside the area shows nothing for its delay: it stays as one transparent
+// pixel that changes nothing, also when it goes back to the background.
+TEST_F(AnimationAreaCropTest, CropKeepsObjectFramesAndEmptiesFramesWhollyOutside) {
     animation().AnimationWidth = 10;
     animation().AnimationHeight = 10;
     CObjFrame& masked = addPatternFrame(6, -2, 8, 8, 1);
     masked.SetMaskImage(static_cast<std::uint16_t>(KPXCreateImage(8, 8, 1)));
-    addPatternFrame(20, 20, 4, 4, 2);
+    CObjFrame& outside = addPatternFrame(20, 20, 4, 4, 2);
+    outside.delay = 40;
+    outside.disposal = 2;
     CObjFrame& text = addPatternFrame(-5, -5, 8, 8, 3);
     text.hasText = 1;
     const int live = KpxLiveImageCount();
 
     CropFramesToAnimation();
 
-    ASSERT_EQ(animation().RealFrameCount(), 2);
-    EXPECT_EQ(animation().frameCount, 2);
+    ASSERT_EQ(animation().RealFrameCount(), 3);
+    EXPECT_EQ(animation().frameCount, 3);
+    const CObjFrame& empty = frameAt(1);
+    EXPECT_EQ(std::vector<int>(
+                  {empty.left, empty.top, empty.width, empty.height, empty.delay, empty.disposal}),
+              std::vector<int>({0, 0, 1, 1, 40, 1}));
+    const auto pixel = static_cast<KpxHandle>(empty.GetImage());
+    ASSERT_NE(pixel, 0);
+    EXPECT_EQ(empty.transparency, kKpxTransparencyIndexFlag + KPXGetBits(pixel)[0]);
     const CObjFrame& first = frameAt(0);
     EXPECT_EQ(first.left, 6);
     EXPECT_EQ(first.top, 0);
@@ -95,8 +106,8 @@ TEST_F(AnimationAreaCropTest, CropKeepsObjectFramesAndDropsFramesWhollyOutside) 
     ASSERT_NE(mask, 0);
     EXPECT_EQ(KPXWidth(mask), 4);
     EXPECT_EQ(KPXHeight(mask), 6);
-    EXPECT_EQ(frameAt(1).left, -5) << "object frames are clipped by the save, not here";
-    EXPECT_EQ(KpxLiveImageCount(), live - 1) << "old images and the removed frame's are deleted";
+    EXPECT_EQ(frameAt(2).left, -5) << "object frames are clipped by the save, not here";
+    EXPECT_EQ(KpxLiveImageCount(), live) << "old images are deleted";
 }
 
 } // namespace

@@ -17,12 +17,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <set>
+#include <sstream>
 
 namespace {
 
 constexpr COLORREF kBackground = 0xFFFFFF;
+// A pixel of the bare canvas, which no frame has drawn on or a frame cleared when it went back to
+// the background: viewers show it transparent (or, some, in a colour of the file's table).
+constexpr std::uint32_t kCanvas = 0xFF000000;
 
 // One composed picture (0x00RRGGBB, rows from the top) and how long it shows.
 struct Shown {
@@ -76,7 +82,7 @@ GifTimeline composeWithGiflib(const std::string& path, int width, int height) {
         DGifCloseFile(gif, &error);
         return result;
     }
-    std::vector<std::uint32_t> screen(static_cast<std::size_t>(width) * height, kBackground);
+    std::vector<std::uint32_t> screen(static_cast<std::size_t>(width) * height, kCanvas);
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
         GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
@@ -102,7 +108,7 @@ GifTimeline composeWithGiflib(const std::string& path, int width, int height) {
             for (int y = d.Top; y < std::min(d.Top + d.Height, height); ++y)
                 for (int x = d.Left; x < std::min(d.Left + d.Width, width); ++x) {
                     const std::size_t at = static_cast<std::size_t>(y) * width + x;
-                    screen[at] = gcb.DisposalMode == DISPOSE_BACKGROUND ? kBackground : before[at];
+                    screen[at] = gcb.DisposalMode == DISPOSE_BACKGROUND ? kCanvas : before[at];
                 }
     }
     result.loopCount = loopCountOf(gif);
@@ -358,8 +364,8 @@ protected:
         }
     }
 
-    // The pictures the library composes after each frame, on the background colour.
-    Timeline composeWithLibrary() {
+    // The pictures the library composes after each frame on a background of one colour.
+    Timeline composeOn(COLORREF background) {
         Timeline out;
         FrameList& list = animation().frames;
         const int w = animation().AnimationWidth;
@@ -368,10 +374,12 @@ protected:
             return out;
         const auto head = static_cast<KpxHandle>(list.front().GetImage());
         ScopedImage canvas(KPXCreateImage(w, h, 24));
-        KPXFillImageByRGBColor2(canvas.get(), kBackground, 0, 0, w - 1, h - 1);
+        KPXFillImageByRGBColor2(canvas.get(), background, 0, 0, w - 1, h - 1);
         int n = 0;
-        for (auto it = list.begin(); std::next(it) != list.end(); ++it, ++n) {
-            KPXStretchBltFrame(canvas.get(), 0, 0, w, h, head, n, 0, 0, 0, 0, 0, 0, 0, kBackground,
+        for (auto it = list.begin(); std::next(it) != list.end(); ++it) {
+            if (!it->GetImage())
+                continue;
+            KPXStretchBltFrame(canvas.get(), 0, 0, w, h, head, n++, 0, 0, 0, 0, 0, 0, 0, background,
                                0);
             Shown s;
             s.delay = it->delay;
@@ -381,6 +389,18 @@ protected:
             out.push_back(std::move(s));
         }
         SplitFramesImage(list, 0);
+        return out;
+    }
+
+    // The pictures the library composes after each frame, the bare canvas told apart: composed
+    // on two backgrounds, a pixel that differs between them shows the canvas.
+    Timeline composeWithLibrary() {
+        Timeline out = composeOn(kBackground);
+        const Timeline onBlack = composeOn(0);
+        for (std::size_t i = 0; i < out.size() && i < onBlack.size(); ++i)
+            for (std::size_t k = 0; k < out[i].pixels.size(); ++k)
+                if (out[i].pixels[k] != onBlack[i].pixels[k])
+                    out[i].pixels[k] = kCanvas;
         return out;
     }
 
@@ -748,7 +768,7 @@ TEST_F(OptimizerOptionsTest, DifferenceMethodKeepsColoursOutsideTheFirstTable) {
     ASSERT_EQ(animation().RealFrameCount(), 2);
     const auto first = static_cast<KpxHandle>(frameAt(0).GetImage());
     EXPECT_EQ(pixelColour(first, 2, 5), left);
-    EXPECT_EQ(pixelColour(first, 8, 5), 0xFFFFFFu) << "the background beside the first frame";
+    EXPECT_EQ(frameAt(0).width, 6) << "beside the bare canvas the first frame stays as it is";
     const CObjFrame& second = frameAt(1);
     EXPECT_EQ(second.left, 6) << "the unchanged half is cropped away";
     EXPECT_EQ(second.width, 6);
@@ -806,37 +826,34 @@ TEST_F(OptimizerOptionsTest, DifferenceMethodNeverMapsColoursToNearestEntries) {
     }
 }
 
-// The first frame takes palette entry 0 of the second only when none of its pixels shows it. The
-// frames' table repeats its colours, so the second frame's entry 0, which marks its unchanged
-// pixels, cannot keep the table's colour there (another entry has it).
+// The first frame takes palette entry 0 of the second only when none of its pixels shows it:
+// the two tables then agree there, and no pixel changes colour.
 TEST_F(OptimizerOptionsTest, DifferenceMethodAlignsTheFirstPaletteEntry) {
-    struct Case {
-        const char* name;
-        std::function<int(int, int)> firstIndices;
-        bool takesEntry;
-    };
     // Index 0 where the second frame's block comes: only the block changes.
     const auto zeroUnderBlock = [](int x, int y) {
         return x >= 5 && x < 11 && y >= 3 && y < 9 ? 0 : 3;
     };
-    const std::vector<Case> cases = {{"index 0 unused", [](int, int) { return 3; }, true},
-                                     {"index 0 used", zeroUnderBlock, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const std::vector<std::pair<const char*, std::function<int(int, int)>>> cases = {
+        {"one index", [](int, int) { return 3; }}, {"index 0 under the block", zeroUnderBlock}};
+    for (const auto& [name, firstIndices] : cases) {
+        SCOPED_TRACE(name);
         animation().ResetFrames();
-        build({"",
-               12,
-               10,
-               {{0, 0, 12, 10, 1, -1, 0, c.firstIndices},
-                {0, 0, 12, 10, 1, -1, 0, blockAt(5, 3, 3)}}});
-        const COLORREF entry0 =
-            KPXGetColorFromPalette(static_cast<KpxHandle>(frameAt(0).GetImage()), 0);
+        build(
+            {"",
+             12,
+             10,
+             {{0, 0, 12, 10, 1, -1, 0, firstIndices}, {0, 0, 12, 10, 1, -1, 0, blockAt(5, 3, 3)}}});
+        const Timeline before = composeWithLibrary();
         ASSERT_EQ(RemoveRedundantPixels(), 1);
+        EXPECT_EQ(difference(before, composeWithLibrary()), "");
         const auto first = static_cast<KpxHandle>(frameAt(0).GetImage());
         const auto second = static_cast<KpxHandle>(frameAt(1).GetImage());
-        ASSERT_NE(KPXGetColorFromPalette(second, 0), entry0) << "the second frame marks index 0";
-        EXPECT_EQ(KPXGetColorFromPalette(first, 0),
-                  c.takesEntry ? KPXGetColorFromPalette(second, 0) : entry0);
+        bool usesZero = false;
+        for (int y = 0; y < KPXHeight(first); ++y)
+            for (int x = 0; x < KPXWidth(first); ++x)
+                usesZero = usesZero || KPXGetBits(first)[y * KPXGetScanBytes(first) + x] == 0;
+        if (!usesZero)
+            EXPECT_EQ(KPXGetColorFromPalette(first, 0), KPXGetColorFromPalette(second, 0));
     }
 }
 
@@ -858,6 +875,30 @@ TEST_F(OptimizerOptionsTest, RedundantPixelsCropFromTheSecondFrameAndMergeEmptyF
     EXPECT_EQ(frameAt(1).delay, 6 + 7);
     EXPECT_EQ(frameAt(2).width, 20) << "a frame restored to the background keeps its rectangle";
     EXPECT_EQ(frameAt(3).width, 20) << "an empty frame after disposal 2 stays";
+}
+
+// Viewers show a frame of a delay below two hundredths for a tenth of a second: a wholly
+// transparent frame of such a delay, or after one, stays a frame of its own.
+TEST_F(OptimizerOptionsTest, RedundantPixelsKeepEmptyFramesOfShortDelays) {
+    struct Case {
+        int before, empty;
+        bool merged;
+    };
+    for (const Case& c : {Case{5, 2, true}, Case{5, 1, false}, Case{0, 5, false}}) {
+        SCOPED_TRACE(std::to_string(c.before) + " then " + std::to_string(c.empty));
+        animation().ResetFrames();
+        build({"",
+               20,
+               14,
+               {{0, 0, 20, 14, 1, 0, 1, blockAt(2, 2)},
+                {0, 0, 20, 14, 1, 0, 1, blockAt(4, 3)},
+                {0, 0, 20, 14, 1, 0, 1, [](int, int) { return 0; }}}});
+        frameAt(1).delay = c.before;
+        frameAt(2).delay = c.empty;
+        OptimizeAnimation(optionsOf(11, 1, 0, 0));
+        ASSERT_EQ(animation().RealFrameCount(), c.merged ? 2 : 3);
+        EXPECT_EQ(frameAt(1).delay, c.merged ? c.before + c.empty : c.before);
+    }
 }
 
 TEST_F(OptimizerOptionsTest, PaletteModes) {
@@ -969,7 +1010,8 @@ double meanSaturation(const std::vector<std::uint32_t>& pixels) {
 }
 
 // Frames that together hold no more colours than the palette: one table of exactly those
-// colours for all of them, and not a pixel changes. With transparent pixels one entry is theirs.
+// colours for all of them, and not a pixel changes. Where the first frame leaves the canvas bare,
+// entry 0 keeps the colour it had, in which some viewers show the canvas.
 TEST_F(OptimizerTest, CommonPaletteKeepsColoursThatFit) {
     struct Case {
         const char* name;
@@ -993,8 +1035,17 @@ TEST_F(OptimizerTest, CommonPaletteKeepsColoursThatFit) {
         build(c.animation);
         const Timeline before = composeWithLibrary();
         std::set<std::uint32_t> colours = coloursShown(before);
-        colours.erase(kBackground);
+        ASSERT_EQ(colours.erase(kCanvas), 1u) << "the first frame leaves the canvas bare";
         ASSERT_EQ(colours.size(), c.colours);
+        // Viewers that show the bare canvas in entry 0 of the file's first table keep seeing it
+        // in that entry's colour.
+        const auto entry0 = [&] {
+            const RGBQUAD c = KPXGetBitmapInfoHeader(frameAt(0).GetImage())->bmiColors[0];
+            return static_cast<std::uint32_t>((c.rgbRed << 16) | (c.rgbGreen << 8) | c.rgbBlue);
+        };
+        const std::uint32_t canvasColour = entry0();
+        std::set<std::uint32_t> expected = colours;
+        expected.insert(canvasColour);
         const GifTimeline fileBefore = saveAndCompose("before.gif");
         ASSERT_TRUE(fileBefore.ok);
 
@@ -1008,8 +1059,8 @@ TEST_F(OptimizerTest, CommonPaletteKeepsColoursThatFit) {
         std::set<std::uint32_t> held;
         for (int i = 0; i < 256; ++i)
             held.insert((table[i].rgbRed << 16) | (table[i].rgbGreen << 8) | table[i].rgbBlue);
-        held.erase(kBackground); // the transparent entry, white
-        EXPECT_EQ(held, colours) << "the common table holds exactly the frames' colours";
+        EXPECT_EQ(held, expected) << "the common table holds the frames' colours and the canvas's";
+        EXPECT_EQ(entry0(), canvasColour);
         for (const CObjFrame& f : animation().frames)
             if (f.GetImage())
                 EXPECT_EQ(std::memcmp(KPXGetBitmapInfoHeader(f.GetImage())->bmiColors, table,
@@ -1085,6 +1136,185 @@ TEST_F(OptimizerTest, CommonPaletteOfMoreColoursStaysCloseToGifsicle) {
     EXPECT_LE(ourError, 1.1 * peerError) << "ours " << ourError << ", gifsicle " << peerError;
     EXPECT_GE(meanSaturation(ours.shown.back().pixels),
               0.9 * meanSaturation(input.shown.back().pixels));
+}
+
+// ---- The corpus: every setting of the page on the GIF test suite and Pillow's GIFs
+
+struct PageSetting {
+    const char* name;
+    OptimizeOptions options;
+    bool reducesPalette;
+};
+
+std::vector<PageSetting> pageSettings() {
+    OptimizeOptions strongest = pageDefaults();
+    strongest.word[kOptionDifferenceMethod] = 1;
+    std::vector<PageSetting> out = {{"the page's defaults", pageDefaults(), true},
+                                    {"the page's strongest", strongest, true}};
+    for (const OptionsCase& o : keepingOptions())
+        out.push_back({o.name, o.options, false});
+    return out;
+}
+
+// Files whose frames show more colours than a palette of 256 holds: the palette reduction the
+// page asks for loses some of them, no more than this mean difference of a channel (0..255).
+// Every other file keeps every picture exactly, the bare canvas included.
+const std::map<std::string, double> kReducedByThePalette = {
+    {"pillow/palette_not_needed_for_second_frame.gif", 0.6},
+    {"pillow/no_palette_with_transparency_after_rgb.gif", 0.05},
+    {"pygif/high-color.gif", 16},
+};
+
+std::vector<std::filesystem::path> corpusGifs() {
+    std::vector<std::filesystem::path> out;
+    for (const char* folder : {"gif/pillow", "gif/pygif"})
+        for (const auto& e : std::filesystem::directory_iterator(kfm::test::testDataPath(folder)))
+            if (e.path().extension() == ".gif")
+                out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string corpusName(const std::filesystem::path& path) {
+    return path.parent_path().filename().string() + "/" + path.filename().string();
+}
+
+// Whether two timelines of one shape leave the bare canvas at the same pixels.
+bool sameCanvas(const Timeline& a, const Timeline& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].pixels.size() != b[i].pixels.size() || a[i].delay != b[i].delay)
+            return false;
+        for (std::size_t k = 0; k < a[i].pixels.size(); ++k)
+            if ((a[i].pixels[k] == kCanvas) != (b[i].pixels[k] == kCanvas))
+                return false;
+    }
+    return true;
+}
+
+class OptimizerCorpusTest : public OptimizerTest {
+protected:
+    // What the open animation shows through the library and through giflib after a save.
+    struct Shows {
+        Timeline library;
+        GifTimeline file;
+    };
+    Shows shows(const std::string& saveAs) {
+        return {mergeRepeats(composeWithLibrary()), saveAndCompose(saveAs)};
+    }
+};
+
+TEST_F(OptimizerCorpusTest, EveryPageSettingKeepsWhatTheFilesShow) {
+    int optimised = 0;
+    for (const std::filesystem::path& path : corpusGifs())
+        for (const PageSetting& setting : pageSettings()) {
+            const std::string name = corpusName(path);
+            SCOPED_TRACE(name + " / " + setting.name);
+            if (!doc->OnOpenDocument(path.c_str()) || animation().RealFrameCount() == 0)
+                continue;
+            const Shows before = shows("before.gif");
+            ASSERT_TRUE(before.file.ok);
+            ASSERT_NE(OptimizeAnimation(setting.options), kOptimizeCancelled);
+            const Shows after = shows("after.gif");
+            ASSERT_TRUE(after.file.ok);
+            ++optimised;
+            const auto reduced = kReducedByThePalette.find(name);
+            if (setting.reducesPalette && reduced != kReducedByThePalette.end()) {
+                EXPECT_TRUE(sameCanvas(before.library, after.library));
+                EXPECT_LE(meanChannelError(before.library, after.library), reduced->second);
+                const Timeline fileBefore = mergeRepeats(before.file.shown);
+                const Timeline fileAfter = mergeRepeats(after.file.shown);
+                EXPECT_TRUE(sameCanvas(fileBefore, fileAfter));
+                EXPECT_LE(meanChannelError(fileBefore, fileAfter), reduced->second);
+                continue;
+            }
+            EXPECT_EQ(difference(before.library, after.library), "") << "library composition";
+            EXPECT_EQ(difference(mergeRepeats(before.file.shown), mergeRepeats(after.file.shown)),
+                      "")
+                << "giflib composition";
+        }
+    EXPECT_GT(optimised, 400) << "the corpus opens";
+}
+
+// ---- ImageMagick's composed frames of a few of those files
+
+// The CRC-32 of bytes (the polynomial of zlib and PNG).
+std::uint32_t crc32Of(const std::vector<std::uint8_t>& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const std::uint8_t b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A composed picture as 8-bit RGBA rows from the top, the bare canvas as 0,0,0,0.
+std::vector<std::uint8_t> rgbaOf(const Shown& s) {
+    std::vector<std::uint8_t> out;
+    out.reserve(s.pixels.size() * 4);
+    for (const std::uint32_t p : s.pixels) {
+        const bool canvas = p == kCanvas;
+        out.push_back(canvas ? 0 : static_cast<std::uint8_t>(p >> 16));
+        out.push_back(canvas ? 0 : static_cast<std::uint8_t>(p >> 8));
+        out.push_back(canvas ? 0 : static_cast<std::uint8_t>(p));
+        out.push_back(canvas ? 0 : 255);
+    }
+    return out;
+}
+
+// One composed frame: its delay and the CRC-32 of its RGBA.
+using FrameCrc = std::pair<int, std::uint32_t>;
+
+// Consecutive frames of one picture are one, shown for their delays together.
+std::vector<FrameCrc> mergedCrcs(const std::vector<FrameCrc>& in) {
+    std::vector<FrameCrc> out;
+    for (const FrameCrc& f : in) {
+        if (!out.empty() && out.back().second == f.second)
+            out.back().first += f.first;
+        else
+            out.push_back(f);
+    }
+    return out;
+}
+
+// ImageMagick's composed frames of each file (gif/peers/coalesced-imagemagick.tsv).
+std::map<std::string, std::vector<FrameCrc>> imageMagickFrames() {
+    std::map<std::string, std::vector<FrameCrc>> out;
+    std::ifstream in(kfm::test::testDataPath("gif/peers/coalesced-imagemagick.tsv"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string file;
+        int frame = 0, width = 0, height = 0, delay = 0;
+        std::string crc;
+        fields >> file >> frame >> width >> height >> delay >> crc;
+        out[file].push_back({delay, static_cast<std::uint32_t>(std::stoul(crc, nullptr, 16))});
+    }
+    return out;
+}
+
+// The files that ImageMagick composes as viewers do (the canvas transparent) show, after every
+// setting of the page, ImageMagick's frames of the input.
+TEST_F(OptimizerCorpusTest, EveryPageSettingShowsImageMagicksFrames) {
+    const auto expected = imageMagickFrames();
+    ASSERT_GE(expected.size(), 6u);
+    for (const auto& [file, frames] : expected)
+        for (const PageSetting& setting : pageSettings()) {
+            SCOPED_TRACE(file + " / " + setting.name);
+            const std::filesystem::path path = kfm::test::testDataPath("gif/pillow/" + file);
+            ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+            ASSERT_NE(OptimizeAnimation(setting.options), kOptimizeCancelled);
+            const GifTimeline after = saveAndCompose("after.gif");
+            ASSERT_TRUE(after.ok);
+            std::vector<FrameCrc> shown;
+            for (const Shown& s : after.shown)
+                shown.push_back({s.delay, crc32Of(rgbaOf(s))});
+            EXPECT_EQ(mergedCrcs(shown), mergedCrcs(frames));
+        }
 }
 
 // ---- The size measurements

@@ -1,0 +1,137 @@
+#include "PlainFramesComposer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr int kGifDisposalBackground = 2;
+constexpr int kGifDisposalRestorePrevious = 3;
+constexpr int kTransparentIndexEntry = 1; // the mode of a transparency entry that names an index
+
+// The palette indices the picture's transparency list names.
+std::array<bool, 256> listedIndices(KpxHandle image) {
+    std::array<bool, 256> listed{};
+    int count = 0;
+    if (const KpxTransparentEntry* entries = KPXGetImageTransparentData(image, &count))
+        for (int i = 0; i < std::min(count, kKpxMaxTransparentEntries); ++i)
+            if (entries[i].blue >= 0 && entries[i].blue < 256)
+                listed[static_cast<std::size_t>(entries[i].blue)] = true;
+    return listed;
+}
+
+// The picture's colour table; entries past it read as white, as the library's look-up of one
+// entry gives them.
+std::array<RGBQUAD, 256> coloursOf(KpxHandle image) {
+    std::array<RGBQUAD, 256> out;
+    out.fill(RGBQUAD{255, 255, 255, 0});
+    const BITMAPINFO* info = KPXGetBitmapInfoHeader(image);
+    if (!info)
+        return out;
+    const auto used = static_cast<int>(info->bmiHeader.biClrUsed);
+    const int count = std::min(used > 0 ? used : 256, 256);
+    std::copy(info->bmiColors, info->bmiColors + count, out.begin());
+    return out;
+}
+
+} // namespace
+
+struct PlainFramesComposer::Screen {
+    std::uint8_t* bits;
+    std::size_t scan;
+    int width;
+    int height;
+
+    std::uint8_t* row(int y) const {
+        return bits + static_cast<std::size_t>(height - 1 - y) * scan; // rows from the bottom
+    }
+};
+
+bool PlainFramesComposer::canDraw(const CObjFrame& f) {
+    const auto image = static_cast<KpxHandle>(f.GetImage());
+    if (!image)
+        return true;
+    if (KPXbpp(image) != 8 || !KPXGetBits(image) || KPXGetImageRotateAngle(image) != 0 ||
+        KPXGetImageTransparentImageEx(image))
+        return false;
+    if (!KPXIsImageTransparent(image))
+        return true;
+    int count = 0;
+    const KpxTransparentEntry* entries = KPXGetImageTransparentData(image, &count);
+    return count > 0 && entries &&
+           std::all_of(
+               entries, entries + std::min(count, kKpxMaxTransparentEntries),
+               [](const KpxTransparentEntry& e) { return e.mode == kTransparentIndexEntry; });
+}
+
+void PlainFramesComposer::compose(KpxHandle screen, const CObjFrame& f) {
+    const auto image = static_cast<KpxHandle>(f.GetImage());
+    const Screen s{KPXGetBits(screen), static_cast<std::size_t>(KPXGetScanBytes(screen)),
+                   KPXWidth(screen), KPXHeight(screen)};
+    disposePrevious(s);
+    const int width = KPXWidth(image);
+    const int height = KPXHeight(image);
+    const RECT clipped{std::max(f.left, 0), std::max(f.top, 0), std::min(f.left + width, s.width),
+                       std::min(f.top + height, s.height)};
+    disposal_ = f.disposal;
+    area_ = RECT{std::max(f.left, 0), std::max(f.top, 0), f.left + width, f.top + height};
+    if (disposal_ == kGifDisposalRestorePrevious) {
+        // A frame that lies off the screen keeps nothing to go back to: as the library does, it
+        // goes back to the background (of no pixel).
+        if (clipped.right > clipped.left && clipped.bottom > clipped.top)
+            save(s, clipped);
+        else
+            disposal_ = kGifDisposalBackground;
+    }
+    const std::array<RGBQUAD, 256> table = coloursOf(image);
+    const std::array<bool, 256> skipped = listedIndices(image);
+    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
+    const std::uint8_t* bits = KPXGetBits(image);
+    for (int y = clipped.top; y < clipped.bottom; ++y) {
+        const std::uint8_t* in = bits + static_cast<std::size_t>(height - 1 - (y - f.top)) * scan +
+                                 (clipped.left - f.left);
+        std::uint8_t* out = s.row(y) + 3 * static_cast<std::size_t>(clipped.left);
+        for (int x = clipped.left; x < clipped.right; ++x, ++in, out += 3) {
+            if (skipped[*in])
+                continue;
+            out[0] = table[*in].rgbBlue;
+            out[1] = table[*in].rgbGreen;
+            out[2] = table[*in].rgbRed;
+        }
+    }
+}
+
+void PlainFramesComposer::disposePrevious(const Screen& s) {
+    if (disposal_ == kGifDisposalRestorePrevious) {
+        restore(s);
+    } else if (disposal_ == kGifDisposalBackground) {
+        const int right = std::min<int>(area_.right, s.width);
+        const int bottom = std::min<int>(area_.bottom, s.height);
+        for (int y = area_.top; y < bottom; ++y)
+            for (int x = area_.left; x < right; ++x) {
+                std::uint8_t* p = s.row(y) + 3 * static_cast<std::size_t>(x);
+                p[0] = GetBValue(canvas_);
+                p[1] = GetGValue(canvas_);
+                p[2] = GetRValue(canvas_);
+            }
+    }
+    disposal_ = 0;
+}
+
+void PlainFramesComposer::save(const Screen& s, const RECT& r) {
+    saved_ = r;
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(r.right - r.left);
+    savedPixels_.resize(rowBytes * static_cast<std::size_t>(r.bottom - r.top));
+    for (int y = r.top; y < r.bottom; ++y)
+        std::memcpy(savedPixels_.data() + rowBytes * static_cast<std::size_t>(y - r.top),
+                    s.row(y) + 3 * static_cast<std::size_t>(r.left), rowBytes);
+}
+
+void PlainFramesComposer::restore(const Screen& s) const {
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(saved_.right - saved_.left);
+    for (int y = saved_.top; y < saved_.bottom; ++y)
+        std::memcpy(s.row(y) + 3 * static_cast<std::size_t>(saved_.left),
+                    savedPixels_.data() + rowBytes * static_cast<std::size_t>(y - saved_.top),
+                    rowBytes);
+}
