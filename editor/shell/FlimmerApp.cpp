@@ -11,6 +11,7 @@
 #include "GIFAnimDoc.h"
 #include "Kfm5ResourceIds.h"
 #include "MainFrame.h"
+#include "PhotoCdResolutionDialog.h"
 #include "ProgramState.h"
 #include "ResourceAccess.h"
 #include "ShellServices.h"
@@ -57,6 +58,7 @@ CFlimmerApp::~CFlimmerApp() {
     frame_.reset();
     setShellServices(nullptr);
     setDialogServices(nullptr);
+    photoCdHost_.reset();
     document_.reset();
     services_.reset();
     if (resources_) {
@@ -85,6 +87,7 @@ bool CFlimmerApp::InitInstance(const std::vector<std::string>& arguments) {
     setShellServices(services_.get());
     dialogServices_ = std::make_unique<kfm::ui::EditorDialogServices>();
     setDialogServices(dialogServices_.get());
+    photoCdHost_ = std::make_unique<kpx::dialogs::PhotoCdResolutionHost>();
     messageFilter_ = std::make_unique<kfm::ui::CAppMessageFilter>();
     qApp->installEventFilter(messageFilter_.get());
     g_bStartingUp = 1;

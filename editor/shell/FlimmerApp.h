@@ -16,6 +16,10 @@
 
 class CGIFAnimDoc;
 
+namespace kpx::dialogs {
+class PhotoCdResolutionHost;
+}
+
 namespace kfm::ui {
 class CAppMessageFilter;
 class CMainFrame;
@@ -74,6 +78,8 @@ private:
     std::unique_ptr<kfm::ui::CMainFrame> frame_;
     std::unique_ptr<kfm::ui::EditorShellServices> services_;
     std::unique_ptr<kfm::ui::EditorDialogServices> dialogServices_;
+    // The image library's Photo CD resolution dialog, shown when an opened pack offers several.
+    std::unique_ptr<kpx::dialogs::PhotoCdResolutionHost> photoCdHost_;
     // Passes Tab to the About dialog while it is open.
     std::unique_ptr<kfm::ui::CAppMessageFilter> messageFilter_;
     kfm::shell::RecentFileList recentFiles_;

@@ -82,7 +82,7 @@ ResolutionDialog::ResolutionDialog(ResolutionDialogBlock& block, unsigned availa
         const Size size = shownSize(i, portrait);
         if (i == kBase)
             selected_ = static_cast<int>(entries_.size());
-        block_.slots[entries_.size()] = i;
+        block_.entryResolutions[entries_.size()] = i;
         entries_.push_back(format(texts_.entryFormat, {number(size.width), number(size.height)}));
     }
     showMemory(base.width, base.height, kDepthColour24);
@@ -96,7 +96,7 @@ void ResolutionDialog::showMemory(int width, int height, int depth) {
 void ResolutionDialog::showSelectedMemory() {
     const bool portrait = block_.portrait != 0;
     const Size size = choosing_ && selected_ < static_cast<int>(entries_.size())
-                          ? shownSize(block_.slots[selected_], portrait)
+                          ? shownSize(block_.entryResolutions[selected_], portrait)
                           : shownSize(kBase, portrait);
     showMemory(size.width, size.height, choosing_ ? depth_ : kDepthColour24);
 }
@@ -131,7 +131,7 @@ void ResolutionDialog::accept() {
         block_.depth = kDepthColour24;
         return;
     }
-    block_.resolution = 1 << block_.slots[selected_];
+    block_.resolution = 1 << block_.entryResolutions[selected_];
     block_.depth = depth_;
 }
 

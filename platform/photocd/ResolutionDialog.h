@@ -24,8 +24,8 @@ constexpr int kDepthGrey8 = 9;
 struct ResolutionDialogBlock {
     std::int32_t resolution = 8; // a single resolution bit
     std::int32_t depth = kDepthColour24;
-    std::int32_t portrait = 0;           // 1 when the picture is taller than wide
-    std::array<std::int32_t, 8> slots{}; // combo position -> resolution index
+    std::int32_t portrait = 0;                      // 1 when the picture is taller than wide
+    std::array<std::int32_t, 8> entryResolutions{}; // combo position -> resolution index
 };
 
 // The texts the dialog shows, with printf-style placeholders filled in order: the default choice

@@ -113,6 +113,12 @@ constexpr KfmStringResource kStrings[] = {
     {bitra5res::IDS_PCD_SIZE_ENTRY, "%d x %d pixels"},
     {bitra5res::IDS_PCD_MEMORY, "Memory needed: %s bytes"},
     {bitra5res::IDS_PCD_DEFAULT_SIZE, "Default size (%d x %d pixels)"},
+    {bitra5res::IDD_PCD_RESOLUTION, "Photo CD Resolution"},
+    {bitra5res::IDS_PCD_CHOOSE, "Choose the resolution:"},
+    {bitra5res::IDS_PCD_COLOURS, "Colours"},
+    {bitra5res::IDS_PCD_DEPTH_24, "24-bit colour"},
+    {bitra5res::IDS_PCD_DEPTH_8, "8-bit colour (256 colours)"},
+    {bitra5res::IDS_PCD_DEPTH_GREY, "8-bit grey"},
     // The bitmap effect dialogs: titles, then the texts of their controls.
     {bitra5res::IDD_EFFECT_BRIGHTNESS, "Brightness and Contrast"},
     {bitra5res::IDD_EFFECT_TINT, "Tint"},

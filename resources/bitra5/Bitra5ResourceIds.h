@@ -46,6 +46,21 @@ constexpr Id IDS_FRAMES_NOT_READ = 8168;
 constexpr Id IDS_PCD_SIZE_ENTRY = 8170;
 constexpr Id IDS_PCD_MEMORY = 8171;
 constexpr Id IDS_PCD_DEFAULT_SIZE = 8172;
+// The dialog's template (its title) and the texts of its other controls.
+constexpr Id IDD_PCD_RESOLUTION = 134;
+constexpr Id IDS_PCD_CHOOSE = 8173;
+constexpr Id IDS_PCD_COLOURS = 8174;
+constexpr Id IDS_PCD_DEPTH_24 = 8175;
+constexpr Id IDS_PCD_DEPTH_8 = 8176;
+constexpr Id IDS_PCD_DEPTH_GREY = 8177;
+// Its controls.
+constexpr Id IDC_PCD_DEFAULT = 1001;
+constexpr Id IDC_PCD_CHOOSE = 1002;
+constexpr Id IDC_PCD_DEPTH_24 = 1003;
+constexpr Id IDC_PCD_DEPTH_8 = 1004;
+constexpr Id IDC_PCD_DEPTH_GREY = 1007;
+constexpr Id IDC_PCD_SIZES = 1009;
+constexpr Id IDC_PCD_MEMORY = 1011;
 
 // The bitmap effect dialogs. Each template id is also the id of the dialog's title.
 constexpr Id IDD_EFFECT_BRIGHTNESS = 8095;

@@ -376,8 +376,8 @@ TEST(PhotoCdResolutionDialog, ShowsThePacksResolutionsAndTheDefaultsMemory) {
     EXPECT_EQ(dialog.entries(), (std::vector<std::string>{"128 x 192", "256 x 384", "512 x 768",
                                                           "1024 x 1536", "2048 x 3072"}));
     EXPECT_EQ(dialog.selectedEntry(), 2); // Base
-    EXPECT_EQ(block.slots[0], 1);
-    EXPECT_EQ(block.slots[4], 5);
+    EXPECT_EQ(block.entryResolutions[0], 1);
+    EXPECT_EQ(block.entryResolutions[4], 5);
     EXPECT_FALSE(dialog.choosing());
     EXPECT_EQ(dialog.memoryText(), "Memory: 1 179 648 bytes");
 }
