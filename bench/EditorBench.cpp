@@ -25,6 +25,7 @@
 #include "registry/Registry.h"
 
 #include "Bitra5.h"
+#include "GiflibAnimation.h"
 
 #include <QApplication>
 
@@ -91,39 +92,21 @@ const fs::path& workFolder() {
 // An animation of 259 frames: a palette ramp background with a block moving across it.
 std::string makeAnimation() {
     const std::string path = (workFolder() / "moving-block-259.gif").string();
-    int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
-    if (!gif)
-        return {};
-    std::vector<GifColorType> colours(256);
-    for (int i = 0; i < 256; ++i)
-        colours[static_cast<std::size_t>(i)] = {static_cast<GifByteType>(i),
-                                                static_cast<GifByteType>(255 - i),
-                                                static_cast<GifByteType>((i * 3) & 0xFF)};
-    ColorMapObject* map = GifMakeMapObject(256, colours.data());
-    EGifPutScreenDesc(gif, kWidth, kHeight, 8, 0, map);
-    const unsigned char loop[] = {1, 0, 0};
-    EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
-    EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0");
-    EGifPutExtensionBlock(gif, 3, loop);
-    EGifPutExtensionTrailer(gif);
-    std::vector<GifPixelType> row(kWidth);
-    for (int f = 0; f < kFrames; ++f) {
-        const unsigned char control[] = {0x04, 5, 0, 0};
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
-        EGifPutImageDesc(gif, 0, 0, kWidth, kHeight, false, nullptr);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const bool block = x >= (f % kWidth) && x < (f % kWidth) + 20 && y >= 40 && y < 70;
-                row[static_cast<std::size_t>(x)] =
-                    static_cast<GifPixelType>(block ? 255 : (x + y + f) % 200);
-            }
-            EGifPutLine(gif, row.data(), kWidth);
-        }
-    }
-    GifFreeMapObject(map);
-    EGifCloseFile(gif, &error);
-    return path;
+    kfm::bench::GiflibAnimation animation;
+    animation.width = kWidth;
+    animation.height = kHeight;
+    animation.frames = kFrames;
+    animation.delay = 5;
+    animation.loop = true;
+    animation.colour = [](int i) {
+        return GifColorType{static_cast<GifByteType>(i), static_cast<GifByteType>(255 - i),
+                            static_cast<GifByteType>((i * 3) & 0xFF)};
+    };
+    animation.pixel = [](int f, int x, int y) {
+        const bool block = x >= (f % kWidth) && x < (f % kWidth) + 20 && y >= 40 && y < 70;
+        return static_cast<GifPixelType>(block ? 255 : (x + y + f) % 200);
+    };
+    return kfm::bench::writeGiflibAnimation(path, animation) ? path : std::string();
 }
 
 const std::string& animation() {
@@ -135,39 +118,24 @@ const std::string& animation() {
 // dither noise, which codes like a quantised photo, and a block moving across it.
 std::string makeWideAnimation() {
     const std::string path = (workFolder() / "wide-259.gif").string();
-    int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
-    if (!gif)
-        return {};
-    std::vector<GifColorType> colours(256);
-    for (int i = 0; i < 256; ++i)
-        colours[static_cast<std::size_t>(i)] = {static_cast<GifByteType>(i),
-                                                static_cast<GifByteType>((i * 5) & 0xFF),
-                                                static_cast<GifByteType>(255 - i)};
-    ColorMapObject* map = GifMakeMapObject(256, colours.data());
-    EGifPutScreenDesc(gif, kWideWidth, kWideHeight, 8, 0, map);
-    std::vector<GifPixelType> row(kWideWidth);
-    unsigned noise = 12345;
-    for (int f = 0; f < kFrames; ++f) {
-        const unsigned char control[] = {0x04, 4, 0, 0};
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
-        EGifPutImageDesc(gif, 0, 0, kWideWidth, kWideHeight, false, nullptr);
-        for (int y = 0; y < kWideHeight; ++y) {
-            for (int x = 0; x < kWideWidth; ++x) {
-                noise = noise * 1103515245u + 12345u;
-                const int dither = static_cast<int>((noise >> 16) % 5) - 2;
-                const int field = (x * 7 / 64 + y * 5 / 32 + (x * y) / 5000 + f) & 0xFF;
-                const bool block = x >= (f * 3) % kWideWidth && x < (f * 3) % kWideWidth + 60 &&
-                                   y >= 50 && y < 120;
-                row[static_cast<std::size_t>(x)] =
-                    static_cast<GifPixelType>(block ? 7 : (field + dither) & 0xFF);
-            }
-            EGifPutLine(gif, row.data(), kWideWidth);
-        }
-    }
-    GifFreeMapObject(map);
-    EGifCloseFile(gif, &error);
-    return path;
+    kfm::bench::GiflibAnimation animation;
+    animation.width = kWideWidth;
+    animation.height = kWideHeight;
+    animation.frames = kFrames;
+    animation.delay = 4;
+    animation.colour = [](int i) {
+        return GifColorType{static_cast<GifByteType>(i), static_cast<GifByteType>((i * 5) & 0xFF),
+                            static_cast<GifByteType>(255 - i)};
+    };
+    animation.pixel = [noise = 12345u](int f, int x, int y) mutable {
+        noise = noise * 1103515245u + 12345u;
+        const int dither = static_cast<int>((noise >> 16) % 5) - 2;
+        const int field = (x * 7 / 64 + y * 5 / 32 + (x * y) / 5000 + f) & 0xFF;
+        const bool block =
+            x >= (f * 3) % kWideWidth && x < (f * 3) % kWideWidth + 60 && y >= 50 && y < 120;
+        return static_cast<GifPixelType>(block ? 7 : (field + dither) & 0xFF);
+    };
+    return kfm::bench::writeGiflibAnimation(path, animation) ? path : std::string();
 }
 
 const std::string& wideAnimation() {

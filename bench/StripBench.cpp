@@ -14,6 +14,7 @@
 #include "FramePictures.h"
 #include "FrameStripModel.h"
 #include "GIFAnimDoc.h"
+#include "GiflibAnimation.h"
 #include "MainFrame.h"
 #include "MainPanes.h"
 
@@ -67,35 +68,21 @@ const fs::path& workFolder() {
 // 1,000 frames of 160 x 120 over a palette ramp, each with a block at its own place.
 std::string makeAnimation() {
     const std::string path = (workFolder() / "strip-1000.gif").string();
-    int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
-    if (!gif)
-        return {};
-    std::vector<GifColorType> colours(256);
-    for (int i = 0; i < 256; ++i)
-        colours[static_cast<std::size_t>(i)] = {static_cast<GifByteType>(i),
-                                                static_cast<GifByteType>((i * 7) & 0xFF),
-                                                static_cast<GifByteType>(255 - i)};
-    ColorMapObject* map = GifMakeMapObject(256, colours.data());
-    EGifPutScreenDesc(gif, kWidth, kHeight, 8, 0, map);
-    std::vector<GifPixelType> row(kWidth);
-    for (int f = 0; f < kFrames; ++f) {
-        const unsigned char control[] = {0x04, 2, 0, 0};
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
-        EGifPutImageDesc(gif, 0, 0, kWidth, kHeight, false, nullptr);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const bool block = x >= (f % kWidth) && x < (f % kWidth) + 20 && y >= (f % 90) &&
-                                   y < (f % 90) + 30;
-                row[static_cast<std::size_t>(x)] =
-                    static_cast<GifPixelType>(block ? 255 : (x + 2 * y + f) % 200);
-            }
-            EGifPutLine(gif, row.data(), kWidth);
-        }
-    }
-    GifFreeMapObject(map);
-    EGifCloseFile(gif, &error);
-    return path;
+    kfm::bench::GiflibAnimation animation;
+    animation.width = kWidth;
+    animation.height = kHeight;
+    animation.frames = kFrames;
+    animation.delay = 2;
+    animation.colour = [](int i) {
+        return GifColorType{static_cast<GifByteType>(i), static_cast<GifByteType>((i * 7) & 0xFF),
+                            static_cast<GifByteType>(255 - i)};
+    };
+    animation.pixel = [](int f, int x, int y) {
+        const bool block =
+            x >= (f % kWidth) && x < (f % kWidth) + 20 && y >= (f % 90) && y < (f % 90) + 30;
+        return static_cast<GifPixelType>(block ? 255 : (x + 2 * y + f) % 200);
+    };
+    return kfm::bench::writeGiflibAnimation(path, animation) ? path : std::string();
 }
 
 // The editor with the animation open, its window at a fixed size.

@@ -2,13 +2,13 @@
 
 #include "Bitra5Qt.h"
 #include "Bitra5ResourceIds.h"
+#include "DialogButtons.h"
 #include "EffectPreviews.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -239,15 +239,7 @@ void BitmapEffectDialog::buildControls() {
     column->addLayout(grid);
     addExtras(column);
 
-    auto* buttons = new QDialogButtonBox;
-    auto* ok = kit().add(IDOK, buttons->addButton(kit().text(res::IDS_EFFECT_OK, tr("OK")),
-                                                  QDialogButtonBox::AcceptRole));
-    kit().add(IDCANCEL, buttons->addButton(kit().text(res::IDS_EFFECT_CANCEL, tr("Cancel")),
-                                           QDialogButtonBox::RejectRole));
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    column->addWidget(buttons);
+    addOkCancel(*this, column);
 }
 
 void BitmapEffectDialog::addParameterRows(QGridLayout* grid) {

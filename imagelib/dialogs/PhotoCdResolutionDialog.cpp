@@ -2,14 +2,13 @@
 
 #include "Bitra5.h"
 #include "Bitra5ResourceIds.h"
+#include "DialogButtons.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
 #include <QVBoxLayout>
@@ -98,15 +97,7 @@ void PhotoCdResolutionDialog::buildControls() {
     memory_ = kit().add(static_cast<int>(res::IDC_PCD_MEMORY), new QLabel);
     column->addWidget(memory_);
 
-    auto* buttons = new QDialogButtonBox;
-    auto* ok = kit().add(IDOK, buttons->addButton(kit().text(res::IDS_EFFECT_OK, tr("OK")),
-                                                  QDialogButtonBox::AcceptRole));
-    kit().add(IDCANCEL, buttons->addButton(kit().text(res::IDS_EFFECT_CANCEL, tr("Cancel")),
-                                           QDialogButtonBox::RejectRole));
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    column->addWidget(buttons);
+    addOkCancel(*this, column);
 }
 
 // The size list and the depths only count while the user chooses a resolution.

@@ -1,5 +1,7 @@
 #include "PluginListFile.h"
 
+#include "types/FileDescriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -25,21 +27,7 @@ constexpr const char* kLineEnd = "\r\n";
 // 7 MB. A larger file is no list this program wrote.
 constexpr std::size_t kLargestListFile = std::size_t{16} << 20;
 
-// Closes a descriptor when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using Descriptor = kfm::FileDescriptor;
 
 // The bytes of a regular file of at most kLargestListFile bytes; nothing for a file that cannot
 // be opened, for any other kind of file (a FIFO, a device, a folder) and for a larger file. The

@@ -5,6 +5,7 @@
 #include "RowCallbacks.h"
 #include "TiffModule.h"
 #include "debug/DebugOutput.h"
+#include "types/FileDescriptor.h"
 
 #include <tiffio.h>
 
@@ -73,21 +74,7 @@ std::string lookUpText(const std::pair<int, unsigned> (&table)[N], int key) {
     return {};
 }
 
-// A descriptor that closes itself.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using Descriptor = kfm::FileDescriptor;
 
 struct OpenTiff {
     std::unique_ptr<Descriptor> descriptor;

@@ -3,11 +3,11 @@
 
 #include "metafile/EmfPlayer.h"
 
+#include "TestSupport.h"
 #include "UemfFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -28,15 +28,7 @@ constexpr QRgb kBackground = qRgb(0x5A, 0x96, 0xA5);
 
 class EmfBitmapRecords : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QGuiApplication::instance()) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "platform_tests";
-            static char* argv[] = {name, nullptr};
-            static QGuiApplication app(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { kfm::test::ensureGuiApplication(); }
 
     // Plays the picture onto a background of size times its own size; every record must play.
     static QImage play(const std::vector<std::uint8_t>& emf, QSize size, int scale = 1) {

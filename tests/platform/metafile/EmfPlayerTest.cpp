@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -24,15 +23,7 @@ using kfm::metafile::readEmfHeader;
 // Text needs the font database, which needs a GUI application.
 class EmfPlayer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QGuiApplication::instance()) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "platform_tests";
-            static char* argv[] = {name, nullptr};
-            static QGuiApplication app(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { kfm::test::ensureGuiApplication(); }
 
     static QImage render(const std::vector<std::uint8_t>& emf, QSize size,
                          EmfPlayResult* result = nullptr) {

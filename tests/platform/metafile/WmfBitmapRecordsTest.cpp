@@ -5,11 +5,11 @@
 #include "metafile/EmfPlayer.h"
 #include "metafile/WmfToEmf.h"
 
+#include "TestSupport.h"
 #include "UemfFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -35,15 +35,7 @@ const std::vector<QRgb> kWmfColours = {qRgb(255, 0, 0),   qRgb(0, 255, 0),    qR
 
 class WmfBitmapRecords : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QGuiApplication::instance()) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "platform_tests";
-            static char* argv[] = {name, nullptr};
-            static QGuiApplication app(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { kfm::test::ensureGuiApplication(); }
 
     // Converts and plays the metafile at its own size; every record must convert and play.
     static QImage convertAndPlay(const std::vector<std::uint8_t>& wmf, QSize size) {

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -25,15 +24,7 @@ using kfm::metafile::readEmfHeader;
 
 class WmfToEmf : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QGuiApplication::instance()) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "platform_tests";
-            static char* argv[] = {name, nullptr};
-            static QGuiApplication app(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { kfm::test::ensureGuiApplication(); }
     static std::vector<std::uint8_t> drawing() {
         return kfm::test::readFileBytes(kfm::test::testDataPath("metafile/drawing.wmf"));
     }
