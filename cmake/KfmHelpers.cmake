@@ -103,8 +103,11 @@ function(kfm_add_test_suite)
         WORKING_DIRECTORY ${KFM_OUTPUT_DIR}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT ${KFM_TEST_DISCOVERY_TIMEOUT}
+        # The discovery passes a property's list on split at its semicolons, so a discovered test
+        # takes one variable: the platform. The test main sets the settings folder, and the test
+        # data are found by the path the support library was built with.
         PROPERTIES LABELS "${T_LABELS}"
-                   ENVIRONMENT "${environment}"
+                   ENVIRONMENT QT_QPA_PLATFORM=offscreen
                    TIMEOUT ${KFM_TEST_TIMEOUT})
 endfunction()
 
