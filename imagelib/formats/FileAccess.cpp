@@ -52,6 +52,19 @@ std::uint64_t ReadOnlyFile::size() const {
     return *size_;
 }
 
+std::optional<FileStamp> ReadOnlyFile::stamp() const {
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(status.st_dev),
+                     static_cast<std::uint64_t>(status.st_ino),
+                     static_cast<std::uint64_t>(status.st_size),
+                     static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                     static_cast<std::int64_t>(status.st_mtim.tv_nsec),
+                     static_cast<std::int64_t>(status.st_ctim.tv_sec),
+                     static_cast<std::int64_t>(status.st_ctim.tv_nsec)};
+}
+
 ReadOnlyFile::~ReadOnlyFile() {
     ::close(descriptor_);
 }

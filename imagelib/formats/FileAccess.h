@@ -32,6 +32,19 @@
 
 namespace kpx {
 
+// What tells one state of a file from another: which file it is, its size and when its content
+// and its entry last changed (to the nanosecond where the file system keeps them so).
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    std::int64_t changedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 class ReadOnlyFile {
 public:
     // Null when the file cannot be opened for reading.
@@ -46,6 +59,9 @@ public:
     // Copies up to out.size() bytes from offset; the number copied, fewer at the end of the file
     // or when it cannot be read further.
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) const;
+    // The open file's stamp; none for anything but a regular file, or when the system cannot
+    // tell.
+    std::optional<FileStamp> stamp() const;
 
 private:
     explicit ReadOnlyFile(int descriptor) : descriptor_(descriptor) {}
@@ -68,6 +84,7 @@ public:
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override;
     // A view into the window for at most a window's bytes; larger views are read whole.
     std::span<const std::uint8_t> view(std::uint64_t offset, std::size_t n) override;
+    const ReadOnlyFile& file() const { return *file_; }
 
 private:
     // Makes the window cover the n bytes at offset when the file has them.

@@ -7,9 +7,12 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <time.h>
 
 #include "Bitra5ResourceIds.h"
 #include "DecodeLimits.h"
@@ -92,6 +95,71 @@ kfm::gdi::SharedColors sharedTableOf(const std::array<std::uint8_t, 768>& palett
     return kfm::gdi::makeSharedColors(table.data(), static_cast<std::uint32_t>(table.size()));
 }
 
+// The scan of the GIF data at an offset of one state of a file, and when it was made.
+struct StampedScan {
+    kpx::FileStamp stamp;
+    std::int32_t offset = 0;
+    std::int64_t scannedAt = 0; // seconds of the wall clock
+    GifFileIndex index;
+    std::vector<bool> admitted;
+};
+
+// The scan of the GIF most recently scanned, for any thread: a program that asks for a file's
+// information and then loads it (as the editor's open does), or shows a preview of it first,
+// reads and scans it once. A scan serves only the same state of the same file; and a file
+// changed less than two seconds before its scan may change again within a tick of a coarse
+// file clock without its stamp telling, so its scan is not kept. Scans of very many frames are
+// not kept either, so that what stays in memory after a load is small.
+class RecentScan {
+public:
+    std::shared_ptr<const StampedScan> find(const kpx::FileStamp& stamp, std::int32_t offset) {
+        const std::lock_guard lock(mutex_);
+        return last_ && last_->stamp == stamp && last_->offset == offset ? last_ : nullptr;
+    }
+    void keep(std::shared_ptr<const StampedScan> scan) {
+        constexpr std::int64_t kCoarsestFileClock = 2;
+        constexpr std::size_t kMostFramesKept = 10000;
+        const std::int64_t changed =
+            std::max(scan->stamp.modifiedSeconds, scan->stamp.changedSeconds);
+        if (scan->scannedAt - changed <= kCoarsestFileClock ||
+            scan->index.frames.size() > kMostFramesKept)
+            return;
+        const std::lock_guard lock(mutex_);
+        last_ = std::move(scan);
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<const StampedScan> last_;
+};
+
+RecentScan recentScan;
+
+std::int64_t wallClockSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec);
+}
+
+// Scans the opened file's GIF data at the offset, or takes the recent scan of the same state of
+// the file.
+void scanOpened(OpenedGif& opened, std::int32_t offset) {
+    const auto stamp = opened.source->file().stamp();
+    if (stamp)
+        if (const auto known = recentScan.find(*stamp, offset)) {
+            opened.index = known->index;
+            opened.admitted = known->admitted;
+            return;
+        }
+    const std::int64_t scannedAt = wallClockSeconds();
+    opened.index = scanGif(*opened.source, {.offset = static_cast<std::size_t>(offset)});
+    opened.admitted = admittedFrames(opened.index, kpx::kDefaultDecodeLimits);
+    ++scans;
+    if (stamp)
+        recentScan.keep(std::make_shared<const StampedScan>(
+            StampedScan{*stamp, offset, scannedAt, opened.index, opened.admitted}));
+}
+
 // The file and its scan: those the calling thread's file session keeps, else opened and scanned
 // now (and kept by the session when there is one). Null when the file cannot be opened.
 std::shared_ptr<const OpenedGif> openGif(const char* path, std::int32_t offset) {
@@ -105,13 +173,14 @@ std::shared_ptr<const OpenedGif> openGif(const char* path, std::int32_t offset) 
     auto opened = std::make_shared<OpenedGif>();
     opened->size = source->size();
     opened->source = std::move(source);
-    if (offset >= 0)
-        opened->index = scanGif(*opened->source, {.offset = static_cast<std::size_t>(offset)});
-    else
+    if (offset >= 0) {
+        scanOpened(*opened, offset);
+    } else {
         opened->index.status = CodecStatus::Damaged;
-    opened->admitted = admittedFrames(opened->index, kpx::kDefaultDecodeLimits);
+        opened->admitted = admittedFrames(opened->index, kpx::kDefaultDecodeLimits);
+        ++scans;
+    }
     opened->globalColors = sharedTableOf(opened->index.palette);
-    ++scans;
     if (session)
         session->keep(ScanKey(offset).view(), opened);
     return opened;

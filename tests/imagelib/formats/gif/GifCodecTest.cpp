@@ -375,6 +375,43 @@ TEST_F(GifCodec, LongAnimationLoadsFromOneReadOfTheFile) {
     KPXDeleteImage(chain);
 }
 
+// A file asked for its information and then loaded, or loaded again, is scanned once while it
+// stays as it is; a file changed a moment ago is scanned anew each time, since a coarse file
+// clock may not tell its next change.
+TEST_F(GifCodec, AnUnchangedFileIsScannedOnce) {
+    const std::string settled = kfm::test::testDataPath("gif/pygif/animation.gif").string();
+    KpxFileInfo info{};
+    unsigned long before = KpxGifFileReadCountForTest();
+    ASSERT_EQ(KPXGetInfoFile(settled.c_str(), &info), 1);
+    KpxHandle loaded = KPXLoadImageFramesOffset(settled.c_str(), 0, nullptr, nullptr);
+    ASSERT_GT(loaded, 0);
+    EXPECT_LE(KpxGifFileReadCountForTest() - before, 1u);
+    const int frames = chainLength(loaded);
+    EXPECT_EQ(frames, info.frameCount);
+    KPXDeleteImage(loaded);
+    before = KpxGifFileReadCountForTest();
+    loaded = KPXLoadImageFramesOffset(settled.c_str(), 0, nullptr, nullptr);
+    EXPECT_EQ(KpxGifFileReadCountForTest() - before, 0u);
+    EXPECT_EQ(chainLength(loaded), frames);
+    KPXDeleteImage(loaded);
+
+    for (const int count : {3, 5}) {
+        SCOPED_TRACE(count);
+        const KpxHandle chain = makeChain(count, 3, 2);
+        ASSERT_EQ(KPXSaveImageFrames(chain, path.c_str(), formatNumber(FormatId::Gif), 0, 0,
+                                     nullptr, nullptr),
+                  1);
+        KPXDeleteImage(chain);
+        for (int round = 0; round < 2; ++round) {
+            before = KpxGifFileReadCountForTest();
+            const KpxHandle fresh = KPXLoadImageFramesOffset(path.c_str(), 0, nullptr, nullptr);
+            EXPECT_EQ(KpxGifFileReadCountForTest() - before, 1u);
+            EXPECT_EQ(chainLength(fresh), count);
+            KPXDeleteImage(fresh);
+        }
+    }
+}
+
 // Each frame's image data lies in the file byte for byte as the encoder makes it, between the
 // blocks written before it and those after it (a frame comment, the next frame, the trailer).
 TEST_F(GifCodec, SavedImageDataIsTheEncodersBytesInPlace) {
