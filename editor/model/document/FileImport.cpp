@@ -193,9 +193,15 @@ int importThroughLibrary(CGIFAnimDoc& doc, const char* path, const KpxFileInfo& 
 }
 
 int importAvi(const char* path, const AviFileInformation& aviInfo, FrameList& list) {
+    // A clip of frames larger than the editor holds fails before its dialog (the open then
+    // says why), and the dialog offers only as many frames as the editor holds together.
+    const int mostFrames =
+        std::min(kMaxClipFrames, ClipFramesWithinLimits(AviClipSize(aviInfo), 24));
+    if (mostFrames == 0)
+        return kImportFailed;
     ClipChoice choice;
     choice.read(kSectionAvi, true);
-    AviImportChoice dialog(nullptr, path, kMaxClipFrames, aviInfo, &choice.sound, &choice.loop,
+    AviImportChoice dialog(nullptr, path, mostFrames, aviInfo, &choice.sound, &choice.loop,
                            &choice.startFrame, &choice.numFrames, &choice.selectAllFrames,
                            &choice.divFrames, &choice.mergeFrames);
     const int answer = dialog.DoModal();
@@ -214,9 +220,13 @@ int importAvi(const char* path, const AviFileInformation& aviInfo, FrameList& li
 }
 
 int importFlic(const char* path, FlicReader* reader, FrameList& list) {
+    const int mostFrames =
+        std::min(kMaxClipFrames, ClipFramesWithinLimits({reader->width, reader->height}, 8));
+    if (mostFrames == 0)
+        return kImportFailed;
     ClipChoice choice;
     choice.read(kSectionFlic, false);
-    FlicImportChoice dialog(nullptr, path, kMaxClipFrames, reader, &choice.loop, &choice.startFrame,
+    FlicImportChoice dialog(nullptr, path, mostFrames, reader, &choice.loop, &choice.startFrame,
                             &choice.numFrames, &choice.selectAllFrames, &choice.divFrames,
                             &choice.mergeFrames);
     const int answer = dialog.DoModal();

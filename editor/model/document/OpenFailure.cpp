@@ -55,6 +55,25 @@ bool otherImporterKnows(const std::string& path) {
     return isFlic;
 }
 
+// The frame size of an AVI or FLIC clip whose frames are larger than the editor holds.
+std::optional<OpenFailure> oversizedClip(const std::string& path) {
+    ImportReaders& readers = importReaders();
+    ClipSize size;
+    AviFileInformation avi;
+    if (readers.GetAviFileInfo(path.c_str(), avi)) {
+        size = AviClipSize(avi);
+    } else {
+        FlicReader* flic = nullptr;
+        if (readers.FLICFileOpen(&flic, path.c_str()) == 0 && flic)
+            size = {flic->width, flic->height};
+        if (flic)
+            readers.FLICFileRelease(flic);
+    }
+    if (size.width <= 0 || size.height <= 0 || SizeWithinLimits(size.width, size.height))
+        return std::nullopt;
+    return OpenFailure{OpenFailureKind::TooLarge, size.width, size.height};
+}
+
 // The screen of a GIF, or the first of its images the library cannot hold, when either is
 // larger than the editor can hold.
 std::optional<OpenFailure> oversizedGif(const std::string& path) {
@@ -84,8 +103,11 @@ OpenFailure DiagnoseOpenFailure(const std::string& path) {
     if (isAviClip(path) && !kfm::video::videoModule())
         return {OpenFailureKind::NoVideoModule};
     const std::int32_t format = KPXGetFormatFile(path.c_str());
-    if (format == 0)
+    if (format == 0) {
+        if (const auto oversized = oversizedClip(path))
+            return *oversized;
         return {otherImporterKnows(path) ? OpenFailureKind::Damaged : OpenFailureKind::NotAPicture};
+    }
     if (format == formatNumber(FormatId::Gif))
         if (const auto oversized = oversizedGif(path))
             return *oversized;

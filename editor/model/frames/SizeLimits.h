@@ -21,6 +21,10 @@ constexpr bool SizeWithinLimits(std::int64_t width, std::int64_t height) {
            CanvasFits(width, height);
 }
 
+// The pictures of one import of a clip together: what the image library lets the frames of one
+// file take.
+inline constexpr std::int64_t kLargestImportBytes = std::int64_t{1} << 32;
+
 // Positions and offsets from files, the clipboard and plug-ins are held to -32767..32767 before
 // any arithmetic: a GIF places an image at 0..65535 and the library keeps 16-bit values, and
 // within this range a position plus a size, or a difference of two positions, stays far inside

@@ -1,5 +1,7 @@
 #include "ClipImport.h"
 
+#include "SizeLimits.h"
+
 #include "Bitra5.h"
 #include "Kfm5ResourceIds.h"
 #include "ShellServices.h"
@@ -74,13 +76,14 @@ bool samePicture(const CObjFrame& a, const CObjFrame& b) {
 // Walks the range with the skip counter of the step: decode(i, taken) gives the picture of
 // frame i as a new image when taken, or 0 (the frame is passed over). Every frame of the range
 // is offered, so that decoders that build each picture on the one before see them all.
+// At most mostTaken frames are added.
 template <typename Decode>
-int importRange(CAnimationData* animation, FrameList& list, const FrameRange& range, BOOL merge,
-                const RecordValues& record, const FrameTiming& timing, ImportProgress progress,
-                HWND window, Decode decode) {
+int importRange(CAnimationData* animation, FrameList& list, const FrameRange& range, int mostTaken,
+                BOOL merge, const RecordValues& record, const FrameTiming& timing,
+                ImportProgress progress, HWND window, Decode decode) {
     int added = 0;
     int skip = 0;
-    for (int i = range.start; i < range.end; ++i) {
+    for (int i = range.start; i < range.end && added < mostTaken; ++i) {
         const bool take = skip <= 0;
         skip = take ? range.step - 1 : skip - 1;
         const KpxHandle image = decode(i, take);
@@ -187,6 +190,27 @@ int AviFrameDelay(DWORD rate, DWORD scale) {
     return static_cast<int>(std::min<unsigned long long>(100ull * scale / rate, kLongestDelay));
 }
 
+ClipSize AviClipSize(const AviFileInformation& info) {
+    AVIFILEINFOA fileInfo{};
+    static_assert(sizeof fileInfo == sizeof info.bytes);
+    std::memcpy(&fileInfo, info.bytes.data(), sizeof fileInfo);
+    const auto side = [](DWORD value) {
+        return static_cast<int>(std::min<DWORD>(value, INT32_MAX));
+    };
+    return {side(fileInfo.dwWidth), side(fileInfo.dwHeight)};
+}
+
+int ClipFramesWithinLimits(ClipSize size, int bitsPerPixel) {
+    if (size.width <= 0 || size.height <= 0)
+        return INT32_MAX;
+    if (!SizeWithinLimits(size.width, size.height))
+        return 0;
+    const std::int64_t rowBytes = (std::int64_t{size.width} * bitsPerPixel + 31) / 32 * 4;
+    const std::int64_t frameBytes = rowBytes * size.height;
+    return static_cast<int>(
+        std::clamp<std::int64_t>(kLargestImportBytes / frameBytes, 1, INT32_MAX));
+}
+
 int GetAviFileInfo(const char* path, AviFileInformation& info) {
     AVIFileInit();
     PAVIFILE file = nullptr;
@@ -215,8 +239,11 @@ int ImportAviFrames(CAnimationData* animation, FrameList& list, const char* path
     const FrameTiming timing{clip.streamInfo().rcFrame.left, clip.streamInfo().rcFrame.top,
                              AviFrameDelay(info.dwRate, info.dwScale)};
     const int length = static_cast<int>(std::min<DWORD>(info.dwLength, INT32_MAX));
-    return importRange(animation, list, clipRange(start, count, step, length), merge, record,
-                       timing, progress, window,
+    const int mostTaken = ClipFramesWithinLimits({record.width, record.height}, 24);
+    if (mostTaken == 0)
+        return kClipDone;
+    return importRange(animation, list, clipRange(start, count, step, length), mostTaken, merge,
+                       record, timing, progress, window,
                        [&](int i, bool taken) { return taken ? clip.image(i) : KpxHandle{0}; });
 }
 
@@ -224,14 +251,17 @@ int ImportFlicFrames(CAnimationData* animation, FrameList& list, FlicReader* rea
                      int count, int step, BOOL merge, ImportProgress progress, HWND window) {
     if (!reader || missingRangeArguments(count, step))
         return kClipMissingArgument;
+    const int mostTaken = ClipFramesWithinLimits({reader->width, reader->height}, 8);
+    if (mostTaken == 0)
+        return kClipDone;
     FLICStreamSetCurFrame(reader);
     // Each picture builds on the one before: the frames before the range are decoded too.
     for (int i = 0; i < start; ++i)
         FLICStreamGetNextFrame(reader);
     const RecordValues record{reader->width, reader->height, 0, kfm5res::IDS_COMMENT_FLIC_IMPORT};
     const FrameTiming timing{0, 0, static_cast<int>(reader->delay / 10)};
-    return importRange(animation, list, clipRange(start, count, step, reader->frameCount), merge,
-                       record, timing, progress, window, [&](int i, bool taken) {
+    return importRange(animation, list, clipRange(start, count, step, reader->frameCount),
+                       mostTaken, merge, record, timing, progress, window, [&](int i, bool taken) {
                            if (i < 0 || FLICStreamGetNextFrame(reader) != 0 || !taken)
                                return KpxHandle{0};
                            return flicImage(*reader);

@@ -10,6 +10,9 @@
 // added sets the record's size, loop count and comment, and the record's frame count becomes the
 // number of frames added.
 //
+// Neither takes more frames than ClipFramesWithinLimits allows for the clip's size, nor any of
+// a clip whose frames are larger than the editor holds.
+//
 // Results: 0 when an argument is missing (no path or reader, a count or step of 0), 1 when done
 // (also when the clip cannot be opened or decoded, then without frames), 2 when stopped.
 
@@ -28,6 +31,21 @@ int ImportAviFrames(CAnimationData* animation, FrameList& list, const char* path
 // The reader is rewound and read from its first frame.
 int ImportFlicFrames(CAnimationData* animation, FrameList& list, FlicReader* reader, int start,
                      int count, int step, BOOL merge, ImportProgress progress, HWND window);
+
+// The size of a clip's frames; 0 x 0 when the clip does not tell.
+struct ClipSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The frame size an AVI clip's information (AVIFILEINFOA) tells.
+ClipSize AviClipSize(const AviFileInformation& info);
+
+// The most frames of a clip of this frame size at bitsPerPixel (24 for AVI, 8 for FLIC) one
+// import takes: as many as fit together in kLargestImportBytes (at least one), or 0 when the
+// frames are larger than the editor holds (SizeWithinLimits). A clip that does not tell its size
+// is left to its decoder (INT32_MAX).
+int ClipFramesWithinLimits(ClipSize size, int bitsPerPixel);
 
 // The delay in hundredths of a second of frames of a clip of rate / scale frames a second:
 // 100 / (rate / scale) in whole numbers, and for clips of less than one frame a second (where

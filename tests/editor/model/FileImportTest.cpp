@@ -4,8 +4,10 @@
 #include "DialogServices.h"
 #include "FileInfo.h"
 #include "ImportReaders.h"
+#include "OpenFailure.h"
 #include "memory/GlobalMemory.h"
 #include "registry/RegistryHelpers.h"
+#include "video/AviTypes.h"
 
 #include <cstring>
 
@@ -18,6 +20,10 @@ public:
         askedPaths.push_back(path);
         if (!avi)
             return 0;
+        AVIFILEINFOA fileInfo{};
+        fileInfo.dwWidth = static_cast<DWORD>(aviSize.width);
+        fileInfo.dwHeight = static_cast<DWORD>(aviSize.height);
+        std::memcpy(info.bytes.data(), &fileInfo, sizeof fileInfo);
         info.bytes[0] = 42;
         return 1;
     }
@@ -63,6 +69,7 @@ public:
         ImportProgress progress;
     };
     bool avi = false;
+    ClipSize aviSize; // none told
     bool flic = false;
     bool metafile = false;
     FlicReader reader{};
@@ -88,6 +95,7 @@ public:
     }
     int runFlicImportChoice(FlicImportChoice& d) override {
         flicReaderSeen = d.reader;
+        flicMax = d.maxFrames;
         d.clipFrameCount = 10;
         if (answer == IDOK) {
             *d.choice.startFrame = 1;
@@ -123,6 +131,7 @@ public:
     BOOL flicSelectAll = 0;
     int divFrames = 0;
     FlicReader* flicReaderSeen = nullptr;
+    int flicMax = 0;
     RECT initial{};
     std::vector<std::string> reports;
 };
@@ -243,6 +252,62 @@ TEST_F(FileImportTest, AllFramesTakesTheWholeClipUpToTheLimitWhateverCountWasTyp
                               nullptr, nullptr, nullptr);
     longClip.clipFrameCount = 384;
     EXPECT_EQ(longClip.GetFrameCount(), kMaxClipFrames);
+}
+
+// Clips are held to the sizes the editor holds: a clip of larger frames fails before its dialog
+// (nothing is decoded), and the dialog offers at most the frames whose pictures fit together in
+// what the editor holds of one file (4 GiB: 24-bit frames for AVI, 8-bit for FLIC).
+TEST_F(FileImportTest, ClipsAreHeldToTheSizesTheEditorHolds) {
+    struct Case {
+        bool avi;
+        int width, height;
+        int fitting;    // frames whose pictures fit together
+        int mostFrames; // what the dialog offers; 0: the import fails before its dialog
+    } const cases[] = {
+        {true, 9000, 8000, 0, 0},    {true, 40000, 10, 0, 0},       {true, 8192, 8192, 21, 21},
+        {true, 640, 480, 4660, 200}, {true, 0, 0, INT32_MAX, 200},  {false, 9000, 8000, 0, 0},
+        {false, 8192, 8192, 64, 64}, {false, 320, 200, 67108, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.avi ? "AVI " : "FLIC ") << c.width << " x " << c.height);
+        EXPECT_EQ(ClipFramesWithinLimits({c.width, c.height}, c.avi ? 24 : 8), c.fitting);
+        readers.avi = c.avi;
+        readers.flic = !c.avi;
+        readers.aviSize = {c.width, c.height};
+        readers.reader.width = static_cast<std::uint16_t>(c.width);
+        readers.reader.height = static_cast<std::uint16_t>(c.height);
+        readers.clipCalls.clear();
+        dialogsFake.seenAvi = {};
+        dialogsFake.flicMax = 0;
+        list.clear();
+        const int result =
+            doc->ImportFile(unknownFile(c.avi ? "big.avi" : "big.flc").c_str(), list, nullptr);
+        if (c.mostFrames == 0) {
+            EXPECT_EQ(result, kImportFailed);
+            EXPECT_TRUE(readers.clipCalls.empty());
+        } else {
+            EXPECT_EQ(result, kImportDone);
+        }
+        EXPECT_EQ(c.avi ? dialogsFake.seenAvi.max : dialogsFake.flicMax, c.mostFrames);
+    }
+}
+
+// A real clip of frames larger than the editor holds: the open fails before anything is decoded
+// and says the clip's size.
+TEST_F(FileImportTest, AClipOfFramesLargerThanTheEditorHoldsIsRefusedWithItsSize) {
+    setImportReaders(nullptr);
+    ASSERT_TRUE(kfm::test::haveFfmpeg()) << "the ffmpeg tool is not installed";
+    const std::string clip = files.file("wide.avi");
+    ASSERT_TRUE(kfm::test::makeClips(
+        files.path(), {{"wide.avi", "color=c=red:size=33000x16:rate=1:duration=1", "-c:v mjpeg"}}));
+    EXPECT_EQ(doc->ImportFile(clip.c_str(), list, nullptr), kImportFailed);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(dialogsFake.seenAvi.max, 0); // no dialog
+    const OpenFailure failure = DiagnoseOpenFailure(clip);
+    EXPECT_EQ(failure.kind, OpenFailureKind::TooLarge);
+    EXPECT_EQ(failure.width, 33000);
+    EXPECT_EQ(failure.height, 16);
 }
 
 TEST_F(FileImportTest, TheInstalledReadersOpenFlicFilesAndAviClips) {
