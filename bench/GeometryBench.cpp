@@ -210,9 +210,11 @@ void runOpenCV(benchmark::State& state, const Operation* op, int depth) {
         op->opencv(source, out);
 }
 
-// ImageMagick's time for the operation: the whole program less its fastest run that only reads.
+// ImageMagick's time for the operation: the whole program less its fastest run that only reads,
+// by the processor time it used.
 void runMagick(benchmark::State& state, const Operation* op, int depth) {
-    kfm::bench::runConvertProcessor(state, KFM_CONVERT_PROGRAM, pictures(depth).file, op->magick);
+    kfm::bench::runConvert(state, KFM_CONVERT_PROGRAM, pictures(depth).file, op->magick,
+                           kfm::bench::processorSecondsOf);
 }
 
 std::string caseName(const Operation& op, const char* who, int depth) {

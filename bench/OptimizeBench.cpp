@@ -111,6 +111,9 @@ struct Shown {
 };
 using Timeline = std::vector<Shown>;
 
+// What each input file shows, kept by collectOutcomes for the common palette's table.
+std::map<std::string, Timeline> g_inputsShown;
+
 // The pictures the library composes after each frame on a background of one colour.
 Timeline composeOn(COLORREF background) {
     Timeline out;
@@ -218,10 +221,10 @@ std::size_t coloursShown(const Timeline& timeline) {
 // colours than 256 its mean error, else "NO".
 std::string showsTheSame(const Timeline& input, const std::string& output, bool reducesPalette) {
     const Timeline after = timelineOf(output);
-    if (!after.empty() && merged(after).size() == merged(input).size()) {
+    if (!after.empty()) {
         const Timeline a = merged(input);
         const Timeline b = merged(after);
-        bool same = true;
+        bool same = a.size() == b.size();
         for (std::size_t i = 0; i < a.size() && same; ++i)
             same = a[i].pixels == b[i].pixels && a[i].hundredths == b[i].hundredths;
         if (same)
@@ -307,7 +310,7 @@ void collectOutcomes(const std::vector<std::string>& files) {
         r.gifsicle = fs::file_size(outputOf(file, "gs"), error);
         if (error)
             r.gifsicle = 0;
-        const Timeline input = timelineOf(file);
+        const Timeline& input = g_inputsShown[file] = timelineOf(file);
         for (const Setting& setting : kSettings) {
             Outcome& o = r.ours[setting.name];
             const std::string out = outputOf(file, setting.name);
@@ -433,10 +436,18 @@ struct PaletteResult {
     double gifsicle = -1;
 };
 
+// What the input shows: as collectOutcomes kept it, handed over since nothing reads it after this
+// table, or composed now for a file made for the table alone.
+Timeline inputShown(const std::string& file) {
+    if (auto kept = g_inputsShown.extract(file))
+        return std::move(kept.mapped());
+    return timelineOf(file);
+}
+
 // Our page defaults and gifsicle's 256 colours on one file.
 PaletteResult measureCommonPalette(const std::string& file) {
     PaletteResult r;
-    const Timeline input = timelineOf(file);
+    const Timeline input = inputShown(file);
     r.colours = coloursShown(input);
     const std::string ours = outputOf(file, "palette-ours");
     if (kfm::bench::secondsOf(probeCommand(file, ours, "defaults")) >= 0)

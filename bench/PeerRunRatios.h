@@ -24,24 +24,6 @@ inline double secondsOf(const std::string& command) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// ImageMagick's time for the operation on one thread: the whole program less its fastest run
-// that only reads the file.
-inline void runConvert(benchmark::State& state, const std::string& convert, const std::string& file,
-                       const std::string& options) {
-    const std::string program = convert + " -limit thread 1";
-    double readOnly = 1e9;
-    for (int i = 0; i < 3; ++i)
-        readOnly = std::min(readOnly, secondsOf(program + " " + file + " null:"));
-    for (auto _ : state) {
-        const double whole = secondsOf(program + " " + file + " " + options + " null:");
-        if (whole < 0 || readOnly < 0) {
-            state.SkipWithError("convert failed");
-            break;
-        }
-        state.SetIterationTime(std::max(whole - readOnly, 1e-6));
-    }
-}
-
 // The processor seconds that the waited-for child processes have used so far.
 inline double childProcessorSeconds() {
     rusage usage{};
@@ -58,16 +40,20 @@ inline double processorSecondsOf(const std::string& command) {
     return childProcessorSeconds() - before;
 }
 
-// As runConvert, by the processor time the program used rather than the time it took, which on
-// a shared machine also counts the waits for a core.
-inline void runConvertProcessor(benchmark::State& state, const std::string& convert,
-                                const std::string& file, const std::string& options) {
+// How a command run is timed: seconds, or -1 when it failed.
+using CommandTimer = double (*)(const std::string& command);
+
+// ImageMagick's time for the operation on one thread: the whole program less its fastest run
+// that only reads the file. By default the time it took; processorSecondsOf times it by the
+// processor time it used instead, which on a shared machine leaves out the waits for a core.
+inline void runConvert(benchmark::State& state, const std::string& convert, const std::string& file,
+                       const std::string& options, CommandTimer timer = secondsOf) {
     const std::string program = convert + " -limit thread 1";
     double readOnly = 1e9;
     for (int i = 0; i < 3; ++i)
-        readOnly = std::min(readOnly, processorSecondsOf(program + " " + file + " null:"));
+        readOnly = std::min(readOnly, timer(program + " " + file + " null:"));
     for (auto _ : state) {
-        const double whole = processorSecondsOf(program + " " + file + " " + options + " null:");
+        const double whole = timer(program + " " + file + " " + options + " null:");
         if (whole < 0 || readOnly < 0) {
             state.SkipWithError("convert failed");
             break;

@@ -89,7 +89,9 @@ function(kfm_add_test_suite)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} KfmTestSupport KfmTestMain GTest::gtest)
     kfm_quick_test_build(${T_NAME} ${sources})
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KFM_OUTPUT_DIR})
-    set(environment "QT_QPA_PLATFORM=offscreen;KFM_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;KFM5_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry")
+    # The tests run on the offscreen platform. The test main sets the settings folder (the
+    # build's own), and the test data are found by the path the support library was built with.
+    set(environment QT_QPA_PLATFORM=offscreen)
     if(KFM_SANITIZE)
         # A sanitizer program takes most of a second to start (relocating the instrumented code
         # and setting up the runtime), more than most of its tests take to run: there each test
@@ -103,11 +105,9 @@ function(kfm_add_test_suite)
         WORKING_DIRECTORY ${KFM_OUTPUT_DIR}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT ${KFM_TEST_DISCOVERY_TIMEOUT}
-        # The discovery passes a property's list on split at its semicolons, so a discovered test
-        # takes one variable: the platform. The test main sets the settings folder, and the test
-        # data are found by the path the support library was built with.
+        # The discovery passes a property's list on split at its semicolons: one variable only.
         PROPERTIES LABELS "${T_LABELS}"
-                   ENVIRONMENT QT_QPA_PLATFORM=offscreen
+                   ENVIRONMENT ${environment}
                    TIMEOUT ${KFM_TEST_TIMEOUT})
 endfunction()
 

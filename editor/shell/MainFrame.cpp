@@ -209,10 +209,6 @@ void CMainFrame::dockToolBarsInOneRow() {
         addToolBar(Qt::TopToolBarArea, bar);
 }
 
-void CMainFrame::LookUpDesktopTool(kfm::extedit::DesktopTool tool) {
-    desktopTools_->LookUp(tool);
-}
-
 void CMainFrame::WaitForDesktopTool(kfm::extedit::DesktopTool tool) {
     const WaitCursor wait;
     desktopTools_->Wait(tool);

@@ -63,8 +63,7 @@ public:
     // button shows its own icon.
     void UpdateExternalToolIcons(const std::string& programPath, int buttonIndex);
     // The desktop's choices of the bitmap editor and the browsers, looked up when a command
-    // first needs them (DesktopToolSearch.h): started without waiting, or waited for.
-    void LookUpDesktopTool(kfm::extedit::DesktopTool tool);
+    // first needs them (DesktopToolSearch.h), waited for.
     void WaitForDesktopTool(kfm::extedit::DesktopTool tool);
     // A lookup of the tool may still fill its settings: its commands stay enabled meanwhile.
     bool DesktopToolPending(kfm::extedit::DesktopTool tool) const;

@@ -2,7 +2,6 @@
 
 #include "Bitra5Qt.h"
 #include "Bitra5ResourceIds.h"
-#include "DialogButtons.h"
 #include "EffectPreviews.h"
 
 #include <QApplication>
@@ -239,7 +238,8 @@ void BitmapEffectDialog::buildControls() {
     column->addLayout(grid);
     addExtras(column);
 
-    addOkCancel(*this, column);
+    kfm::ui::AddOkCancel(*this, column, kit().text(res::IDS_EFFECT_OK),
+                         kit().text(res::IDS_EFFECT_CANCEL));
 }
 
 void BitmapEffectDialog::addParameterRows(QGridLayout* grid) {

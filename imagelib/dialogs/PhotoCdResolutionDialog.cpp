@@ -2,7 +2,6 @@
 
 #include "Bitra5.h"
 #include "Bitra5ResourceIds.h"
-#include "DialogButtons.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -97,7 +96,8 @@ void PhotoCdResolutionDialog::buildControls() {
     memory_ = kit().add(static_cast<int>(res::IDC_PCD_MEMORY), new QLabel);
     column->addWidget(memory_);
 
-    addOkCancel(*this, column);
+    kfm::ui::AddOkCancel(*this, column, kit().text(res::IDS_EFFECT_OK),
+                         kit().text(res::IDS_EFFECT_CANCEL));
 }
 
 // The size list and the depths only count while the user chooses a resolution.

@@ -1,7 +1,9 @@
 #include "framework/ResourceDialog.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDeadlineTimer>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -193,6 +195,24 @@ ResourcePage::ResourcePage(QWidget* parent, UINT templateId, HINSTANCE resources
     const QString title = kit_.text(templateId);
     if (!title.isEmpty())
         setWindowTitle(title);
+}
+
+QDialogButtonBox* AddOkCancel(ResourceDialog& dialog, QBoxLayout* rows, const QString& okText,
+                              const QString& cancelText) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+    if (!okText.isEmpty())
+        ok->setText(okText);
+    if (!cancelText.isEmpty())
+        cancel->setText(cancelText);
+    ok->setDefault(true);
+    dialog.kit().add(IDOK, ok);
+    dialog.kit().add(IDCANCEL, cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    rows->addWidget(buttons);
+    return buttons;
 }
 
 } // namespace kfm::ui

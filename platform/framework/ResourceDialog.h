@@ -9,6 +9,7 @@
 // Layouts are Qt layouts (no fixed coordinates), so longer translated texts still fit.
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,6 +22,8 @@
 #include <string>
 
 #include "types/Win32Types.h"
+
+class QBoxLayout;
 
 namespace kfm::ui {
 
@@ -128,6 +131,11 @@ public:
 private:
     DialogKit kit_;
 };
+
+// OK (the default button) and Cancel added to rows under a dialog's controls, registered as
+// IDOK and IDCANCEL and wired to accept and reject. With texts the buttons show them, else Qt's.
+QDialogButtonBox* AddOkCancel(ResourceDialog& dialog, QBoxLayout* rows, const QString& okText = {},
+                              const QString& cancelText = {});
 
 // The base of a page of a property sheet built for a template id.
 class ResourcePage : public QWidget {

@@ -1,5 +1,7 @@
 #include "DibImage.h"
 
+#include "types/Win32Types.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -12,10 +14,6 @@ namespace kfm::metafile {
 namespace {
 
 constexpr std::size_t kInfoHeaderSize = 40;
-constexpr std::uint32_t kBiRgb = 0;
-constexpr std::uint32_t kBiRle8 = 1;
-constexpr std::uint32_t kBiRle4 = 2;
-constexpr std::uint32_t kBiBitfields = 3;
 
 std::uint32_t u32At(std::span<const std::uint8_t> bytes, std::size_t at) {
     std::uint32_t v;
@@ -49,20 +47,12 @@ QImage decodeThroughBmpReader(const DibBytes& dib) {
                 static_cast<qsizetype>(dib.info.size()));
     file.append(reinterpret_cast<const char*>(dib.bits.data()),
                 static_cast<qsizetype>(dib.bits.size()));
-    QImage image = QImage::fromData(file, "BMP");
+    const QImage image = QImage::fromData(file, "BMP");
     if (image.isNull())
         return image;
-    if (image.hasAlphaChannel()) {
-        // Blits ignore alpha bytes: the colours stand as they are.
-        image = image.convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                row[x] |= 0xFF000000u;
-        }
-    }
     // Painting an indexed picture looks its pixels up in its colour table unchecked, and a
     // file's pixels may lie past its table; the conversion gives those a colour of their own.
+    // Blits ignore alpha bytes: the reader's ARGB32 pictures keep their colours as they are.
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
@@ -86,15 +76,16 @@ QImage decodeUncompressed(const DibBytes& dib, std::int32_t width, std::int32_t 
     return decodeThroughBmpReader(DibBytes{dib.info, rows});
 }
 
-// Run-length coded pixels (8 or 4 bits, rows from the bottom) expanded to a byte an index;
-// pixels the runs leave out are index 0, as are those of runs cut short by the bits' end.
+// Run-length coded pixels (8 or 4 bits, rows from the bottom) expanded to a byte an index, in
+// rows of `stride` bytes; pixels the runs leave out are index 0, as are those of runs cut short
+// by the bits' end, and so are the bytes that pad each row.
 std::vector<std::uint8_t> expandRunLengths(std::span<const std::uint8_t> bits, std::int32_t width,
-                                           std::int32_t height, bool fourBits) {
-    std::vector<std::uint8_t> indexes(std::size_t(width) * std::size_t(height), 0);
+                                           std::int32_t height, std::size_t stride, bool fourBits) {
+    std::vector<std::uint8_t> rows(stride * std::size_t(height), 0);
     std::int64_t x = 0, y = 0;
     const auto put = [&](std::uint8_t index) {
         if (x >= 0 && x < width && y < height)
-            indexes[std::size_t(y) * std::size_t(width) + std::size_t(x)] = index;
+            rows[std::size_t(y) * stride + std::size_t(x)] = index;
         ++x;
     };
     const auto pixelOf = [&](std::uint8_t byte, unsigned k) {
@@ -127,7 +118,7 @@ std::vector<std::uint8_t> expandRunLengths(std::span<const std::uint8_t> bits, s
             i += (bytes + 1) & ~std::size_t{1};
         }
     }
-    return indexes;
+    return rows;
 }
 
 // A run-length coded picture as an uncompressed one of a byte a pixel, with its colour table.
@@ -135,17 +126,14 @@ QImage decodeRunLengths(const DibBytes& dib, std::int32_t width, std::int32_t he
                         bool fourBits) {
     if (height < 0) // coded pictures are stored from the bottom
         return {};
-    const std::vector<std::uint8_t> indexes = expandRunLengths(dib.bits, width, height, fourBits);
     const std::size_t stride = (std::size_t(width) + 3) & ~std::size_t{3};
-    std::vector<std::uint8_t> rows(stride * std::size_t(height), 0);
-    for (std::int32_t y = 0; y < height; ++y)
-        std::copy_n(indexes.begin() + std::ptrdiff_t(y) * width, width,
-                    rows.begin() + std::ptrdiff_t(stride) * y);
+    const std::vector<std::uint8_t> rows =
+        expandRunLengths(dib.bits, width, height, stride, fourBits);
     std::vector<std::uint8_t> info(dib.info.begin(), dib.info.end());
     const std::uint32_t colours = u32At(dib.info, 32);
     info[14] = 8;
     info[15] = 0;
-    putU32(info, 16, kBiRgb);
+    putU32(info, 16, BI_RGB);
     putU32(info, 20, 0);
     putU32(info, 32, colours ? colours : (fourBits ? 16 : 256));
     return decodeThroughBmpReader(DibBytes{info, rows});
@@ -190,12 +178,12 @@ QImage decodeDib(const DibBytes& dib, DibAlpha alpha) {
         return {};
     const std::uint16_t bitCount = u16At(dib.info, 14);
     const std::uint32_t compression = u32At(dib.info, 16);
-    if (alpha == DibAlpha::Premultiplied && bitCount == 32 && compression == kBiRgb)
+    if (alpha == DibAlpha::Premultiplied && bitCount == 32 && compression == BI_RGB)
         return decodePremultiplied(dib, width, height);
-    if (compression == kBiRgb || compression == kBiBitfields)
+    if (compression == BI_RGB || compression == BI_BITFIELDS)
         return decodeUncompressed(dib, width, height, bitCount);
-    if ((compression == kBiRle8 && bitCount == 8) || (compression == kBiRle4 && bitCount == 4))
-        return decodeRunLengths(dib, width, height, compression == kBiRle4);
+    if ((compression == BI_RLE8 && bitCount == 8) || (compression == BI_RLE4 && bitCount == 4))
+        return decodeRunLengths(dib, width, height, compression == BI_RLE4);
     return {}; // pictures of other formats inside a DIB are not drawn
 }
 

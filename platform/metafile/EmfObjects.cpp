@@ -1,5 +1,7 @@
 #include "EmfObjects.h"
 
+#include "types/Win32Types.h"
+
 namespace kfm::metafile::detail {
 
 std::optional<DibBytes> dibOf(const Record& rec, std::uint32_t offBmi, std::uint32_t cbBmi,
@@ -83,11 +85,11 @@ GdiObject stockObject(std::uint32_t index) {
 Rop ropOf(std::uint32_t rop) {
     using CM = QPainter::CompositionMode;
     switch (rop) {
-    case 0x008800C6: // SRCAND
+    case SRCAND:
         return {RopKind::Source, CM::RasterOp_SourceAndDestination, {}};
-    case 0x00EE0086: // SRCPAINT
+    case SRCPAINT:
         return {RopKind::Source, CM::RasterOp_SourceOrDestination, {}};
-    case 0x00660046: // SRCINVERT
+    case SRCINVERT:
         return {RopKind::Source, CM::RasterOp_SourceXorDestination, {}};
     case 0x00330008: // NOTSRCCOPY
         return {RopKind::Source, CM::RasterOp_NotSource, {}};
@@ -103,9 +105,9 @@ Rop ropOf(std::uint32_t rop) {
         return {RopKind::Pattern, CM::RasterOp_SourceXorDestination, {}};
     case 0x00550009: // DSTINVERT
         return {RopKind::Destination, CM::RasterOp_NotDestination, Qt::black};
-    case 0x00000042: // BLACKNESS
+    case BLACKNESS:
         return {RopKind::Destination, CM::CompositionMode_SourceOver, Qt::black};
-    case 0x00FF0062: // WHITENESS
+    case WHITENESS:
         return {RopKind::Destination, CM::CompositionMode_SourceOver, Qt::white};
     case 0x00AA0029: // the destination as it is
         return {RopKind::Nothing, CM::CompositionMode_SourceOver, {}};

@@ -156,6 +156,25 @@ void putIdentityTransform(std::vector<std::uint8_t>& body) {
         putWord(body, v);
 }
 
+// The fields that EMR_BITBLT and EMR_STRETCHBLT share: empty bounds, the destination, the raster
+// operation, the source position, the identity transform, background colour and colour use 0,
+// and the fields of the DIB placed at offset (all 0 without one).
+void putBlitHead(std::vector<std::uint8_t>& body, const std::array<int, 4>& destination,
+                 std::uint32_t rop, int xSource, int ySource, std::uint32_t dibOffset,
+                 const PackedDib* dib) {
+    for (int i = 0; i < 4; ++i)
+        putWord(body, 0); // bounds
+    for (int v : destination)
+        putWord(body, word(v));
+    putWord(body, rop);
+    putWord(body, word(xSource));
+    putWord(body, word(ySource));
+    putIdentityTransform(body);
+    putWord(body, 0); // background colour
+    putWord(body, 0); // colour use: colours of their own
+    putDibFields(body, dibOffset, dib);
+}
+
 class Converter {
 public:
     Converter(const Reader& in, std::size_t objectCount) : in_(in), slots_(objectCount) {}
@@ -180,6 +199,7 @@ private:
                                       std::uint64_t end);
     bool setDibToDevice(std::uint64_t at, std::uint64_t length);
     bool blit16(std::uint16_t function, std::uint64_t at, std::uint64_t length);
+    bool brushBlit(bool stretched, std::uint64_t at, std::uint64_t length);
     bool patBlt(std::uint64_t at, std::uint64_t length);
     void writeBitBlt(int x, int y, int width, int height, std::uint32_t rop);
     bool dibPatternBrush(std::uint64_t at, std::uint64_t length);
@@ -287,18 +307,20 @@ bool Converter::setDibToDevice(std::uint64_t at, std::uint64_t length) {
 
 void Converter::writeBitBlt(int x, int y, int width, int height, std::uint32_t rop) {
     std::vector<std::uint8_t> body;
-    for (int i = 0; i < 4; ++i)
-        putWord(body, 0); // bounds
-    for (int v : {x, y, width, height})
-        putWord(body, word(v));
-    putWord(body, rop);
-    putWord(body, 0); // source position
-    putWord(body, 0);
-    putIdentityTransform(body);
-    putWord(body, 0); // background colour
-    putWord(body, 0); // colour use
-    putDibFields(body, 0, nullptr);
+    putBlitHead(body, {x, y, width, height}, rop, 0, 0, 0, nullptr);
     out_.recordBytes(kEmrBitBlt, body);
+}
+
+// The blits without a bitmap, device-dependent or DIB: the raster operation, a reserved word,
+// the source size (stretched forms only) and position, the destination height, width, y and x.
+// They draw with the brush: true when the record is one, written as a bit blit.
+bool Converter::brushBlit(bool stretched, std::uint64_t at, std::uint64_t length) {
+    const int last = stretched ? 8 : 6; // parameter words after the reserved one
+    if (length != 6 + 2 * std::uint64_t(last))
+        return false;
+    auto p = [&](int i) { return int(in_.i16(at + 6 + 2 * std::uint64_t(i))); };
+    writeBitBlt(p(last - 1), p(last - 2), p(last - 3), p(last - 4), in_.u32(at));
+    return true;
 }
 
 // META_PATBLT: raster operation, height, width, y, x.
@@ -315,16 +337,10 @@ bool Converter::patBlt(std::uint64_t at, std::uint64_t length) {
 // operation and the record draws with the brush.
 bool Converter::blit16(std::uint16_t function, std::uint64_t at, std::uint64_t length) {
     const bool stretched = function == 0x0B23;
-    const std::uint64_t fields = stretched ? 20 : 16;
-    const std::uint64_t withoutBitmap = 2 * ((function >> 8) + 3) - 6;
-    auto p = [&](std::uint64_t skip, int i) { return int(in_.i16(at + skip + 2 * i)); };
-    if (length == withoutBitmap) {
-        if (length < fields + 2)
-            return false;
-        const int last = stretched ? 8 : 6; // after the reserved word
-        writeBitBlt(p(6, last - 1), p(6, last - 2), p(6, last - 3), p(6, last - 4), in_.u32(at));
+    if (brushBlit(stretched, at, length))
         return true;
-    }
+    const std::uint64_t fields = stretched ? 20 : 16;
+    auto p = [&](int i) { return int(in_.i16(at + 4 + 2 * i)); };
     if (length < fields + 10)
         return false;
     const auto dib = bitmap16(at + fields, at + fields + 10, at + length);
@@ -332,24 +348,13 @@ bool Converter::blit16(std::uint16_t function, std::uint64_t at, std::uint64_t l
         return false;
     int xs, ys, ws, hs, xd, yd, wd, hd;
     if (stretched) {
-        hs = p(4, 0), ws = p(4, 1), ys = p(4, 2), xs = p(4, 3);
-        hd = p(4, 4), wd = p(4, 5), yd = p(4, 6), xd = p(4, 7);
+        hs = p(0), ws = p(1), ys = p(2), xs = p(3), hd = p(4), wd = p(5), yd = p(6), xd = p(7);
     } else {
-        ys = p(4, 0), xs = p(4, 1), hd = p(4, 2), wd = p(4, 3), yd = p(4, 4), xd = p(4, 5);
+        ys = p(0), xs = p(1), hd = p(2), wd = p(3), yd = p(4), xd = p(5);
         hs = hd, ws = wd;
     }
     std::vector<std::uint8_t> body;
-    for (int i = 0; i < 4; ++i)
-        putWord(body, 0); // bounds
-    for (int v : {xd, yd, wd, hd})
-        putWord(body, word(v));
-    putWord(body, in_.u32(at));
-    putWord(body, word(xs));
-    putWord(body, word(ys));
-    putIdentityTransform(body);
-    putWord(body, 0); // background colour
-    putWord(body, 0); // colours of their own
-    putDibFields(body, 108, &*dib);
+    putBlitHead(body, {xd, yd, wd, hd}, in_.u32(at), xs, ys, 108, &*dib);
     putWord(body, word(ws));
     putWord(body, word(hs));
     appendDib(body, *dib);
@@ -616,14 +621,8 @@ bool Converter::dib(std::uint16_t function, std::uint64_t at, std::uint64_t leng
     int xs = 0, ys = 0, ws = 0, hs = 0, xd = 0, yd = 0, wd = 0, hd = 0;
     std::uint64_t dibAt = 0;
     auto p = [&](int i) { return int(in_.i16(at + 4 + 2 * i)); };
-    if (function != 0x0F43 && length == 2 * ((function >> 8) + 3) - 6) {
-        const int last = function == 0x0B41 ? 8 : 6;
-        if (length < 6 + 2 * std::uint64_t(last))
-            return false;
-        auto q = [&](int i) { return int(in_.i16(at + 6 + 2 * i)); };
-        writeBitBlt(q(last - 1), q(last - 2), q(last - 3), q(last - 4), in_.u32(at));
+    if (function != 0x0F43 && brushBlit(function == 0x0B41, at, length))
         return true;
-    }
     if (function == 0x0F43) { // META_STRETCHDIB: usage word first
         if (length < 24)
             return false;

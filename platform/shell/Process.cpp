@@ -55,24 +55,7 @@ QStringList toQStrings(const std::vector<std::string>& args) {
     return list;
 }
 
-// A watched program's process. Letting go of it leaves the program running: it is the user's
-// browser or mail program, whatever happens to the caller.
-class WatchedProcess final : public QProcess {
-public:
-    ~WatchedProcess() override {
-        if (state() != QProcess::NotRunning)
-            setProcessState(QProcess::NotRunning);
-    }
-};
-
 } // namespace
-
-bool startDetached(const std::string& program, const std::vector<std::string>& args) {
-    if (program.empty())
-        return false;
-    noteStart(program);
-    return QProcess::startDetached(QString::fromStdString(program), toQStrings(args));
-}
 
 void startWatched(const std::string& program, const std::vector<std::string>& args,
                   QObject* context, std::function<void(bool succeeded)> done) {
@@ -82,8 +65,8 @@ void startWatched(const std::string& program, const std::vector<std::string>& ar
     }
     noteStart(program);
     // The process deletes itself once it has ended; one still running when the program ends
-    // is left to run.
-    auto* process = new WatchedProcess;
+    // is never deleted, so the user's browser or mail program is left to run.
+    auto* process = new QProcess;
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     QObject::connect(process, &QProcess::finished, context,

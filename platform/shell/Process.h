@@ -17,11 +17,6 @@ namespace kfm::shell {
 // when it could not be started, did not exit normally or its exit code cannot be learned.
 KFM_PLATFORM_API int runAndWait(const std::string& program, const std::vector<std::string>& args);
 
-// Starts the program with its arguments, each handed over whole (no shell reads them, so blanks
-// and quotes in a path stay part of it), and does not wait for it. False when it could not start.
-KFM_PLATFORM_API bool startDetached(const std::string& program,
-                                    const std::vector<std::string>& args);
-
 // Starts the program with its arguments without waiting for it, and reports how it ended: done
 // runs once, on context's thread, with true when the program exited with status 0 and false
 // when it could not start or ended otherwise (a desktop helper that found no program for the

@@ -6,7 +6,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -18,17 +17,6 @@ struct HFONT__ {
 namespace {
 
 constexpr BYTE kAnsiCharset = 0;
-
-void setFace(LOGFONTA& font, std::string_view face) {
-    std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
-    std::memcpy(font.lfFaceName, face.data(), std::min<std::size_t>(face.size(), LF_FACESIZE - 1));
-}
-
-// The family name without the foundry that fontconfig may add ("Family [Foundry]").
-QString plainFamily(const QString& family) {
-    const qsizetype bracket = family.indexOf(QLatin1String(" ["));
-    return bracket < 0 ? family : family.left(bracket);
-}
 
 BYTE familyBitsOf(QFont::StyleHint hint) {
     switch (hint) {
@@ -75,7 +63,7 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
     logFont.lfQuality = static_cast<BYTE>(quality);
     logFont.lfPitchAndFamily = static_cast<BYTE>(pitchAndFamily);
     if (face)
-        setFace(logFont, std::string_view(face, strnlen(face, LF_FACESIZE)));
+        kfm::text::setFaceName(logFont, std::string_view(face, strnlen(face, LF_FACESIZE)));
     return CreateFontIndirectA(&logFont);
 }
 
@@ -119,18 +107,16 @@ LOGFONTA logFontOfQFont(const QFont& font) {
         font.styleStrategy() & QFont::NoAntialias ? NONANTIALIASED_QUALITY : DEFAULT_QUALITY;
     logFont.lfPitchAndFamily = static_cast<BYTE>(
         (font.fixedPitch() ? FIXED_PITCH : VARIABLE_PITCH) | familyBitsOf(font.styleHint()));
-    setFace(logFont, font.family().toStdString());
+    setFaceName(logFont, font.family().toStdString());
     return logFont;
 }
 
 std::optional<LOGFONTA> firstOutlineFace(std::string_view face) {
     if (!QGuiApplication::instance() || face.empty())
         return std::nullopt;
-    const QString wanted = QString::fromLatin1(face.data(), static_cast<qsizetype>(face.size()));
     for (const QString& family : QFontDatabase::families()) {
         const QString plain = plainFamily(family);
-        if (plain.compare(wanted, Qt::CaseInsensitive) != 0 ||
-            !QFontDatabase::isSmoothlyScalable(family))
+        if (!sameFace(plain, face) || !QFontDatabase::isSmoothlyScalable(family))
             continue;
         const std::string name = plain.toStdString();
         const std::vector<std::uint8_t> charsets = charsetsOfFace(name);
@@ -143,7 +129,7 @@ std::optional<LOGFONTA> firstOutlineFace(std::string_view face) {
         logFont.lfPitchAndFamily = QFontDatabase::isFixedPitch(family)
                                        ? static_cast<BYTE>(FIXED_PITCH | FF_MODERN)
                                        : VARIABLE_PITCH;
-        setFace(logFont, name);
+        setFaceName(logFont, name);
         return logFont;
     }
     return std::nullopt;

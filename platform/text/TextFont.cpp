@@ -23,6 +23,21 @@
 
 namespace kfm::text {
 
+QString plainFamily(const QString& family) {
+    const qsizetype bracket = family.indexOf(QLatin1String(" ["));
+    return bracket < 0 ? family : family.left(bracket);
+}
+
+bool sameFace(const QString& family, std::string_view face) {
+    return family.compare(QString::fromLatin1(face.data(), static_cast<qsizetype>(face.size())),
+                          Qt::CaseInsensitive) == 0;
+}
+
+void setFaceName(LOGFONTA& font, std::string_view face) {
+    std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
+    std::memcpy(font.lfFaceName, face.data(), std::min<std::size_t>(face.size(), LF_FACESIZE - 1));
+}
+
 namespace {
 
 constexpr int kSymbolCharset = 2;
@@ -104,17 +119,6 @@ const std::array<char32_t, 256>& codePageTable(int codePage) {
         it->second[static_cast<std::size_t>(code)] = character;
     }
     return it->second;
-}
-
-bool sameFace(const QString& family, std::string_view face) {
-    return family.compare(QString::fromLatin1(face.data(), static_cast<qsizetype>(face.size())),
-                          Qt::CaseInsensitive) == 0;
-}
-
-// The family name without the foundry that fontconfig may add ("Family [Foundry]").
-QString plainFamily(const QString& family) {
-    const qsizetype bracket = family.indexOf(QLatin1String(" ["));
-    return bracket < 0 ? family : family.left(bracket);
 }
 
 bool familyHasCharset(const QString& family, int charset) {

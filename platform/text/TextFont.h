@@ -19,6 +19,8 @@
 #include "types/Export.h"
 #include "types/Win32Types.h"
 
+class QString;
+
 namespace kfm::text {
 
 struct FontFace;
@@ -108,5 +110,12 @@ KFM_PLATFORM_API std::vector<std::string> facesOfCharset(int charset);
 KFM_PLATFORM_API std::vector<std::uint8_t> charsetsOfFace(std::string_view face);
 // The user's ANSI code page from LANG (1252 when unknown).
 KFM_PLATFORM_API int userDefaultCodePage();
+
+// The family name without the foundry that fontconfig may add ("Family [Foundry]").
+KFM_PLATFORM_API QString plainFamily(const QString& family);
+// True when a database family names the face (Latin-1), without regard to case.
+KFM_PLATFORM_API bool sameFace(const QString& family, std::string_view face);
+// Sets the record's face name, cut to LF_FACESIZE - 1 characters, the rest of the field zeroed.
+KFM_PLATFORM_API void setFaceName(LOGFONTA& font, std::string_view face);
 
 } // namespace kfm::text

@@ -63,16 +63,6 @@ bool elasticCanvas() {
     return g_pAnimationData && g_pAnimationData->AnimationStateElasticSize;
 }
 
-QString plainFamily(const QString& family) {
-    const qsizetype bracket = family.indexOf(QLatin1String(" ["));
-    return bracket < 0 ? family : family.left(bracket);
-}
-
-void setFaceName(LOGFONTA& font, const std::string& face) {
-    std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
-    std::strncpy(font.lfFaceName, face.c_str(), sizeof font.lfFaceName - 1);
-}
-
 std::string faceName(const LOGFONTA& font) {
     return std::string(font.lfFaceName, strnlen(font.lfFaceName, sizeof font.lfFaceName));
 }
@@ -357,7 +347,7 @@ void CDlgTextSettings::loadValues(const CObjFrame* frame) {
     f.lfClipPrecision = byte("lfClipPrecision");
     f.lfQuality = byte("lfQuality");
     f.lfPitchAndFamily = byte("lfPitchAndFamily");
-    setFaceName(f, k.readString("lfFaceName", kDefaultFace).toStdString());
+    kfm::text::setFaceName(f, k.readString("lfFaceName", kDefaultFace).toStdString());
     left_ = k.readInt("Left", 0, kPositionMin, kPositionMax);
     top_ = k.readInt("Top", 0, kPositionMin, kPositionMax);
     text_ = kit().text(kfm5res::IDS_TEXT_DEFAULT) + QStringLiteral("1");
@@ -371,7 +361,7 @@ void CDlgTextSettings::fillFaces() {
     for (const QString& family : QFontDatabase::families()) {
         if (family.startsWith(QLatin1Char('@')) || !QFontDatabase::isScalable(family))
             continue;
-        const QString plain = plainFamily(family);
+        const QString plain = kfm::text::plainFamily(family);
         faces_.push_back(plain.toStdString());
         face_->addItem(plain, static_cast<int>(faces_.size() - 1));
     }
@@ -474,7 +464,7 @@ void CDlgTextSettings::readControls() {
                                                             Qt::CaseInsensitive) != 0;
     if (faceChosen || faceName(f).empty() ||
         face_->findText(QString::fromStdString(faceName(f)), Qt::MatchFixedString) < 0)
-        setFaceName(f, face.isEmpty() ? kDefaultFace : face.toStdString());
+        kfm::text::setFaceName(f, face.isEmpty() ? kDefaultFace : face.toStdString());
     f.lfHeight = chosenSize();
     const int style = style_->currentIndex() >= 0 ? style_->currentData().toInt() : 0;
     f.lfWeight = TextStyleWeight(style);

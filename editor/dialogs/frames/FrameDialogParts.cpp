@@ -124,14 +124,4 @@ QIcon ButtonFacePicture(UINT id) {
     return QIcon(picture);
 }
 
-QDialogButtonBox* AddOkCancel(kfm::ui::ResourceDialog& dialog, QBoxLayout* rows) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    dialog.kit().add(IDOK, buttons->button(QDialogButtonBox::Ok));
-    dialog.kit().add(IDCANCEL, buttons->button(QDialogButtonBox::Cancel));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    rows->addWidget(buttons);
-    return buttons;
-}
-
 } // namespace kfm::dialogs

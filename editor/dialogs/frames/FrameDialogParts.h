@@ -40,7 +40,6 @@ QLabel* AddLabel(kfm::ui::DialogKit& kit, UINT textId, QWidget* buddy = nullptr)
 QWidget* ProportionsPicture(QWidget* parent);
 // A picture of the language library with its white shown as the button face.
 QIcon ButtonFacePicture(UINT id);
-// OK and Cancel registered as IDOK and IDCANCEL, wired to accept and reject, added to rows.
-QDialogButtonBox* AddOkCancel(kfm::ui::ResourceDialog& dialog, QBoxLayout* rows);
+using kfm::ui::AddOkCancel;
 
 } // namespace kfm::dialogs

@@ -196,7 +196,7 @@ int importAvi(const char* path, const AviFileInformation& aviInfo, FrameList& li
     // A clip of frames larger than the editor holds fails before its dialog (the open then
     // says why), and the dialog offers only as many frames as the editor holds together.
     const int mostFrames =
-        std::min(kMaxClipFrames, ClipFramesWithinLimits(AviClipSize(aviInfo), 24));
+        std::min(kMaxClipFrames, ClipFramesWithinLimits(AviClipSize(aviInfo), kAviFrameBits));
     if (mostFrames == 0)
         return kImportFailed;
     ClipChoice choice;
@@ -220,8 +220,8 @@ int importAvi(const char* path, const AviFileInformation& aviInfo, FrameList& li
 }
 
 int importFlic(const char* path, FlicReader* reader, FrameList& list) {
-    const int mostFrames =
-        std::min(kMaxClipFrames, ClipFramesWithinLimits({reader->width, reader->height}, 8));
+    const int mostFrames = std::min(
+        kMaxClipFrames, ClipFramesWithinLimits({reader->width, reader->height}, kFlicFrameBits));
     if (mostFrames == 0)
         return kImportFailed;
     ClipChoice choice;

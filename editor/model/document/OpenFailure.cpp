@@ -42,36 +42,31 @@ bool isAviClip(const std::string& path) {
     return std::string_view(head, 4) == "RIFF" && std::string_view(head + 8, 4) == "AVI ";
 }
 
-// A clip or a drawing that another importer recognises.
-bool otherImporterKnows(const std::string& path) {
+// The frame size of a clip that the AVI or FLIC importer recognises (0 x 0 when it does not
+// tell); none for a file neither recognises.
+std::optional<ClipSize> clipOf(const std::string& path) {
     ImportReaders& readers = importReaders();
     AviFileInformation avi;
     if (readers.GetAviFileInfo(path.c_str(), avi))
-        return true;
+        return AviClipSize(avi);
     FlicReader* flic = nullptr;
-    const bool isFlic = readers.FLICFileOpen(&flic, path.c_str()) == 0 && flic;
+    std::optional<ClipSize> size;
+    if (readers.FLICFileOpen(&flic, path.c_str()) == 0 && flic)
+        size = ClipSize{flic->width, flic->height};
     if (flic)
         readers.FLICFileRelease(flic);
-    return isFlic;
+    return size;
 }
 
-// The frame size of an AVI or FLIC clip whose frames are larger than the editor holds.
-std::optional<OpenFailure> oversizedClip(const std::string& path) {
-    ImportReaders& readers = importReaders();
-    ClipSize size;
-    AviFileInformation avi;
-    if (readers.GetAviFileInfo(path.c_str(), avi)) {
-        size = AviClipSize(avi);
-    } else {
-        FlicReader* flic = nullptr;
-        if (readers.FLICFileOpen(&flic, path.c_str()) == 0 && flic)
-            size = {flic->width, flic->height};
-        if (flic)
-            readers.FLICFileRelease(flic);
-    }
-    if (size.width <= 0 || size.height <= 0 || SizeWithinLimits(size.width, size.height))
-        return std::nullopt;
-    return OpenFailure{OpenFailureKind::TooLarge, size.width, size.height};
+// Why a file that the image library does not recognise failed: a clip of frames larger than
+// the editor holds, another clip that is damaged, or no picture at all.
+OpenFailure unrecognisedFileFailure(const std::string& path) {
+    const std::optional<ClipSize> clip = clipOf(path);
+    if (!clip)
+        return {OpenFailureKind::NotAPicture};
+    if (clip->width > 0 && clip->height > 0 && !SizeWithinLimits(clip->width, clip->height))
+        return {OpenFailureKind::TooLarge, clip->width, clip->height};
+    return {OpenFailureKind::Damaged};
 }
 
 // The screen of a GIF, or the first of its images the library cannot hold, when either is
@@ -103,11 +98,8 @@ OpenFailure DiagnoseOpenFailure(const std::string& path) {
     if (isAviClip(path) && !kfm::video::videoModule())
         return {OpenFailureKind::NoVideoModule};
     const std::int32_t format = KPXGetFormatFile(path.c_str());
-    if (format == 0) {
-        if (const auto oversized = oversizedClip(path))
-            return *oversized;
-        return {otherImporterKnows(path) ? OpenFailureKind::Damaged : OpenFailureKind::NotAPicture};
-    }
+    if (format == 0)
+        return unrecognisedFileFailure(path);
     if (format == formatNumber(FormatId::Gif))
         if (const auto oversized = oversizedGif(path))
             return *oversized;

@@ -172,12 +172,20 @@ private:
 
 // The reader's current picture in a new 8-bit image; 0 when it cannot be made.
 KpxHandle flicImage(FlicReader& reader) {
-    const KpxHandle image = KPXCreateImage(reader.width, reader.height, 8);
+    const KpxHandle image = KPXCreateImage(reader.width, reader.height, kFlicFrameBits);
     if (image && FLICStreamFillImage8(&reader, image, 0) != 0) {
         KPXDeleteImage(image);
         return 0;
     }
     return image;
+}
+
+// The frame size the clip's information tells, each side held to what an int carries.
+ClipSize clipSizeOf(const AVIFILEINFOA& info) {
+    const auto side = [](DWORD value) {
+        return static_cast<int>(std::min<DWORD>(value, INT32_MAX));
+    };
+    return {side(info.dwWidth), side(info.dwHeight)};
 }
 
 } // namespace
@@ -194,10 +202,7 @@ ClipSize AviClipSize(const AviFileInformation& info) {
     AVIFILEINFOA fileInfo{};
     static_assert(sizeof fileInfo == sizeof info.bytes);
     std::memcpy(&fileInfo, info.bytes.data(), sizeof fileInfo);
-    const auto side = [](DWORD value) {
-        return static_cast<int>(std::min<DWORD>(value, INT32_MAX));
-    };
-    return {side(fileInfo.dwWidth), side(fileInfo.dwHeight)};
+    return clipSizeOf(fileInfo);
 }
 
 int ClipFramesWithinLimits(ClipSize size, int bitsPerPixel) {
@@ -234,12 +239,12 @@ int ImportAviFrames(CAnimationData* animation, FrameList& list, const char* path
     if (!clip.ready())
         return kClipDone;
     const AVIFILEINFOA& info = clip.info();
-    const RecordValues record{static_cast<int>(info.dwWidth), static_cast<int>(info.dwHeight), 1,
-                              kfm5res::IDS_COMMENT_AVI_IMPORT};
+    const ClipSize size = clipSizeOf(info);
+    const RecordValues record{size.width, size.height, 1, kfm5res::IDS_COMMENT_AVI_IMPORT};
     const FrameTiming timing{clip.streamInfo().rcFrame.left, clip.streamInfo().rcFrame.top,
                              AviFrameDelay(info.dwRate, info.dwScale)};
     const int length = static_cast<int>(std::min<DWORD>(info.dwLength, INT32_MAX));
-    const int mostTaken = ClipFramesWithinLimits({record.width, record.height}, 24);
+    const int mostTaken = ClipFramesWithinLimits(size, kAviFrameBits);
     if (mostTaken == 0)
         return kClipDone;
     return importRange(animation, list, clipRange(start, count, step, length), mostTaken, merge,
@@ -251,7 +256,7 @@ int ImportFlicFrames(CAnimationData* animation, FrameList& list, FlicReader* rea
                      int count, int step, BOOL merge, ImportProgress progress, HWND window) {
     if (!reader || missingRangeArguments(count, step))
         return kClipMissingArgument;
-    const int mostTaken = ClipFramesWithinLimits({reader->width, reader->height}, 8);
+    const int mostTaken = ClipFramesWithinLimits({reader->width, reader->height}, kFlicFrameBits);
     if (mostTaken == 0)
         return kClipDone;
     FLICStreamSetCurFrame(reader);

@@ -38,10 +38,14 @@ struct ClipSize {
     int height = 0;
 };
 
+// The depths of the pictures the importers make of clip frames.
+inline constexpr int kAviFrameBits = 24;
+inline constexpr int kFlicFrameBits = 8;
+
 // The frame size an AVI clip's information (AVIFILEINFOA) tells.
 ClipSize AviClipSize(const AviFileInformation& info);
 
-// The most frames of a clip of this frame size at bitsPerPixel (24 for AVI, 8 for FLIC) one
+// The most frames of a clip of this frame size at bitsPerPixel (kAviFrameBits, kFlicFrameBits) one
 // import takes: as many as fit together in kLargestImportBytes (at least one), or 0 when the
 // frames are larger than the editor holds (SizeWithinLimits). A clip that does not tell its size
 // is left to its decoder (INT32_MAX).

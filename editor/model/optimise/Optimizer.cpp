@@ -15,6 +15,7 @@
 #include "Bitra5.h"
 #include "FrameChainBuild.h"
 #include "FrameTransforms.h"
+#include "GifPictures.h"
 #include "ImageUtilities.h"
 #include "Kfm5ResourceIds.h"
 #include "PackedRows.h"
@@ -25,9 +26,6 @@
 namespace {
 
 constexpr int kNoPalette = -1;
-constexpr int kGifDisposalNone = 1;
-constexpr int kGifDisposalBackground = 2;
-constexpr int kGifDisposalRestorePrevious = 3;
 
 int paletteMode(const OptimizeOptions& options) {
     return options.word[kOptionPaletteMode] & 0xFF;
@@ -204,21 +202,12 @@ int flattenFrames(FrameList& list, OptimizerRun& run) {
 using Colours = std::vector<COLORREF>;
 using ColourTable = std::array<COLORREF, 256>;
 
-// The colour table of an image as colours; entries past its table read as white, as the
-// library's look-up of one entry gives them.
+// The colour table of an image as colours (colourTableOf: entries past its table read as white).
 ColourTable tableOf(KpxHandle image) {
+    const std::array<RGBQUAD, 256> entries = colourTableOf(image);
     ColourTable out;
-    out.fill(0xFFFFFF);
-    const BITMAPINFO* info = KPXGetBitmapInfoHeader(image);
-    const int depth = KPXbpp(image);
-    if (!info || depth > 8)
-        return out;
-    const auto used = static_cast<int>(info->bmiHeader.biClrUsed);
-    const int count = std::min(used > 0 ? used : 1 << depth, 256);
-    for (int i = 0; i < count; ++i) {
-        const RGBQUAD& c = info->bmiColors[i];
-        out[static_cast<std::size_t>(i)] = RGB(c.rgbRed, c.rgbGreen, c.rgbBlue);
-    }
+    std::transform(entries.begin(), entries.end(), out.begin(),
+                   [](const RGBQUAD& c) { return RGB(c.rgbRed, c.rgbGreen, c.rgbBlue); });
     return out;
 }
 
@@ -1744,14 +1733,16 @@ std::optional<PaletteEntries> sharedTable(const FrameList& list) {
 
 // ---- Cropping to the visible pixels
 
-bool isOptimalRectCandidate(const CObjFrame& f, int fromSecondFrame) {
-    const auto image = static_cast<KpxHandle>(f.GetImage());
-    // A frame restored to the background clears its whole rectangle when it goes: cropping its
-    // transparent border, or dropping it when it is wholly transparent, would leave what lies
-    // there on the screen.
-    return image && (fromSecondFrame || f.selected) && !f.hasText && !f.hasVector &&
-           f.disposal != kGifDisposalBackground && KPXIsImageTransparent(image) &&
+// A picture frame with a transparent index and nothing drawn over it: the kind whose transparent
+// border cropping can take away.
+bool hasCroppableKind(const CObjFrame& f) {
+    return f.GetImage() && !f.hasText && !f.hasVector &&
            (f.transparency & kKpxTransparencyIndexFlag);
+}
+
+bool isOptimalRectCandidate(const CObjFrame& f, int fromSecondFrame) {
+    return (fromSecondFrame || f.selected) && hasCroppableKind(f) && !IsKeptFromCropByDisposal(f) &&
+           KPXIsImageTransparent(static_cast<KpxHandle>(f.GetImage()));
 }
 
 void cropToRect(CObjFrame& f, const RECT& r) {
@@ -1791,6 +1782,13 @@ void selectAfterMerge(int index) {
 }
 
 } // namespace
+
+bool IsKeptFromCropByDisposal(const CObjFrame& f) {
+    // A frame restored to the background clears its whole rectangle when it goes: cropping its
+    // transparent border, or dropping it when it is wholly transparent, would leave what lies
+    // there on the screen.
+    return hasCroppableKind(f) && f.disposal == kGifDisposalBackground;
+}
 
 int OptimizeAnimation(OptimizeOptions options) {
     if (!g_pAnimationData)

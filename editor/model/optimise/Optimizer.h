@@ -34,6 +34,10 @@ int RemoveRedundantPixels();
 // candidate, else only the selected frames. A wholly transparent frame after a frame of
 // disposal 1 is merged into it (its delay added).
 void CropFramesToOptimalRect(int fromSecondFrame);
+// Whether frame f, a picture with a transparent index and no text or vector drawing, is kept from
+// cropping by its disposal: restored to the background, its whole rectangle is cleared when it
+// goes.
+bool IsKeptFromCropByDisposal(const CObjFrame& f);
 
 // The size in bytes of the file at path, 0 when there is none.
 int GetFileSizeOnDisk(const std::string& path);

@@ -4,10 +4,10 @@
 #include <array>
 #include <cstring>
 
+#include "GifPictures.h"
+
 namespace {
 
-constexpr int kGifDisposalBackground = 2;
-constexpr int kGifDisposalRestorePrevious = 3;
 constexpr int kTransparentIndexEntry = 1; // the mode of a transparency entry that names an index
 
 // The palette indices the picture's transparency list names.
@@ -19,20 +19,6 @@ std::array<bool, 256> listedIndices(KpxHandle image) {
             if (entries[i].blue >= 0 && entries[i].blue < 256)
                 listed[static_cast<std::size_t>(entries[i].blue)] = true;
     return listed;
-}
-
-// The picture's colour table; entries past it read as white, as the library's look-up of one
-// entry gives them.
-std::array<RGBQUAD, 256> coloursOf(KpxHandle image) {
-    std::array<RGBQUAD, 256> out;
-    out.fill(RGBQUAD{255, 255, 255, 0});
-    const BITMAPINFO* info = KPXGetBitmapInfoHeader(image);
-    if (!info)
-        return out;
-    const auto used = static_cast<int>(info->bmiHeader.biClrUsed);
-    const int count = std::min(used > 0 ? used : 256, 256);
-    std::copy(info->bmiColors, info->bmiColors + count, out.begin());
-    return out;
 }
 
 } // namespace
@@ -84,7 +70,7 @@ void PlainFramesComposer::compose(KpxHandle screen, const CObjFrame& f) {
         else
             disposal_ = kGifDisposalBackground;
     }
-    const std::array<RGBQUAD, 256> table = coloursOf(image);
+    const std::array<RGBQUAD, 256> table = colourTableOf(image);
     const std::array<bool, 256> skipped = listedIndices(image);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
     const std::uint8_t* bits = KPXGetBits(image);

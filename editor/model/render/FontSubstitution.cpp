@@ -67,11 +67,6 @@ std::string faceOf(const LOGFONTA& font) {
     return std::string(font.lfFaceName, strnlen(font.lfFaceName, sizeof font.lfFaceName));
 }
 
-void setFace(LOGFONTA& font, std::string_view face) {
-    std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
-    std::memcpy(font.lfFaceName, face.data(), std::min<std::size_t>(face.size(), LF_FACESIZE - 1));
-}
-
 struct Substitution {
     LOGFONTA wanted;
     LOGFONTA chosen;
@@ -137,7 +132,7 @@ std::optional<LOGFONTA> searchFontData(const LOGFONTA& wanted) {
             const std::string candidate = names[i].substr(0, 31);
             if (kfm::text::faceExists(candidate, wanted.lfCharSet)) {
                 LOGFONTA found = wanted;
-                setFace(found, candidate);
+                kfm::text::setFaceName(found, candidate);
                 result = found;
                 best = resemblance;
                 break;
@@ -247,18 +242,18 @@ int KtfSubstituteFont(LOGFONTA* font) {
         return 1;
     }
     if (const auto similar = mostSimilarFace(face, font->lfCharSet)) {
-        setFace(*font, *similar);
+        kfm::text::setFaceName(*font, *similar);
         record(wanted, *font);
         return 1;
     }
     if (const auto similar = mostSimilarFace(face, kAnsi)) {
-        setFace(*font, *similar);
+        kfm::text::setFaceName(*font, *similar);
         font->lfCharSet = kAnsi;
         record(wanted, *font);
         return 1;
     }
     font->lfCharSet = kAnsi;
-    setFace(*font, "Arial");
+    kfm::text::setFaceName(*font, "Arial");
     record(wanted, *font);
     return 1;
 }
@@ -311,7 +306,7 @@ int KtfDecodePostsciptFontName(const char* name, LOGFONTA* out) {
             break;
         }
     }
-    setFace(*out, face);
+    kfm::text::setFaceName(*out, face);
     return 1;
 }
 
@@ -325,7 +320,7 @@ int KtfDecodeWin16FontName(LOGFONTA* font) {
     const std::string_view word = std::string_view(face).substr(blank + 1);
     for (const CharsetRow& row : kCharsetTable)
         if (row.suffix && equalNoCase(word, row.suffix)) {
-            setFace(*font, std::string_view(face).substr(0, blank));
+            kfm::text::setFaceName(*font, std::string_view(face).substr(0, blank));
             font->lfCharSet = row.charset;
             return 1;
         }

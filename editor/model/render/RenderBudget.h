@@ -28,6 +28,9 @@ inline constexpr std::int64_t kRecordAllowancePixels = std::int64_t{1} << 22;
 inline constexpr std::int64_t kKeptPixelsPerLoadedPixel = 16;
 inline constexpr std::int64_t kWorkingPixelsPerLoadedPixel = 128;
 inline constexpr std::int64_t kLargestRecordBudget = std::int64_t{1} << 29;
+// The sides a drawing's cost is reckoned with are held to this, so that a turned size stays
+// within an int; drawings that large are beyond any budget anyway.
+inline constexpr std::int64_t kLargestReckonedSide = std::int64_t{1} << 24;
 
 class RenderBudget {
 public:

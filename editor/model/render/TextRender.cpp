@@ -1275,8 +1275,6 @@ RenderCost TextRenderCost(const TextObjectRecord& record) {
     const std::unique_ptr<Font> font = Font::create(record.font);
     if (!font)
         return {};
-    // Held so that a line of any length still turns within an int; longer ones are refused.
-    constexpr std::int64_t kLargestReckonedSide = std::int64_t{1} << 24;
     const std::int64_t height = font->metrics().height;
     const std::int64_t margin = TextMargin(*font);
     const std::int64_t characters =

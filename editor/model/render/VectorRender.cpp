@@ -257,11 +257,10 @@ int DownsampleSupersampled(KpxHandle source, KpxHandle mask, KpxHandle target,
 
 RenderCost MetafileRenderCost(std::int64_t width, std::int64_t height, int angle, int antialias) {
     const std::int64_t scale = antialias ? kSupersampling : 1;
-    // Larger sides are refused anyway; held here so the turned size stays within an int.
-    const std::int64_t largest = std::int64_t{1} << 24;
     // Both plays, and both turned plays beside them while they are warped.
-    const std::int64_t playWidth = std::clamp<std::int64_t>(width * scale, 0, largest);
-    const std::int64_t playHeight = std::clamp<std::int64_t>(height * scale, 0, largest);
+    const std::int64_t playWidth = std::clamp<std::int64_t>(width * scale, 0, kLargestReckonedSide);
+    const std::int64_t playHeight =
+        std::clamp<std::int64_t>(height * scale, 0, kLargestReckonedSide);
     std::int64_t keptWidth = playWidth;
     std::int64_t keptHeight = playHeight;
     std::int64_t working = 2 * playWidth * playHeight;

@@ -19,16 +19,11 @@ namespace {
 constexpr unsigned kFramesShown =
     CommandHandler::kFramePageCommon | CommandHandler::kCanvas | CommandHandler::kRebuildStrip;
 
-// GIF disposal method 2: the frame's rectangle is restored to the background when it goes.
-constexpr int kDisposalRestoreBackground = 2;
-
 // Whether a selected picture frame with a transparent colour is kept from cropping by its
 // disposal: restored to the background, its whole rectangle is cleared when it goes.
 bool AnySelectedFrameRestoredToBackground() {
     for (const CObjFrame& f : g_pAnimationData->frames)
-        if (f.selected && f.GetImage() && !f.hasText && !f.hasVector &&
-            f.disposal == kDisposalRestoreBackground &&
-            (f.transparency & kKpxTransparencyIndexFlag))
+        if (f.selected && IsKeptFromCropByDisposal(f))
             return true;
     return false;
 }

@@ -59,10 +59,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Every event of the program passes here: the others are let through at once.
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::QueryWhatsThis && type != QEvent::WhatsThis)
+            return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || !mainWindow_ || widget->window() == g_helpWindow)
             return false;
-        switch (event->type()) {
+        switch (type) {
         case QEvent::KeyPress:
             return helpKey(widget, *static_cast<QKeyEvent*>(event));
         case QEvent::QueryWhatsThis:

@@ -30,14 +30,19 @@ namespace {
 using kpx::CodecStatus;
 using namespace kpx::gif;
 
+// The scan of a GIF's data, never changed once made, so that opens of the same file share it.
+struct GifScan {
+    GifFileIndex index;
+    // For each frame of the index, whether the file's budget lets it load (admittedFrames).
+    std::vector<bool> admitted;
+};
+
 // A GIF file opened for reading and its scan. The source reads it through a window, so that
 // the blocks of small frames that lie together cost one read of the file.
 struct OpenedGif {
     std::shared_ptr<kpx::FileSource> source;
     std::uint64_t size = 0;
-    GifFileIndex index;
-    // For each frame of the index, whether the file's budget lets it load (admittedFrames).
-    std::vector<bool> admitted;
+    std::shared_ptr<const GifScan> scan;
     // The file's table as one that the pictures of the frames without a table of their own
     // share in their sections.
     kfm::gdi::SharedColors globalColors;
@@ -48,6 +53,7 @@ struct OpenedGif {
         out.resize(source->read(from, out));
         return out;
     }
+    const GifFileIndex& index() const { return scan->index; }
 };
 
 std::atomic<unsigned long> scans{0};
@@ -95,13 +101,11 @@ kfm::gdi::SharedColors sharedTableOf(const std::array<std::uint8_t, 768>& palett
     return kfm::gdi::makeSharedColors(table.data(), static_cast<std::uint32_t>(table.size()));
 }
 
-// The scan of the GIF data at an offset of one state of a file, and when it was made.
+// The scan of the GIF data at an offset of one state of a file.
 struct StampedScan {
     kpx::FileStamp stamp;
     std::int32_t offset = 0;
-    std::int64_t scannedAt = 0; // seconds of the wall clock
-    GifFileIndex index;
-    std::vector<bool> admitted;
+    std::shared_ptr<const GifScan> scan;
 };
 
 // The scan of the GIF most recently scanned, for any thread: a program that asks for a file's
@@ -112,25 +116,26 @@ struct StampedScan {
 // not kept either, so that what stays in memory after a load is small.
 class RecentScan {
 public:
-    std::shared_ptr<const StampedScan> find(const kpx::FileStamp& stamp, std::int32_t offset) {
+    std::shared_ptr<const GifScan> find(const kpx::FileStamp& stamp, std::int32_t offset) {
         const std::lock_guard lock(mutex_);
-        return last_ && last_->stamp == stamp && last_->offset == offset ? last_ : nullptr;
+        return last_.scan && last_.stamp == stamp && last_.offset == offset ? last_.scan : nullptr;
     }
-    void keep(std::shared_ptr<const StampedScan> scan) {
+    // scannedAt: the seconds of the wall clock when the scan began.
+    void keep(const kpx::FileStamp& stamp, std::int32_t offset, std::int64_t scannedAt,
+              std::shared_ptr<const GifScan> scan) {
         constexpr std::int64_t kCoarsestFileClock = 2;
         constexpr std::size_t kMostFramesKept = 10000;
-        const std::int64_t changed =
-            std::max(scan->stamp.modifiedSeconds, scan->stamp.changedSeconds);
-        if (scan->scannedAt - changed <= kCoarsestFileClock ||
+        const std::int64_t changed = std::max(stamp.modifiedSeconds, stamp.changedSeconds);
+        if (scannedAt - changed <= kCoarsestFileClock ||
             scan->index.frames.size() > kMostFramesKept)
             return;
         const std::lock_guard lock(mutex_);
-        last_ = std::move(scan);
+        last_ = {stamp, offset, std::move(scan)};
     }
 
 private:
     std::mutex mutex_;
-    std::shared_ptr<const StampedScan> last_;
+    StampedScan last_;
 };
 
 RecentScan recentScan;
@@ -141,23 +146,21 @@ std::int64_t wallClockSeconds() {
     return static_cast<std::int64_t>(now.tv_sec);
 }
 
-// Scans the opened file's GIF data at the offset, or takes the recent scan of the same state of
-// the file.
-void scanOpened(OpenedGif& opened, std::int32_t offset) {
-    const auto stamp = opened.source->file().stamp();
+// The scan of the GIF data at an offset of the source: the recent scan of the same state of the
+// file, else made now.
+std::shared_ptr<const GifScan> scanOf(kpx::FileSource& source, std::int32_t offset) {
+    const auto stamp = source.file().stamp();
     if (stamp)
-        if (const auto known = recentScan.find(*stamp, offset)) {
-            opened.index = known->index;
-            opened.admitted = known->admitted;
-            return;
-        }
+        if (auto known = recentScan.find(*stamp, offset))
+            return known;
     const std::int64_t scannedAt = wallClockSeconds();
-    opened.index = scanGif(*opened.source, {.offset = static_cast<std::size_t>(offset)});
-    opened.admitted = admittedFrames(opened.index, kpx::kDefaultDecodeLimits);
+    auto scan = std::make_shared<GifScan>();
+    scan->index = scanGif(source, {.offset = static_cast<std::size_t>(offset)});
+    scan->admitted = admittedFrames(scan->index, kpx::kDefaultDecodeLimits);
     ++scans;
     if (stamp)
-        recentScan.keep(std::make_shared<const StampedScan>(
-            StampedScan{*stamp, offset, scannedAt, opened.index, opened.admitted}));
+        recentScan.keep(*stamp, offset, scannedAt, scan);
+    return scan;
 }
 
 // The file and its scan: those the calling thread's file session keeps, else opened and scanned
@@ -174,13 +177,14 @@ std::shared_ptr<const OpenedGif> openGif(const char* path, std::int32_t offset) 
     opened->size = source->size();
     opened->source = std::move(source);
     if (offset >= 0) {
-        scanOpened(*opened, offset);
+        opened->scan = scanOf(*opened->source, offset);
     } else {
-        opened->index.status = CodecStatus::Damaged;
-        opened->admitted = admittedFrames(opened->index, kpx::kDefaultDecodeLimits);
+        auto damaged = std::make_shared<GifScan>();
+        damaged->index.status = CodecStatus::Damaged;
+        opened->scan = std::move(damaged);
         ++scans;
     }
-    opened->globalColors = sharedTableOf(opened->index.palette);
+    opened->globalColors = sharedTableOf(opened->index().palette);
     if (session)
         session->keep(ScanKey(offset).view(), opened);
     return opened;
@@ -195,11 +199,11 @@ template <typename Work> KpxResult withOpenGif(const char* path, std::int32_t of
 // The palette of a frame: the file's, or its local table read from the file.
 std::array<std::uint8_t, 768> paletteOf(const OpenedGif& gif, const FrameLocation& f) {
     if (f.localTableBits == 0)
-        return gif.index.palette;
+        return gif.index().palette;
     const auto table = gif.bytes(f.localTable, f.localTable + (std::size_t{3} << f.localTableBits));
     FrameLocation inTable = f;
     inTable.localTable = 0;
-    return framePalette(table, gif.index, inTable);
+    return framePalette(table, gif.index(), inTable);
 }
 
 void setPalette(KpxCodecContext& context, const std::array<std::uint8_t, 768>& palette) {
@@ -234,7 +238,7 @@ bool frameWithinLimits(const FrameLocation& f, const kpx::DecodeLimits& limits) 
 // Fills the context from the scan, for the context's frame number.
 KpxResult fillContextFromScan(KpxCodecContext& context, const OpenedGif& file,
                               const kpx::DecodeLimits& limits) {
-    const GifFileIndex& index = file.index;
+    const GifFileIndex& index = file.index();
     context.fileSize = static_cast<std::int32_t>(std::min<std::uint64_t>(file.size, INT32_MAX));
     if (index.description.empty())
         return toResult(index.status);
@@ -255,7 +259,7 @@ KpxResult fillContextFromScan(KpxCodecContext& context, const OpenedGif& file,
     const auto wanted = static_cast<std::size_t>(std::max<int>(context.frameNumber, 0));
     if (wanted < index.frames.size()) {
         const FrameLocation& f = index.frames[wanted];
-        if (!frameWithinLimits(f, limits) || !file.admitted[wanted])
+        if (!frameWithinLimits(f, limits) || !file.scan->admitted[wanted])
             return kKpxBadData;
         context.left = static_cast<std::int16_t>(f.left);
         context.top = static_cast<std::int16_t>(f.top);
@@ -331,14 +335,14 @@ void moveItemsToContext(PendingItems& items, KpxCodecContext& context) {
 
 KpxResult loadFrame(KpxCodecContext& context, const OpenedGif& file, KpxProgressProc progress,
                     const kpx::DecodeLimits& limits) {
-    const GifFileIndex& index = file.index;
+    const GifFileIndex& index = file.index();
     const auto wanted = static_cast<std::size_t>(std::max<int>(context.frameNumber, 0));
     // Without the wanted image there are no rows to hand out: that is no success.
     if (wanted >= index.frames.size())
         return index.status == CodecStatus::Ok ? kKpxBadData : toResult(index.status);
     const FrameLocation& f = index.frames[wanted];
     if (!frameWithinLimits(f, limits) || !screenWithinLimits(index, limits) ||
-        !file.admitted[wanted])
+        !file.scan->admitted[wanted])
         return kKpxBadData;
     context.left = static_cast<std::int16_t>(f.left);
     context.top = static_cast<std::int16_t>(f.top);
@@ -418,7 +422,7 @@ KpxResult KpxScanGifBlocks(KpxCodecContext* context, const char* path, std::int3
             toBlockInfo(entries[i], list[i]);
         if (count)
             *count = static_cast<std::int32_t>(entries.size());
-        return toResult(file.index.status);
+        return toResult(file.index().status);
     });
 }
 

@@ -13,6 +13,7 @@
 #include "UndoHistory.h"
 
 #include <gif_lib.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -38,16 +39,23 @@ struct Shown {
 using Timeline = std::vector<Shown>;
 
 // Consecutive equal pictures are one picture shown for their delays together: a frame that
-// changes nothing is no change a viewer sees.
-Timeline mergeRepeats(const Timeline& in) {
-    Timeline out;
-    for (const Shown& s : in) {
-        if (!out.empty() && out.back().pixels == s.pixels)
-            out.back().delay += s.delay;
+// changes nothing is no change a viewer sees. picture and delay name the members of a frame that
+// hold them.
+template <typename Frame, typename Picture>
+std::vector<Frame> mergeRepeats(const std::vector<Frame>& in, Picture Frame::*picture,
+                                int Frame::*delay) {
+    std::vector<Frame> out;
+    for (const Frame& f : in) {
+        if (!out.empty() && out.back().*picture == f.*picture)
+            out.back().*delay += f.*delay;
         else
-            out.push_back(s);
+            out.push_back(f);
     }
     return out;
+}
+
+Timeline mergeRepeats(const Timeline& in) {
+    return mergeRepeats(in, &Shown::pixels, &Shown::delay);
 }
 
 // ---- The independent compositor: giflib decodes, this composes (disposal 0..3).
@@ -1207,47 +1215,47 @@ protected:
 
 TEST_F(OptimizerCorpusTest, EveryPageSettingKeepsWhatTheFilesShow) {
     int optimised = 0;
-    for (const std::filesystem::path& path : corpusGifs())
+    const auto opens = [&](const std::filesystem::path& path) {
+        return doc->OnOpenDocument(path.c_str()) && animation().RealFrameCount() > 0;
+    };
+    for (const std::filesystem::path& path : corpusGifs()) {
+        const std::string name = corpusName(path);
+        SCOPED_TRACE(name);
+        if (!opens(path))
+            continue;
+        // What the file shows as it is, once for all the settings.
+        const Shows before = shows("before.gif");
+        ASSERT_TRUE(before.file.ok);
+        const Timeline fileBefore = mergeRepeats(before.file.shown);
         for (const PageSetting& setting : pageSettings()) {
-            const std::string name = corpusName(path);
-            SCOPED_TRACE(name + " / " + setting.name);
-            if (!doc->OnOpenDocument(path.c_str()) || animation().RealFrameCount() == 0)
+            SCOPED_TRACE(setting.name);
+            if (!opens(path)) // each setting optimises the file as it is
                 continue;
-            const Shows before = shows("before.gif");
-            ASSERT_TRUE(before.file.ok);
             ASSERT_NE(OptimizeAnimation(setting.options), kOptimizeCancelled);
             const Shows after = shows("after.gif");
             ASSERT_TRUE(after.file.ok);
             ++optimised;
+            const Timeline fileAfter = mergeRepeats(after.file.shown);
             const auto reduced = kReducedByThePalette.find(name);
             if (setting.reducesPalette && reduced != kReducedByThePalette.end()) {
                 EXPECT_TRUE(sameCanvas(before.library, after.library));
                 EXPECT_LE(meanChannelError(before.library, after.library), reduced->second);
-                const Timeline fileBefore = mergeRepeats(before.file.shown);
-                const Timeline fileAfter = mergeRepeats(after.file.shown);
                 EXPECT_TRUE(sameCanvas(fileBefore, fileAfter));
                 EXPECT_LE(meanChannelError(fileBefore, fileAfter), reduced->second);
                 continue;
             }
             EXPECT_EQ(difference(before.library, after.library), "") << "library composition";
-            EXPECT_EQ(difference(mergeRepeats(before.file.shown), mergeRepeats(after.file.shown)),
-                      "")
-                << "giflib composition";
+            EXPECT_EQ(difference(fileBefore, fileAfter), "") << "giflib composition";
         }
+    }
     EXPECT_GT(optimised, 400) << "the corpus opens";
 }
 
 // ---- ImageMagick's composed frames of a few of those files
 
-// The CRC-32 of bytes (the polynomial of zlib and PNG).
+// The CRC-32 of bytes, by zlib.
 std::uint32_t crc32Of(const std::vector<std::uint8_t>& bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const std::uint8_t b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+    return static_cast<std::uint32_t>(::crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
 }
 
 // A composed picture as 8-bit RGBA rows from the top, the bare canvas as 0,0,0,0.
@@ -1266,18 +1274,6 @@ std::vector<std::uint8_t> rgbaOf(const Shown& s) {
 
 // One composed frame: its delay and the CRC-32 of its RGBA.
 using FrameCrc = std::pair<int, std::uint32_t>;
-
-// Consecutive frames of one picture are one, shown for their delays together.
-std::vector<FrameCrc> mergedCrcs(const std::vector<FrameCrc>& in) {
-    std::vector<FrameCrc> out;
-    for (const FrameCrc& f : in) {
-        if (!out.empty() && out.back().second == f.second)
-            out.back().first += f.first;
-        else
-            out.push_back(f);
-    }
-    return out;
-}
 
 // ImageMagick's composed frames of each file (gif/peers/coalesced-imagemagick.tsv).
 std::map<std::string, std::vector<FrameCrc>> imageMagickFrames() {
@@ -1313,7 +1309,8 @@ TEST_F(OptimizerCorpusTest, EveryPageSettingShowsImageMagicksFrames) {
             std::vector<FrameCrc> shown;
             for (const Shown& s : after.shown)
                 shown.push_back({s.delay, crc32Of(rgbaOf(s))});
-            EXPECT_EQ(mergedCrcs(shown), mergedCrcs(frames));
+            EXPECT_EQ(mergeRepeats(shown, &FrameCrc::second, &FrameCrc::first),
+                      mergeRepeats(frames, &FrameCrc::second, &FrameCrc::first));
         }
 }
 

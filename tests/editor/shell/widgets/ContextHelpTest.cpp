@@ -117,7 +117,7 @@ TEST_F(ContextHelpTest, AWhatsThisClickOpensThePageOfWhatWasClickedAndEndsTheMod
         EXPECT_EQ(shownPage().toStdString(), t.page);
         EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
     }
-    // The first click of the mode opens the page; nothing of the window ran meanwhile.
+    // The help window as the last click left it, for a person to look at.
     if (kfm::ui::HelpWindow* help = kfm::ui::HelpWindow::Instance())
         help->grab().save(
             QString::fromStdString(kfm::test::ArtifactsFolder() + "/whats-this-help.png"));
