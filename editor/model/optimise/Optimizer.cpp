@@ -290,10 +290,11 @@ void composeFrame(KpxHandle screen, KpxHandle chain, int n, int width, int heigh
 }
 
 // Whether some frame of the list may show colour c; every colour of a table counts, and every
-// pixel of a picture without one.
+// pixel of a picture without one. Only the colours below the number of colours added (plus one)
+// are kept: the first free colour lies among them.
 class ColoursFramesShow {
 public:
-    explicit ColoursFramesShow(const FrameList& list) : taken_(std::size_t{1} << 24) {
+    explicit ColoursFramesShow(const FrameList& list) : taken_(coloursAdded(list) + 1) {
         for (const CObjFrame& f : list)
             if (const auto image = static_cast<KpxHandle>(f.GetImage()))
                 add(image);
@@ -308,12 +309,35 @@ public:
     }
 
 private:
+    static constexpr std::size_t kColours = std::size_t{1} << 24;
+
+    // How many colours the frames add, table entries and pixels, at most every colour.
+    static std::size_t coloursAdded(const FrameList& list) {
+        std::size_t count = 0;
+        for (const CObjFrame& f : list) {
+            const auto image = static_cast<KpxHandle>(f.GetImage());
+            if (!image)
+                continue;
+            const int depth = KPXbpp(image);
+            count += depth <= 8 ? std::size_t{1} << depth
+                                : static_cast<std::size_t>(KPXWidth(image)) * KPXHeight(image);
+            if (count >= kColours)
+                return kColours - 1;
+        }
+        return count;
+    }
+
+    void take(COLORREF c) {
+        if (c < taken_.size())
+            taken_[c] = true;
+    }
+
     void add(KpxHandle image) {
         const int depth = KPXbpp(image);
         if (depth <= 8) {
             const ColourTable table = tableOf(image);
             for (int i = 0; i < (1 << depth); ++i)
-                taken_[table[static_cast<std::size_t>(i)]] = true;
+                take(table[static_cast<std::size_t>(i)]);
             return;
         }
         const std::uint8_t* bits = KPXGetBits(image);
@@ -327,7 +351,7 @@ private:
             const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
             for (int x = 0; x < width; ++x) {
                 const std::uint8_t* p = row + static_cast<std::size_t>(x) * step;
-                taken_[RGB(p[2], p[1], p[0])] = true;
+                take(RGB(p[2], p[1], p[0]));
             }
         }
     }
@@ -525,13 +549,10 @@ ScopedImage inFirstTable(KpxHandle screen, FirstTable& first, MappedRows& kept, 
     const std::uint8_t* source = KPXGetBits(screen);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image.get()));
     std::uint8_t* bits = KPXGetBits(image.get());
-    for (int y = 0; y < height; ++y) {
+    // Rows that did not change stay as the new image has them (zeros): the caller marks them.
+    for (int y = std::max(rows.from, 0); y <= std::min(rows.to, height - 1); ++y) {
         const std::uint8_t* in = source + static_cast<std::size_t>(y) * sourceScan;
         std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
-        if (!rows.holds(y)) {
-            std::memset(row, 0, static_cast<std::size_t>(width));
-            continue;
-        }
         if (const std::uint8_t* known = whole ? kept.find(y, in, exact) : nullptr) {
             std::memcpy(row, known, static_cast<std::size_t>(width));
             continue;
@@ -551,13 +572,17 @@ std::size_t pixelBytes(KpxHandle image) {
     return static_cast<std::size_t>(KPXGetScanBytes(image)) * KPXHeight(image);
 }
 
-// The pixel bytes of an 8-bit image, rows as stored, into out.
-void copyStoredPixels(KpxHandle image, std::vector<std::uint8_t>& out) {
+// The stored rows `rows` of an 8-bit image into out, which holds all its rows: the others carry
+// one index throughout and are not read from it.
+void keepChangedRows(KpxHandle image, const RowRange& rows, std::vector<std::uint8_t>& out) {
     const std::uint8_t* bits = KPXGetBits(image);
-    if (bits)
-        out.assign(bits, bits + pixelBytes(image));
-    else
-        out.clear();
+    out.resize(bits ? pixelBytes(image) : 0);
+    if (!bits || rows.to < rows.from)
+        return;
+    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
+    const std::size_t from = static_cast<std::size_t>(rows.from) * scan;
+    const std::size_t to = static_cast<std::size_t>(rows.to + 1) * scan;
+    std::copy(bits + from, bits + to, out.begin() + static_cast<std::ptrdiff_t>(from));
 }
 
 // What markUnchanged did: whether the frame could be made so, and the index its unchanged
@@ -627,7 +652,7 @@ Marking markUnchanged(KpxHandle image, KpxHandle after, KpxHandle before, const 
     bool someUnchanged = false;
     if (!changedIndices(image, after, before, canvas, rows, used, someUnchanged))
         return {};
-    copyStoredPixels(image, literal);
+    keepChangedRows(image, rows, literal);
     if (!someUnchanged)
         return {true, -1};
     const auto free = std::find(used.begin(), used.end(), false);
@@ -963,13 +988,14 @@ DifferenceFrame changedArea(const Colours& after, const Colours& before, int wid
 // index to spare, else in a table of its own; when the changed pixels fill a whole table, the
 // frame is the rectangle of the changed pixels, opaque where the canvas does not show. No
 // picture when a changed pixel shows the canvas: no frame drawn over the screen clears a pixel.
+// known: the rows where the two screens differ, when the caller has them.
 DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before,
-                            DifferenceScratch& scratch) {
+                            DifferenceScratch& scratch, std::optional<RowRange> known = {}) {
     const int width = KPXWidth(after);
     const int height = KPXHeight(after);
     DifferenceFrame out;
     bool exact = true;
-    const RowRange rows = changedRows(after, before);
+    const RowRange rows = known ? *known : changedRows(after, before);
     ScopedImage inFirst =
         inFirstTable(after, first, scratch.mappedRows, scratch.canvas.colour, rows, exact);
     if (exact && inFirst.get()) {
@@ -1008,21 +1034,24 @@ DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before
 
 // A frame that leaves the screen as it is shows nothing outside the rectangle of its pixels other
 // than the unchanged ones: it is cut to that rectangle now, as the crop to the visible pixels
-// would cut it, so that the steps before that read only it. A frame of no such pixel stays.
+// would cut it, so that the steps before that read only it and a long animation does not hold a
+// whole screen a frame. A frame of no such pixel becomes its first pixel, which carries the
+// unchanged index as every other did.
 void cropToChanges(DifferenceFrame& frame) {
     const KpxHandle image = frame.image.get();
     if (!image || frame.unique < 0 || frame.disposal != kGifDisposalNone)
         return;
     const int width = KPXWidth(image);
     const int height = KPXHeight(image);
-    const IndexSpan span =
+    IndexSpan span =
         frame.changes
             ? *frame.changes
             : otherIndexSpan(KPXGetBits(image), static_cast<std::size_t>(KPXGetScanBytes(image)),
                              width, height, frame.unique);
-    if (span.right < 0 ||
-        (span.left == 0 && span.right == width - 1 && span.top == 0 && span.bottom == height - 1))
+    if (span.left == 0 && span.right == width - 1 && span.top == 0 && span.bottom == height - 1)
         return;
+    if (span.right < 0)
+        span = IndexSpan{0, 0, height - 1, height - 1};
     // The span's rows are stored from the bottom; the crop counts them from the top.
     const int top = height - 1 - span.bottom;
     const int bottom = height - 1 - span.top;
@@ -1115,18 +1144,26 @@ bool showsColour(KpxHandle screen, COLORREF c) {
     return false;
 }
 
-// Copies the pixels of one screen onto another of its size.
-void copyScreen(KpxHandle to, KpxHandle from) {
-    std::memcpy(KPXGetBits(to), KPXGetBits(from), pixelBytes(from));
+// Copies the pixels of one screen onto another of its size; only the stored rows `rows` when
+// given, where the others are the same on both.
+void copyScreen(KpxHandle to, KpxHandle from, std::optional<RowRange> rows = {}) {
+    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(from));
+    const RowRange r = rows ? *rows : RowRange{0, KPXHeight(from) - 1};
+    if (r.to < r.from)
+        return;
+    const std::size_t at = static_cast<std::size_t>(r.from) * scan;
+    std::memcpy(KPXGetBits(to) + at, KPXGetBits(from) + at,
+                static_cast<std::size_t>(r.to - r.from + 1) * scan);
 }
 
 // What the screen shows when the next frame comes (base), from what it shows with the frame on
-// it and the frame's disposal and rectangle (right and bottom excluded).
-void disposeOnto(KpxHandle base, KpxHandle screen, int disposal, const RECT& area,
-                 COLORREF canvas) {
+// it and the frame's disposal and rectangle (right and bottom excluded). differing: the rows
+// where base and screen differ, when known.
+void disposeOnto(KpxHandle base, KpxHandle screen, int disposal, const RECT& area, COLORREF canvas,
+                 std::optional<RowRange> differing = {}) {
     if (disposal == kGifDisposalRestorePrevious)
         return;
-    copyScreen(base, screen);
+    copyScreen(base, screen, differing);
     if (disposal == kGifDisposalBackground && !isEmpty(area))
         KPXFillImageByRGBColor2(base, canvas, area.left, area.top, area.right - 1, area.bottom - 1);
 }
@@ -1161,14 +1198,15 @@ public:
     bool agree() const { return agree_; }
 
     // Carries out the disposals of the frame just composed on screen: that of the optimised
-    // frame and that of the frame as it is, each with its rectangle.
+    // frame and that of the frame as it is, each with its rectangle. differing: the rows where
+    // the screen and the optimised screen beneath differ, when known.
     void dispose(KpxHandle screen, int disposal, const RECT& area, int inputDisposal,
-                 const RECT& inputArea) {
+                 const RECT& inputArea, std::optional<RowRange> differing = {}) {
         const bool bothLeaveTheScreen =
             leavesTheScreen(disposal, area) && leavesTheScreen(inputDisposal, inputArea);
         if (agree_ &&
             (bothLeaveTheScreen || (disposal == inputDisposal && sameArea(area, inputArea)))) {
-            disposeOnto(optimised_.get(), screen, disposal, area, canvas_);
+            disposeOnto(optimised_.get(), screen, disposal, area, canvas_, differing);
             return;
         }
         if (agree_)
@@ -1924,19 +1962,23 @@ int RemoveRedundantPixels() {
             firstTable.emplace(firstAsItIs ? entriesOf(head)
                                            : sharedTable(list).value_or(entriesOf(head)));
         }
-        // The difference frame drawn over the screen `before`.
-        const auto differenceOver = [&](KpxHandle before) {
+        // The difference frame drawn over the screen `before` (known: the rows where the two
+        // differ, when known).
+        const auto differenceOver = [&](KpxHandle before, std::optional<RowRange> known = {}) {
             DifferenceFrame d;
             if (f.disposal == kGifDisposalBackground || f.disposal == kGifDisposalRestorePrevious)
                 d = disposedFrame(*firstTable, screen.get(), before, area, f.disposal, scratch);
             if (!d.image.get()) {
-                d = screenFrame(*firstTable, screen.get(), before, scratch);
+                d = screenFrame(*firstTable, screen.get(), before, scratch, known);
                 if (n > 0)
                     cropToChanges(d);
             }
             return d;
         };
-        DifferenceFrame frame = differenceOver(beneath.optimised());
+        // The screen is not changed again until the disposal below: the rows where it differs
+        // from the one beneath are found once, and only those are copied there.
+        const RowRange differing = changedRows(screen.get(), beneath.optimised());
+        DifferenceFrame frame = differenceOver(beneath.optimised(), differing);
         // A frame drawn over what it was drawn over before shows the same as before: it stays as
         // it is where no difference frame can show it or that codes no longer.
         bool asItIs = beneath.agree() &&
@@ -1971,9 +2013,10 @@ int RemoveRedundantPixels() {
         if ((asItIs ? f.disposal : frame.disposal) == kGifDisposalBackground)
             clearing = ClearingFrame{&f, placeOnly(frame), asItIs, copyOf(screen.get())};
         if (asItIs) {
-            beneath.dispose(screen.get(), f.disposal, area, f.disposal, area);
+            beneath.dispose(screen.get(), f.disposal, area, f.disposal, area, differing);
         } else {
-            beneath.dispose(screen.get(), frame.disposal, placeOf(frame), f.disposal, area);
+            beneath.dispose(screen.get(), frame.disposal, placeOf(frame), f.disposal, area,
+                            differing);
             if (frame.unique > -1)
                 SetImageTransparent(frame.image.get(), frame.unique);
             putFrameInfo(frame.image.get(), f, frame);

@@ -909,6 +909,28 @@ TEST_F(OptimizerOptionsTest, RedundantPixelsKeepEmptyFramesOfShortDelays) {
     }
 }
 
+// A frame that changes nothing becomes one pixel of the unchanged index at once: a long
+// animation of a still screen does not hold a whole screen a frame until the crop.
+TEST_F(OptimizerOptionsTest, DifferenceMethodMakesUnchangedFramesOnePixel) {
+    build({"",
+           20,
+           14,
+           {{0, 0, 20, 14, 1, -1, 0, blockAt(2, 2)},
+            {0, 0, 20, 14, 1, -1, 0, blockAt(2, 2)},
+            {0, 0, 20, 14, 1, -1, 0, blockAt(2, 2)},
+            {0, 0, 20, 14, 1, -1, 0, blockAt(6, 4)}}});
+    const Timeline before = composeWithLibrary();
+    ASSERT_EQ(RemoveRedundantPixels(), 1);
+    EXPECT_EQ(difference(before, composeWithLibrary()), "");
+    for (const int i : {1, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::vector<int>({frameAt(i).width, frameAt(i).height}),
+                  std::vector<int>({1, 1}));
+        EXPECT_NE(frameAt(i).transparency & kKpxTransparencyIndexFlag, 0u);
+    }
+    EXPECT_GT(frameAt(3).width, 1) << "a frame that changes keeps the rectangle of its changes";
+}
+
 TEST_F(OptimizerOptionsTest, PaletteModes) {
     const auto tableOf = [&](int frame) {
         const RGBQUAD* c = KPXGetBitmapInfoHeader(frameAt(frame).GetImage())->bmiColors;
