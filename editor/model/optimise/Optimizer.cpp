@@ -440,8 +440,36 @@ struct RowRange {
     bool holds(int y) const { return y >= from && y <= to; }
 };
 
-// The stored rows from the first to the last where two screens of one size differ.
-RowRange changedRows(KpxHandle after, KpxHandle before) {
+bool isEmpty(const RowRange& rows) {
+    return rows.to < rows.from;
+}
+
+// The rows of both ranges and those between them.
+RowRange joined(const RowRange& a, const RowRange& b) {
+    if (isEmpty(a))
+        return b;
+    if (isEmpty(b))
+        return a;
+    return RowRange{std::min(a.from, b.from), std::max(a.to, b.to)};
+}
+
+RowRange allRows(KpxHandle image) {
+    return RowRange{0, KPXHeight(image) - 1};
+}
+
+// The stored rows of a screen of this height that rectangle r (rows from the top, bottom
+// excluded) covers.
+RowRange storedRowsOf(const RECT& r, int height) {
+    const int top = std::max<int>(r.top, 0);
+    const int bottom = std::min<int>(r.bottom, height);
+    if (bottom <= top || r.right <= r.left)
+        return {};
+    return RowRange{height - bottom, height - 1 - top};
+}
+
+// The stored rows from the first to the last where two screens of one size differ; only the
+// rows `within` are compared when given, where the others are known to be the same.
+RowRange changedRows(KpxHandle after, KpxHandle before, std::optional<RowRange> within = {}) {
     const int height = KPXHeight(after);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(after));
     const std::size_t bytes = static_cast<std::size_t>(KPXWidth(after)) * 3;
@@ -451,11 +479,14 @@ RowRange changedRows(KpxHandle after, KpxHandle before) {
         const std::size_t at = static_cast<std::size_t>(y) * scan;
         return std::memcmp(a + at, b + at, bytes) != 0;
     };
-    RowRange rows{0, height - 1};
-    while (rows.from < height && !differs(rows.from))
+    const RowRange searched = within ? *within : RowRange{0, height - 1};
+    RowRange rows{std::max(searched.from, 0), std::min(searched.to, height - 1)};
+    while (rows.from <= rows.to && !differs(rows.from))
         ++rows.from;
     while (rows.to >= rows.from && !differs(rows.to))
         --rows.to;
+    if (isEmpty(rows))
+        return RowRange{height, height - 1};
     return rows;
 }
 
@@ -1032,6 +1063,23 @@ DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before
     return changedArea(shown, previous, width, height, scratch.canvas.colour);
 }
 
+// The frame of the difference method for a screen that did not change, as screenFrame and the
+// crop below make it: one pixel of index 0, the lowest that no changed pixel carries, in the
+// first frame's table.
+DifferenceFrame unchangedFrame(const FirstTable& first) {
+    DifferenceFrame out;
+    out.image = ScopedImage(KPXCreateImage(1, 1, 8));
+    if (!out.image.get())
+        return out;
+    first.paint(out.image.get());
+    KPXGetBits(out.image.get())[0] = 0;
+    KPXFillDIBColorTable(out.image.get());
+    out.unique = 0;
+    giveUniqueEntryOwnColour(out.image.get(), out.unique);
+    out.changes = IndexSpan{};
+    return out;
+}
+
 // A frame that leaves the screen as it is shows nothing outside the rectangle of its pixels other
 // than the unchanged ones: it is cut to that rectangle now, as the crop to the visible pixels
 // would cut it, so that the steps before that read only it and a long animation does not hold a
@@ -1199,21 +1247,27 @@ public:
 
     // Carries out the disposals of the frame just composed on screen: that of the optimised
     // frame and that of the frame as it is, each with its rectangle. differing: the rows where
-    // the screen and the optimised screen beneath differ, when known.
-    void dispose(KpxHandle screen, int disposal, const RECT& area, int inputDisposal,
-                 const RECT& inputArea, std::optional<RowRange> differing = {}) {
+    // the screen and the optimised screen beneath differ, when known. Returns the rows where the
+    // two may differ afterwards.
+    RowRange dispose(KpxHandle screen, int disposal, const RECT& area, int inputDisposal,
+                     const RECT& inputArea, std::optional<RowRange> differing = {}) {
         const bool bothLeaveTheScreen =
             leavesTheScreen(disposal, area) && leavesTheScreen(inputDisposal, inputArea);
         if (agree_ &&
             (bothLeaveTheScreen || (disposal == inputDisposal && sameArea(area, inputArea)))) {
             disposeOnto(optimised_.get(), screen, disposal, area, canvas_, differing);
-            return;
+            if (disposal == kGifDisposalRestorePrevious)
+                return differing ? *differing : allRows(screen);
+            if (disposal == kGifDisposalBackground)
+                return storedRowsOf(area, KPXHeight(screen));
+            return {};
         }
         if (agree_)
             copyScreen(input_.get(), optimised_.get());
         disposeOnto(optimised_.get(), screen, disposal, area, canvas_);
         disposeOnto(input_.get(), screen, inputDisposal, inputArea, canvas_);
         agree_ = bothLeaveTheScreen || sameScreen(optimised_.get(), input_.get());
+        return allRows(screen);
     }
 
 private:
@@ -1943,6 +1997,7 @@ int RemoveRedundantPixels() {
     bool firstAsItIs = false;
     ColourTable firstTableSaved{};         // the first frame's table as it is saved
     std::optional<ClearingFrame> clearing; // the frame before, when it goes back to the background
+    RowRange mayDiffer; // the rows where the screen and the one beneath may differ
 
     // Frames without a picture have no place in the chain: the chain index counts the others.
     int n = 0;
@@ -1951,10 +2006,13 @@ int RemoveRedundantPixels() {
         if (!f.GetImage())
             continue;
         const RECT area = frameArea(f, width, height);
-        if (chained)
+        if (chained) {
             composeFrame(screen.get(), head, n, width, height, canvas);
-        else
+            mayDiffer = allRows(screen.get());
+        } else {
             composer.compose(screen.get(), f);
+            mayDiffer = joined(mayDiffer, storedRowsOf(composer.lastTouched(), height));
+        }
         if (!firstTable) {
             // Where the bare canvas shows beside the first frame, viewers that do not show it
             // transparent fill it from the first frame's table: that frame stays as it is.
@@ -1968,6 +2026,8 @@ int RemoveRedundantPixels() {
             DifferenceFrame d;
             if (f.disposal == kGifDisposalBackground || f.disposal == kGifDisposalRestorePrevious)
                 d = disposedFrame(*firstTable, screen.get(), before, area, f.disposal, scratch);
+            if (!d.image.get() && n > 0 && known && known->to < known->from)
+                d = unchangedFrame(*firstTable);
             if (!d.image.get()) {
                 d = screenFrame(*firstTable, screen.get(), before, scratch, known);
                 if (n > 0)
@@ -1977,7 +2037,7 @@ int RemoveRedundantPixels() {
         };
         // The screen is not changed again until the disposal below: the rows where it differs
         // from the one beneath are found once, and only those are copied there.
-        const RowRange differing = changedRows(screen.get(), beneath.optimised());
+        const RowRange differing = changedRows(screen.get(), beneath.optimised(), mayDiffer);
         DifferenceFrame frame = differenceOver(beneath.optimised(), differing);
         // A frame drawn over what it was drawn over before shows the same as before: it stays as
         // it is where no difference frame can show it or that codes no longer.
@@ -2013,10 +2073,11 @@ int RemoveRedundantPixels() {
         if ((asItIs ? f.disposal : frame.disposal) == kGifDisposalBackground)
             clearing = ClearingFrame{&f, placeOnly(frame), asItIs, copyOf(screen.get())};
         if (asItIs) {
-            beneath.dispose(screen.get(), f.disposal, area, f.disposal, area, differing);
+            mayDiffer =
+                beneath.dispose(screen.get(), f.disposal, area, f.disposal, area, differing);
         } else {
-            beneath.dispose(screen.get(), frame.disposal, placeOf(frame), f.disposal, area,
-                            differing);
+            mayDiffer = beneath.dispose(screen.get(), frame.disposal, placeOf(frame), f.disposal,
+                                        area, differing);
             if (frame.unique > -1)
                 SetImageTransparent(frame.image.get(), frame.unique);
             putFrameInfo(frame.image.get(), f, frame);

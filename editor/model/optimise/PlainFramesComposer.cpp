@@ -55,6 +55,7 @@ void PlainFramesComposer::compose(KpxHandle screen, const CObjFrame& f) {
     const auto image = static_cast<KpxHandle>(f.GetImage());
     const Screen s{KPXGetBits(screen), static_cast<std::size_t>(KPXGetScanBytes(screen)),
                    KPXWidth(screen), KPXHeight(screen)};
+    touched_ = RECT{};
     disposePrevious(s);
     const int width = KPXWidth(image);
     const int height = KPXHeight(image);
@@ -70,6 +71,7 @@ void PlainFramesComposer::compose(KpxHandle screen, const CObjFrame& f) {
         else
             disposal_ = kGifDisposalBackground;
     }
+    widenTouched(clipped);
     const std::array<RGBQUAD, 256> table = colourTableOf(image);
     const std::array<bool, 256> skipped = listedIndices(image);
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
@@ -88,12 +90,25 @@ void PlainFramesComposer::compose(KpxHandle screen, const CObjFrame& f) {
     }
 }
 
+void PlainFramesComposer::widenTouched(const RECT& r) {
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    if (touched_.right <= touched_.left || touched_.bottom <= touched_.top) {
+        touched_ = r;
+        return;
+    }
+    touched_ = RECT{std::min(touched_.left, r.left), std::min(touched_.top, r.top),
+                    std::max(touched_.right, r.right), std::max(touched_.bottom, r.bottom)};
+}
+
 void PlainFramesComposer::disposePrevious(const Screen& s) {
     if (disposal_ == kGifDisposalRestorePrevious) {
         restore(s);
+        widenTouched(saved_);
     } else if (disposal_ == kGifDisposalBackground) {
         const int right = std::min<int>(area_.right, s.width);
         const int bottom = std::min<int>(area_.bottom, s.height);
+        widenTouched(RECT{area_.left, area_.top, right, bottom});
         for (int y = area_.top; y < bottom; ++y)
             for (int x = area_.left; x < right; ++x) {
                 std::uint8_t* p = s.row(y) + 3 * static_cast<std::size_t>(x);

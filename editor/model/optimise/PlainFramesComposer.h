@@ -23,15 +23,21 @@ public:
     // composed before.
     void compose(KpxHandle screen, const CObjFrame& f);
 
+    // The rectangle of the screen (rows from the top, right and bottom excluded) outside which
+    // the last compose left every pixel as it was; empty when it changed none.
+    RECT lastTouched() const { return touched_; }
+
 private:
     struct Screen;
     void disposePrevious(const Screen& s);
     void save(const Screen& s, const RECT& r);
     void restore(const Screen& s) const;
+    void widenTouched(const RECT& r);
 
     COLORREF canvas_;
     int disposal_ = 0;
     RECT area_{};  // of the frame composed last, for its disposal
     RECT saved_{}; // the area kept for a frame that goes back to the picture before
+    RECT touched_{};
     std::vector<std::uint8_t> savedPixels_;
 };

@@ -10,6 +10,7 @@
 #include "ImageUtilities.h"
 #include "Optimizer.h"
 #include "PaletteRender.h"
+#include "PlainFramesComposer.h"
 #include "UndoHistory.h"
 
 #include <gif_lib.h>
@@ -479,6 +480,55 @@ TEST_F(OptimizerTest, ComposedPicturesStayTheSame) {
             EXPECT_EQ(giflibAfter.loopCount, giflibBefore.loopCount);
             EXPECT_EQ(animation().loopCount, 3);
         }
+}
+
+// The composer tells which part of the screen each frame may have changed (the frame's own
+// rectangle and the one the frame before gave back): the optimiser compares only those rows of
+// the screens. No pixel outside it changes, and it is no larger than those rectangles.
+TEST_F(OptimizerTest, ComposerTellsWhereAFrameChangedTheScreen) {
+    for (const AnimationCase& c : animationTable()) {
+        SCOPED_TRACE(c.name);
+        animation().ResetFrames();
+        build(c);
+        if (!std::all_of(animation().frames.begin(), animation().frames.end(),
+                         PlainFramesComposer::canDraw))
+            continue;
+        ScopedImage screen(KPXCreateImage(c.width, c.height, 24));
+        KPXFillImageByRGBColor2(screen.get(), RGB(1, 2, 3), 0, 0, c.width - 1, c.height - 1);
+        const std::size_t bytes =
+            static_cast<std::size_t>(KPXGetScanBytes(screen.get())) * c.height;
+        PlainFramesComposer composer(RGB(1, 2, 3));
+        RECT before{}; // the rectangle of the frame before, when it gives it back
+        for (const FrameSpec& spec : c.frames) {
+            const CObjFrame& f = frameAt(static_cast<int>(&spec - c.frames.data()));
+            const std::vector<std::uint8_t> was(KPXGetBits(screen.get()),
+                                                KPXGetBits(screen.get()) + bytes);
+            composer.compose(screen.get(), f);
+            const RECT t = composer.lastTouched();
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) {
+                    if (x >= t.left && x < t.right && y >= t.top && y < t.bottom)
+                        continue;
+                    const std::size_t at =
+                        static_cast<std::size_t>(c.height - 1 - y) * KPXGetScanBytes(screen.get()) +
+                        3 * static_cast<std::size_t>(x);
+                    ASSERT_EQ(std::memcmp(&was[at], KPXGetBits(screen.get()) + at, 3), 0)
+                        << "pixel " << x << ", " << y << " changed outside the rectangle";
+                }
+            const RECT own{std::max(spec.left, 0), std::max(spec.top, 0),
+                           std::min(spec.left + spec.width, c.width),
+                           std::min(spec.top + spec.height, c.height)};
+            const RECT bound{
+                std::min(own.left, before.right > before.left ? before.left : own.left),
+                std::min(own.top, before.bottom > before.top ? before.top : own.top),
+                std::max(own.right, before.right), std::max(own.bottom, before.bottom)};
+            EXPECT_GE(t.left, bound.left);
+            EXPECT_GE(t.top, bound.top);
+            EXPECT_LE(t.right, bound.right);
+            EXPECT_LE(t.bottom, bound.bottom);
+            before = spec.disposal >= 2 ? own : RECT{};
+        }
+    }
 }
 
 TEST_F(OptimizerTest, CancelAtEveryPollLeavesTheAnimationAsItWas) {
