@@ -725,20 +725,14 @@ void giveUniqueEntryOwnColour(KpxHandle image, int unique) {
         shared = i != unique && table[static_cast<std::size_t>(i)] == own;
     if (!shared)
         return;
-    // The first colour from black up that no other entry has.
-    std::array<COLORREF, 255> others{};
-    std::size_t count = 0;
+    // The first colour from black up that no other entry has: one of the first 256, as the
+    // other entries are 255.
+    std::array<bool, 256> taken{};
     for (std::size_t i = 0; i < 256; ++i)
-        if (static_cast<int>(i) != unique)
-            others[count++] = table[i];
-    std::sort(others.begin(), others.end());
-    COLORREF free = 0;
-    for (const COLORREF c : others) {
-        if (c > free)
-            break;
-        if (c == free)
-            ++free;
-    }
+        if (static_cast<int>(i) != unique && table[i] < taken.size())
+            taken[table[i]] = true;
+    const auto free =
+        static_cast<COLORREF>(std::find(taken.begin(), taken.end(), false) - taken.begin());
     KPXSetColorToPalette(image, unique, free);
     KPXFillDIBColorTable(image);
 }
