@@ -7,9 +7,11 @@
 //
 // Both sides run as whole programs, the same work each: ours is OptimizeProbe (beside this
 // program, or the one KFM_OPTIMIZE_PROBE names), which opens the file, optimises it at one of the
-// page's settings and saves it; gifsicle -O3 reads, optimises and writes. Each is timed as a whole,
-// and also less its start (the fastest of its runs on a GIF of one pixel), since a program that
-// links the editor's model starts slower than gifsicle. Settings: the options that keep every
+// page's settings and saves it; gifsicle -O3 reads, optimises and writes. Each run is timed by the
+// processor time it used, on the one core this program keeps to, in five rounds that run every
+// setting of ours and gifsicle in turn (medians printed); each also less its start (the median
+// of its runs on a GIF of one pixel), since a program that links the editor's model starts
+// slower than gifsicle. Settings: the options that keep every
 // colour (palettes kept, redundant pixels, special information removed, the difference method), the
 // page's defaults (the adaptive palette of 256 colours, every frame converted) and its strongest
 // (the same with the difference method). Printed per file and setting: our bytes, ours / gifsicle's
@@ -250,6 +252,8 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
+constexpr int kRounds = 5;
+
 // Each program's start: the median of its runs on a GIF of one pixel.
 double g_probeStart = 0;
 double g_gifsicleStart = 0;
@@ -274,31 +278,51 @@ void measureStarts() {
     }
     std::vector<double> probe;
     std::vector<double> gifsicle;
-    for (int i = 0; i < 5; ++i) {
-        probe.push_back(kfm::bench::secondsOf(probeCommand(pixel, out, "strongest")));
-        gifsicle.push_back(kfm::bench::secondsOf(gifsicleCommand(pixel, out)));
+    for (int i = 0; i < kRounds; ++i) {
+        probe.push_back(kfm::bench::processorSecondsOf(probeCommand(pixel, out, "strongest")));
+        gifsicle.push_back(kfm::bench::processorSecondsOf(gifsicleCommand(pixel, out)));
     }
     g_probeStart = std::max(median(probe), 0.0);
     g_gifsicleStart = std::max(median(gifsicle), 0.0);
 }
 
-void timeCommand(benchmark::State& state, const std::string& command) {
+// The processor seconds of each run of a file, by side: "gifsicle" or a setting's name.
+std::map<std::string, std::map<std::string, std::vector<double>>> g_runs;
+
+// One round of a file: every setting of ours, then gifsicle.
+void BM_Rounds(benchmark::State& state, const std::string& file) {
+    auto& runs = g_runs[file];
     for (auto _ : state) {
-        const double seconds = kfm::bench::secondsOf(command);
-        if (seconds < 0) {
-            state.SkipWithError("the program failed");
+        double round = 0;
+        const auto timed = [&](const std::string& side, const std::string& command) {
+            const double seconds = kfm::bench::processorSecondsOf(command);
+            if (seconds < 0)
+                return false;
+            runs[side].push_back(seconds);
+            round += seconds;
+            return true;
+        };
+        for (const Setting& setting : kSettings)
+            if (!timed(setting.name,
+                       probeCommand(file, outputOf(file, setting.name), setting.name))) {
+                state.SkipWithError("the probe failed");
+                return;
+            }
+        if (!timed("gifsicle", gifsicleCommand(file, outputOf(file, "gs")))) {
+            state.SkipWithError("gifsicle failed");
             return;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(round);
     }
 }
 
-void BM_Ours(benchmark::State& state, const std::string& file, const Setting& setting) {
-    timeCommand(state, probeCommand(file, outputOf(file, setting.name), setting.name));
-}
-
-void BM_Gifsicle(benchmark::State& state, const std::string& file) {
-    timeCommand(state, gifsicleCommand(file, outputOf(file, "gs")));
+// The median milliseconds of a file's runs on one side; 0 when none ran.
+double medianMilliseconds(const std::string& file, const std::string& side) {
+    const auto f = g_runs.find(file);
+    if (f == g_runs.end())
+        return 0;
+    const auto s = f->second.find(side);
+    return s == f->second.end() ? 0 : median(s->second) * 1e3;
 }
 
 // Sizes and what the outputs show, once the timed runs have written them.
@@ -492,9 +516,9 @@ std::vector<std::string> animatedTestFiles() {
     return out;
 }
 
-void printResults(const std::vector<std::string>& files,
-                  const kfm::bench::RatioReporter& reporter) {
-    std::printf("\nstarts (median run on a GIF of one pixel): ours %.1f ms, gifsicle %.1f ms\n",
+void printResults(const std::vector<std::string>& files) {
+    std::printf("\nprocessor time on one core, medians of %d rounds\n", kRounds);
+    std::printf("starts (runs on a GIF of one pixel): ours %.1f ms, gifsicle %.1f ms\n",
                 g_probeStart * 1e3, g_gifsicleStart * 1e3);
     std::printf("per setting: our bytes, ours / gifsicle's bytes, shows the same, time ours / "
                 "gifsicle as whole programs and less their starts\n");
@@ -507,13 +531,13 @@ void printResults(const std::vector<std::string>& files,
     for (const std::string& file : files) {
         const Result& r = g_results[file];
         const std::string name = fs::path(file).filename().string();
-        const double peer = reporter.time("gifsicle/" + name);
+        const double peer = medianMilliseconds(file, "gifsicle");
         if (peer <= 0)
             continue; // not run
         std::printf("%-38s %9ju %9ju", name.c_str(), r.input, r.gifsicle);
         for (const Setting& s : kSettings) {
             const Outcome& o = r.ours.at(s.name);
-            const double ours = reporter.time(std::string("ours-") + s.name + "/" + name);
+            const double ours = medianMilliseconds(file, s.name);
             if (ours <= 0) {
                 std::printf(" | %9s %6s %6s %6s %6s", "-", "-", "-", "-", "-");
                 continue;
@@ -541,6 +565,7 @@ void printResults(const std::vector<std::string>& files,
 } // namespace
 
 int main(int argc, char** argv) {
+    kfm::bench::pinToOneCore();
     CreateProgramAnimation();
     // The files live in memory (/dev/shm) where there is such a folder: the document's safe save
     // flushes its file to the disk before it renames it over the target, which gifsicle does
@@ -560,28 +585,16 @@ int main(int argc, char** argv) {
     files.push_back(generateMovingObject());
     for (const std::string& made : generateLargeAnimations())
         files.push_back(made);
-    for (const std::string& file : files) {
-        const std::string name = fs::path(file).filename().string();
-        for (const Setting& setting : kSettings)
-            benchmark::RegisterBenchmark(("ours-" + std::string(setting.name) + "/" + name).c_str(),
-                                         BM_Ours, file, setting)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1)
-                ->Repetitions(5)
-                ->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark(("gifsicle/" + name).c_str(), BM_Gifsicle, file)
+    for (const std::string& file : files)
+        benchmark::RegisterBenchmark(("rounds/" + fs::path(file).filename().string()).c_str(),
+                                     BM_Rounds, file)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
-    }
+            ->Iterations(kRounds);
     benchmark::Initialize(&argc, argv);
-    kfm::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     collectOutcomes(files);
-    printResults(files, reporter);
+    printResults(files);
 
     std::vector<std::string> paletteFiles = files;
     for (const std::string& made :

@@ -12,9 +12,22 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 namespace kfm::bench {
+
+// Keeps this process, and the programs it starts, on the core it runs on now: both sides of a
+// comparison then run on one core each time, as a user's single program does.
+inline void pinToOneCore() {
+    const int core = sched_getcpu();
+    if (core < 0)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
 
 // Seconds the command took, or -1 when it failed.
 inline double secondsOf(const std::string& command) {
