@@ -11,13 +11,13 @@
 // processor time it used, on the one core this program keeps to, in five rounds that run every
 // setting of ours and gifsicle in turn (medians printed); each also less its start (the median
 // of its runs on a GIF of one pixel), since a program that links the editor's model starts
-// slower than gifsicle. Settings: the options that keep every
-// colour (palettes kept, redundant pixels, special information removed, the difference method), the
-// page's defaults (the adaptive palette of 256 colours, every frame converted) and its strongest
-// (the same with the difference method). Printed per file and setting: our bytes, ours / gifsicle's
-// bytes, whether the composed pictures (the bare canvas told apart) stay the same, and the time
-// ratios. Where the frames hold more colours than a palette of 256, the page's palette reduction
-// loses some: its mean error of a channel is printed instead of "NO".
+// slower than gifsicle. Settings: the options that keep every colour (palettes kept, redundant
+// pixels, special information removed, the difference method), the page's defaults (the adaptive
+// palette of 256 colours, every frame converted) and its strongest (the same with the difference
+// method). Printed per file and setting: our bytes, ours / gifsicle's bytes, whether the composed
+// pictures (the bare canvas told apart) stay the same, and the time ratios. Where the frames hold
+// more colours than a palette of 256, the page's palette reduction loses some: its mean error of a
+// channel is printed instead of "NO".
 //
 // Then the common palette: the optimisation page's defaults against gifsicle -O3 --colors 256,
 // on the same files and on two animations made by ffmpeg: testsrc2 (about 220 colours in 33.8
