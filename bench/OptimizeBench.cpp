@@ -29,9 +29,8 @@
 #include "PeerRunRatios.h"
 
 #include "AnimationData.h"
-#include "FrameChainBuild.h"
+#include "ComposedFrames.h"
 #include "GIFAnimDoc.h"
-#include "ImageUtilities.h"
 #include "LibraryFrameFiles.h"
 #include "Optimizer.h"
 #include "ProgramState.h"
@@ -105,7 +104,7 @@ std::string gifsicleCommand(const std::string& in, const std::string& out) {
 
 // ---- What a file shows: each composed picture, the bare canvas told apart, and its delay
 
-constexpr std::uint32_t kCanvas = 0xFF000000;
+constexpr std::uint32_t kCanvas = kfm::test::kBareCanvas;
 
 struct Shown {
     std::vector<std::uint32_t> pixels; // 0x00RRGGBB, or kCanvas; rows from the top
@@ -116,50 +115,16 @@ using Timeline = std::vector<Shown>;
 // What each input file shows, kept by collectOutcomes for the common palette's table.
 std::map<std::string, Timeline> g_inputsShown;
 
-// The pictures the library composes after each frame on a background of one colour.
-Timeline composeOn(COLORREF background) {
-    Timeline out;
-    FrameList& list = g_pAnimationData->frames;
-    const int w = g_pAnimationData->AnimationWidth;
-    const int h = g_pAnimationData->AnimationHeight;
-    if (BuildFramesImage(list, 0, 0) != 1)
-        return out;
-    const auto head = static_cast<KpxHandle>(list.front().GetImage());
-    ScopedImage canvas(KPXCreateImage(w, h, 24));
-    KPXFillImageByRGBColor2(canvas.get(), background, 0, 0, w - 1, h - 1);
-    const int scan = KPXGetScanBytes(canvas.get());
-    int n = 0;
-    for (auto it = list.begin(); std::next(it) != list.end(); ++it) {
-        if (!it->GetImage())
-            continue;
-        KPXStretchBltFrame(canvas.get(), 0, 0, w, h, head, n++, 0, 0, 0, 0, 0, 0, 0, background, 0);
-        Shown shown;
-        shown.hundredths = std::max(it->delay, 1);
-        shown.pixels.reserve(static_cast<std::size_t>(w) * h);
-        for (int y = h - 1; y >= 0; --y) {
-            const std::uint8_t* row = KPXGetBits(canvas.get()) + static_cast<std::size_t>(y) * scan;
-            for (int x = 0; x < w; ++x)
-                shown.pixels.push_back(row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16));
-        }
-        out.push_back(std::move(shown));
-    }
-    SplitFramesImage(list, 0);
-    return out;
-}
-
-// What the file shows, as the library composes it: composed on two backgrounds, a pixel that
-// differs between them shows the canvas. Empty when the file cannot be read.
+// What the file shows, as the library composes it, the bare canvas told apart. Empty when the
+// file cannot be read.
 Timeline timelineOf(const std::string& path) {
     CGIFAnimDoc doc;
     doc.OnNewDocument();
     if (!doc.OnOpenDocument(path.c_str()))
         return {};
-    Timeline out = composeOn(RGB(255, 255, 255));
-    const Timeline onBlack = composeOn(0);
-    for (std::size_t i = 0; i < out.size() && i < onBlack.size(); ++i)
-        for (std::size_t k = 0; k < out[i].pixels.size(); ++k)
-            if (out[i].pixels[k] != onBlack[i].pixels[k])
-                out[i].pixels[k] = kCanvas;
+    Timeline out;
+    for (kfm::test::ComposedPicture& picture : kfm::test::composeFramesTellingCanvasApart())
+        out.push_back({std::move(picture.pixels), std::max(picture.delay, 1)});
     return out;
 }
 

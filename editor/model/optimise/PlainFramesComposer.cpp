@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "EdgeLocks.h"
 #include "GifPictures.h"
 
 namespace {
@@ -91,14 +92,11 @@ void PlainFramesComposer::compose(KpxHandle screen, const CObjFrame& f) {
 }
 
 void PlainFramesComposer::widenTouched(const RECT& r) {
-    if (r.right <= r.left || r.bottom <= r.top)
+    const auto empty = [](const RECT& a) { return a.right <= a.left || a.bottom <= a.top; };
+    if (empty(r))
         return;
-    if (touched_.right <= touched_.left || touched_.bottom <= touched_.top) {
-        touched_ = r;
-        return;
-    }
-    touched_ = RECT{std::min(touched_.left, r.left), std::min(touched_.top, r.top),
-                    std::max(touched_.right, r.right), std::max(touched_.bottom, r.bottom)};
+    const RECT both[] = {touched_, r};
+    touched_ = empty(touched_) ? r : kfm::model::unionOfRects(both);
 }
 
 void PlainFramesComposer::disposePrevious(const Screen& s) {

@@ -3,6 +3,7 @@
 // through the library's own composition and through giflib plus a small compositor here. Each
 // option on a small fixture, cancelling at every poll, and the two size measurements.
 
+#include "ComposedFrames.h"
 #include "DocumentTestSupport.h"
 
 #include "FrameChainBuild.h"
@@ -28,15 +29,12 @@
 namespace {
 
 constexpr COLORREF kBackground = 0xFFFFFF;
-// A pixel of the bare canvas, which no frame has drawn on or a frame cleared when it went back to
-// the background: viewers show it transparent (or, some, in a colour of the file's table).
-constexpr std::uint32_t kCanvas = 0xFF000000;
+// A pixel of the bare canvas: viewers show it transparent (or, some, in a colour of the file's
+// table).
+constexpr std::uint32_t kCanvas = kfm::test::kBareCanvas;
 
 // One composed picture (0x00RRGGBB, rows from the top) and how long it shows.
-struct Shown {
-    std::vector<std::uint32_t> pixels;
-    int delay = 0;
-};
+using Shown = kfm::test::ComposedPicture;
 using Timeline = std::vector<Shown>;
 
 // Consecutive equal pictures are one picture shown for their delays together: a frame that
@@ -373,45 +371,8 @@ protected:
         }
     }
 
-    // The pictures the library composes after each frame on a background of one colour.
-    Timeline composeOn(COLORREF background) {
-        Timeline out;
-        FrameList& list = animation().frames;
-        const int w = animation().AnimationWidth;
-        const int h = animation().AnimationHeight;
-        if (BuildFramesImage(list, 0, 0) != 1)
-            return out;
-        const auto head = static_cast<KpxHandle>(list.front().GetImage());
-        ScopedImage canvas(KPXCreateImage(w, h, 24));
-        KPXFillImageByRGBColor2(canvas.get(), background, 0, 0, w - 1, h - 1);
-        int n = 0;
-        for (auto it = list.begin(); std::next(it) != list.end(); ++it) {
-            if (!it->GetImage())
-                continue;
-            KPXStretchBltFrame(canvas.get(), 0, 0, w, h, head, n++, 0, 0, 0, 0, 0, 0, 0, background,
-                               0);
-            Shown s;
-            s.delay = it->delay;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    s.pixels.push_back(pixelColour(canvas.get(), x, y));
-            out.push_back(std::move(s));
-        }
-        SplitFramesImage(list, 0);
-        return out;
-    }
-
-    // The pictures the library composes after each frame, the bare canvas told apart: composed
-    // on two backgrounds, a pixel that differs between them shows the canvas.
-    Timeline composeWithLibrary() {
-        Timeline out = composeOn(kBackground);
-        const Timeline onBlack = composeOn(0);
-        for (std::size_t i = 0; i < out.size() && i < onBlack.size(); ++i)
-            for (std::size_t k = 0; k < out[i].pixels.size(); ++k)
-                if (out[i].pixels[k] != onBlack[i].pixels[k])
-                    out[i].pixels[k] = kCanvas;
-        return out;
-    }
+    // The pictures the library composes after each frame, the bare canvas told apart.
+    Timeline composeWithLibrary() { return kfm::test::composeFramesTellingCanvasApart(); }
 
     GifTimeline saveAndCompose(const std::string& name) {
         const std::string path = files.file(name);
