@@ -683,49 +683,43 @@ HBITMAP KPXDeleteImageDetach(KpxHandle image) {
 }
 
 HBITMAP KPXGetBitmap(KpxHandle image) {
-    kpx::ImageLock record(image, kKpxRead);
-    return record ? record->bitmap : nullptr;
+    const auto facts = kpx::imageFacts(image);
+    return facts ? facts->bitmap : nullptr;
 }
 
 short KPXWidth(KpxHandle image) {
-    kpx::ImageLock record(image, kKpxRead);
-    return record ? static_cast<short>(record->width()) : 0;
+    const auto facts = kpx::imageFacts(image);
+    return facts ? static_cast<short>(facts->width) : 0;
 }
 
 short KPXHeight(KpxHandle image) {
-    kpx::ImageLock record(image, kKpxRead);
-    return record ? static_cast<short>(record->height()) : 0;
+    const auto facts = kpx::imageFacts(image);
+    return facts ? static_cast<short>(facts->height) : 0;
 }
 
 short KPXbpp(KpxHandle image) {
-    kpx::ImageLock record(image, kKpxRead);
-    return record ? static_cast<short>(record->bitCount()) : 0;
+    const auto facts = kpx::imageFacts(image);
+    return facts ? static_cast<short>(facts->bitCount) : 0;
 }
 
 DWORD KPXSizeImage(KpxHandle image) {
-    kpx::ImageLock record(image, kKpxRead);
-    return record ? record->header().biSizeImage : 0;
+    const auto facts = kpx::imageFacts(image);
+    return facts ? facts->sizeImage : 0;
 }
 
 BITMAPINFO* KPXGetBitmapInfoHeader(KpxHandle image) {
-    kpx::ImageLock record(image, kKpxRead);
-    if (!record)
-        return nullptr;
-    KpxInvalidateChecksum(record.get());
-    return record->bitmapInfo();
+    const auto facts = kpx::imageFacts(image, true);
+    return facts ? facts->info : nullptr;
 }
 
 std::uint8_t* KPXGetBits(KpxHandle image) {
-    kpx::ImageLock record(image, kKpxRead);
-    if (!record)
-        return nullptr;
-    KpxInvalidateChecksum(record.get());
-    return record->bits;
+    const auto facts = kpx::imageFacts(image, true);
+    return facts ? facts->bits : nullptr;
 }
 
 int KPXGetScanBytes(KpxHandle image) {
-    kpx::ImageLock record(image, kKpxRead);
-    return record ? static_cast<int>(record->rowBytes()) : 0;
+    const auto facts = kpx::imageFacts(image);
+    return facts ? static_cast<int>(facts->rowBytes) : 0;
 }
 
 HGLOBAL KPXGetGlobalBlock(KpxHandle image) {

@@ -275,6 +275,42 @@ KpxImageRecord* KpxFindImage(std::int32_t id) {
     return findLocked(id);
 }
 
+namespace {
+
+kpx::ImageFacts factsOf(KpxImageRecord& record, bool forWriting) {
+    if (forWriting)
+        record.checksum.store(0, std::memory_order_relaxed);
+    kpx::ImageFacts facts;
+    facts.bitmap = record.bitmap;
+    facts.bits = record.bits;
+    facts.info = record.bitmapInfo();
+    if (!record.info)
+        return facts;
+    facts.width = record.width();
+    facts.height = record.height();
+    facts.bitCount = record.bitCount();
+    facts.rowBytes = record.rowBytes();
+    facts.sizeImage = record.header().biSizeImage;
+    return facts;
+}
+
+} // namespace
+
+std::optional<kpx::ImageFacts> kpx::imageFacts(std::int32_t id, bool forWriting) {
+    {
+        std::lock_guard lock(table().mutex);
+        KpxImageRecord* record = findLocked(id);
+        if (!record)
+            return std::nullopt;
+        if (record->permission == kKpxFree || record->permission == kKpxRead)
+            return factsOf(*record, forWriting);
+    }
+    const ImageLock record(id, kKpxRead);
+    if (!record)
+        return std::nullopt;
+    return factsOf(*record.get(), forWriting);
+}
+
 KpxImageRecord* KpxLockImage(std::int32_t id, std::int32_t mode) {
     ImageTable& t = table();
     for (int waited = 0;; ++waited) {

@@ -8,6 +8,8 @@
 #include "Bitra5Testing.h"
 #include "ImageRecord.h"
 
+#include <optional>
+
 // Lowest id found through the table; higher ids are found by walking the record list.
 constexpr int kKpxHandleTableSize = 16384;
 
@@ -39,6 +41,24 @@ std::uint32_t currentChecksum(KpxImageRecord* record);
 // caller (*heldForWriting is its record, for an ImageLock to adopt).
 KpxHandle newImageWithBitmap(HBITMAP bitmap, KpxInfoBlock info, std::int32_t infoSize,
                              std::uint8_t* bits, KpxImageRecord** heldForWriting = nullptr);
+
+// What the plain accessors read of an image: its size, depth, row bytes, pixel memory and
+// BITMAPINFO block.
+struct ImageFacts {
+    HBITMAP bitmap = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t bitCount = 0;
+    std::uint32_t rowBytes = 0;
+    std::uint32_t sizeImage = 0;
+    std::uint8_t* bits = nullptr;
+    BITMAPINFO* info = nullptr;
+};
+// The facts of an image read as a reader under its word reads them, in one hold of the table
+// lock when no writer holds the word (a reader's hold would change nothing another thread can
+// see); else it waits for the word as KpxLockImage does. forWriting clears the stored checksum:
+// the caller is given the pixels and may change them. None for an unknown handle.
+std::optional<ImageFacts> imageFacts(std::int32_t id, bool forWriting = false);
 
 // Holds a permission word for its lifetime: the usual lock, work, unlock of image functions.
 class ImageLock {

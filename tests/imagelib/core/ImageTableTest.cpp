@@ -180,6 +180,64 @@ TEST_F(ImageTableTest, WriterTakesTheImageOnceTheReaderLetsGo) {
     EXPECT_EQ(KpxGetImagePermission(h, 0), kKpxFree);
 }
 
+// The plain accessors read beside readers without taking the word, and wait for a writer.
+TEST_F(ImageTableTest, AccessorsReadBesideReadersAndWaitForAWriter) {
+    Images images;
+    const KpxHandle h = images.create(5, 3, 8);
+    KpxImageRecord* reader = KpxLockImage(h, kKpxRead);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(KPXWidth(h), 5);
+    EXPECT_EQ(KPXGetScanBytes(h), 8);
+    KpxUnlockImage(reader, 0);
+    EXPECT_EQ(KpxGetImagePermission(h, 0), kKpxFree); // the accessors left no holder behind
+
+    KpxImageRecord* writer = KpxLockImage(h, kKpxWrite);
+    std::atomic<bool> done{false};
+    short height = 0;
+    std::thread accessor([&] {
+        height = KPXHeight(h);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done); // still waiting while the writer holds the word
+    KpxUnlockImage(writer, 0);
+    accessor.join();
+    EXPECT_EQ(height, 3);
+    EXPECT_EQ(KpxGetImagePermission(h, 0), kKpxFree);
+}
+
+// The accessors that hand out the pixels or the header let the caller change them: the stored
+// checksum goes; the others keep it.
+TEST_F(ImageTableTest, AccessorsThatHandOutWritableMemoryClearTheChecksum) {
+    Images images;
+    const KpxHandle h = images.create(2, 2, 8);
+    KpxImageRecord* record = KpxFindImage(h);
+    const auto storedAfter = [&](auto accessor) {
+        record->checksum = 7;
+        accessor();
+        return record->checksum.load();
+    };
+    EXPECT_EQ(storedAfter([&] { KPXWidth(h); }), 7u);
+    EXPECT_EQ(storedAfter([&] { KPXGetScanBytes(h); }), 7u);
+    EXPECT_EQ(storedAfter([&] { KPXGetBits(h); }), 0u);
+    EXPECT_EQ(storedAfter([&] { KPXGetBitmapInfoHeader(h); }), 0u);
+}
+
+// A handle made without a picture yet answers every accessor with nothing, not a crash.
+TEST_F(ImageTableTest, AccessorsOfAHandleWithoutAPictureGiveNothing) {
+    const KpxHandle h = KpxNewImageHandle();
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(KPXWidth(h), 0);
+    EXPECT_EQ(KPXHeight(h), 0);
+    EXPECT_EQ(KPXbpp(h), 0);
+    EXPECT_EQ(KPXGetScanBytes(h), 0);
+    EXPECT_EQ(KPXSizeImage(h), 0u);
+    EXPECT_EQ(KPXGetBits(h), nullptr);
+    EXPECT_EQ(KPXGetBitmapInfoHeader(h), nullptr);
+    EXPECT_EQ(KPXGetBitmap(h), nullptr);
+    KpxReleaseImage(h, 1);
+}
+
 TEST_F(ImageTableTest, SettingAHeldWordIsReported) {
     Images images;
     const KpxHandle h = images.create();
