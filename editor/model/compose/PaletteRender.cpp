@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -154,7 +155,42 @@ private:
     std::array<std::array<std::uint64_t, 256>, 4> parts_{};
 };
 
+// Adds the colours of an 8-bit picture's index counts to the census, the indices marked
+// transparent left out: one look-up per palette entry rather than per pixel.
+void addIndexCounts(KpxHandle image, const IndexCounts& counts,
+                    const std::array<bool, 256>& transparent, ColourCensus& census) {
+    const RGBQUAD* table = KPXGetBitmapInfoHeader(image)->bmiColors;
+    for (int i = 0; i < 256; ++i) {
+        const std::uint64_t n = counts.count(i);
+        if (!n)
+            continue;
+        if (transparent[static_cast<std::size_t>(i)]) {
+            census.transparentPixels = true;
+            continue;
+        }
+        census.counts[rgbKey(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue)] += n;
+        census.pixels += n;
+    }
+}
+
+// Counts an 8-bit picture whose transparent pixels are those of some indices, with no mask made.
+void countIndexedImage(KpxHandle image, const std::array<bool, 256>& transparent,
+                       ColourCensus& census) {
+    const int width = KPXWidth(image);
+    const int height = KPXHeight(image);
+    const std::uint8_t* bits = KPXGetBits(image);
+    const int stride = KPXGetScanBytes(image);
+    IndexCounts counts;
+    for (int y = 0; y < height; ++y)
+        counts.addRow(bits + static_cast<std::size_t>(y) * stride, width);
+    addIndexCounts(image, counts, transparent, census);
+}
+
 void countImage(KpxHandle image, ColourCensus& census) {
+    if (const auto transparentIndices = TransparentIndicesOf(image)) {
+        countIndexedImage(image, *transparentIndices, census);
+        return;
+    }
     const ScopedImage transparent(KPXIsImageTransparent(image) ? KPXGetImageTransparentImage(image)
                                                                : 0);
     const int width = KPXWidth(image);
@@ -165,7 +201,6 @@ void countImage(KpxHandle image, ColourCensus& census) {
         return maskBits ? maskBits + static_cast<std::size_t>(y) * maskStride : nullptr;
     };
     if (KPXbpp(image) == 8) {
-        // Indices first: one look-up per palette entry rather than per pixel.
         IndexCounts counts;
         const std::uint8_t* bits = KPXGetBits(image);
         const int stride = KPXGetScanBytes(image);
@@ -188,16 +223,7 @@ void countImage(KpxHandle image, ColourCensus& census) {
                 }
             }
         }
-        std::array<std::uint64_t, 256> perIndex{};
-        for (int i = 0; i < 256; ++i)
-            perIndex[static_cast<std::size_t>(i)] = counts.count(i);
-        const RGBQUAD* table = KPXGetBitmapInfoHeader(image)->bmiColors;
-        for (int i = 0; i < 256; ++i)
-            if (perIndex[i]) {
-                census.counts[rgbKey(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue)] +=
-                    perIndex[i];
-                census.pixels += perIndex[i];
-            }
+        addIndexCounts(image, counts, std::array<bool, 256>{}, census);
         return;
     }
     // A 24-bit image is read as it is; other depths through a 24-bit copy.
@@ -384,33 +410,79 @@ bool marksSomePixel(KpxHandle mask) {
     return false;
 }
 
-// The image's transparency mask when some pixel of it is transparent, else none.
-ScopedImage transparentPixelsMask(KpxHandle image) {
-    if (!KPXIsImageTransparent(image))
-        return ScopedImage();
-    ScopedImage mask(KPXGetImageTransparentImage(image));
-    if (!mask.get() || !marksSomePixel(mask.get()))
-        return ScopedImage();
-    return mask;
+// Whether some pixel of an 8-bit picture has one of the marked indices.
+bool showsSomeIndex(KpxHandle image, const std::array<bool, 256>& indices) {
+    const std::uint8_t* bits = KPXGetBits(image);
+    const std::size_t stride = KPXGetScanBytes(image);
+    const int width = KPXWidth(image);
+    const int height = KPXHeight(image);
+    for (int y = 0; bits && y < height; ++y) {
+        const std::uint8_t* row = bits + static_cast<std::size_t>(y) * stride;
+        if (std::any_of(row, row + width, [&](std::uint8_t i) { return indices[i]; }))
+            return true;
+    }
+    return false;
 }
 
-// The frame's base image mapped onto the palette. An image with transparent pixels (their mask
-// given) gets transparentIndex for them, which its other pixels keep away from; an image without
-// may use every entry. 0 when the image cannot be converted.
+// Where an image's transparent pixels are: the indices of an 8-bit picture that decide them, or
+// its mask; neither when no pixel is transparent.
+struct TransparentPixels {
+    std::optional<std::array<bool, 256>> indices;
+    ScopedImage mask;
+    bool any() const { return indices.has_value() || mask.get() != 0; }
+};
+
+TransparentPixels transparentPixelsOf(KpxHandle image) {
+    TransparentPixels pixels;
+    if (!KPXIsImageTransparent(image))
+        return pixels;
+    if (auto indices = TransparentIndicesOf(image)) {
+        if (showsSomeIndex(image, *indices))
+            pixels.indices = indices;
+        return pixels;
+    }
+    ScopedImage mask(KPXGetImageTransparentImage(image));
+    if (mask.get() && marksSomePixel(mask.get()))
+        pixels.mask = std::move(mask);
+    return pixels;
+}
+
+// Gives the target's pixels the index where the source's pixels (8-bit, of the same size) have
+// one of the marked indices.
+void setIndexWhere(KpxHandle target, KpxHandle source, const std::array<bool, 256>& indices,
+                   int index) {
+    const std::uint8_t* in = KPXGetBits(source);
+    std::uint8_t* out = KPXGetBits(target);
+    const std::size_t inStride = KPXGetScanBytes(source);
+    const std::size_t outStride = KPXGetScanBytes(target);
+    const int width = KPXWidth(source);
+    const int height = KPXHeight(source);
+    for (int y = 0; in && out && y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (indices[in[y * inStride + static_cast<std::size_t>(x)]])
+                out[y * outStride + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(index);
+}
+
+// The frame's base image mapped onto the palette. An image with transparent pixels gets
+// transparentIndex for them, which its other pixels keep away from; an image without may use
+// every entry. 0 when the image cannot be converted.
 KpxHandle convertToPalette(KpxHandle base, const PALETTEENTRY* palette, int transparentIndex,
-                           KpxHandle mask, int colours, int dither) {
+                           const TransparentPixels& transparent, int colours, int dither) {
     ScopedImage target(KPXCreateImage(KPXWidth(base), KPXHeight(base), 8));
     if (!target.get())
         return 0;
     KPXSetNewPalette(target.get(), palette, 256);
-    if (mask)
+    if (transparent.any())
         setOnlyTransparentIndex(target.get(), transparentIndex);
     if (!KPXFineColorConvert(target.get(), base, 0, colours, dither ? 2 : 0, colours, nullptr, 0))
         return 0;
-    if (mask) {
-        KPXImageFillByColor(target.get(), mask, static_cast<COLORREF>(transparentIndex));
+    if (transparent.indices)
+        setIndexWhere(target.get(), base, *transparent.indices, transparentIndex);
+    else if (transparent.mask.get())
+        KPXImageFillByColor(target.get(), transparent.mask.get(),
+                            static_cast<COLORREF>(transparentIndex));
+    if (transparent.any())
         setOnlyTransparentIndex(target.get(), transparentIndex);
-    }
     return target.release();
 }
 
@@ -430,11 +502,11 @@ int OptimizeToGlobalPalette256Ex(PALETTEENTRY* palette, OptimizeOptions options,
         frame.optimised = 0;
         if (!convert)
             continue;
-        const ScopedImage mask = transparentPixelsMask(frame.GetImage());
-        const bool transparent = mask.get() != 0;
+        const TransparentPixels transparentPixels = transparentPixelsOf(frame.GetImage());
+        const bool transparent = transparentPixels.any();
         if (const KpxHandle converted =
-                convertToPalette(frame.GetImage(), palette, transparentIndex, mask.get(), colours,
-                                 options.word[kOptionDither])) {
+                convertToPalette(frame.GetImage(), palette, transparentIndex, transparentPixels,
+                                 colours, options.word[kOptionDither])) {
             frame.transparency = transparent ? kKpxTransparencyIndexFlag +
                                                    static_cast<std::uint32_t>(transparentIndex)
                                              : 0;

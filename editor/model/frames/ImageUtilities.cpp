@@ -4,6 +4,7 @@
 
 #include "gdi/DeviceContext.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -82,4 +83,21 @@ int GetHighestGreyLevel(KpxHandle image) {
         if (histogram[i].count > 0 && histogram[i].red > highest)
             highest = histogram[i].red;
     return highest;
+}
+
+std::optional<std::array<bool, 256>> TransparentIndicesOf(KpxHandle image) {
+    constexpr int kIndexEntry = 1; // the mode of a transparency entry that names an index
+    if (KPXbpp(image) != 8 || KPXGetImageRotateAngle(image) != 0 ||
+        KPXGetImageTransparentImageEx(image))
+        return std::nullopt;
+    std::array<bool, 256> listed{};
+    int count = 0;
+    const KpxTransparentEntry* entries = KPXGetImageTransparentData(image, &count);
+    for (int i = 0; entries && i < std::min(count, kKpxMaxTransparentEntries); ++i) {
+        if (entries[i].mode != kIndexEntry)
+            return std::nullopt;
+        if (entries[i].blue >= 0 && entries[i].blue < 256)
+            listed[static_cast<std::size_t>(entries[i].blue)] = true;
+    }
+    return listed;
 }

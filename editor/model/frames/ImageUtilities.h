@@ -4,6 +4,9 @@
 
 #include "Bitra5.h"
 
+#include <array>
+#include <optional>
+
 // 0 for a null or empty path; otherwise 1 when the file can be opened for reading.
 int FileExists(const char* path);
 
@@ -22,6 +25,12 @@ KpxHandle CreateThresholdMask(KpxHandle image, int level);
 // The largest red value among the palette entries 1..255 that pixels use: on the grey images of
 // alpha and masks, the highest grey level present. 0 when none.
 int GetHighestGreyLevel(KpxHandle image);
+
+// The palette indices an 8-bit picture shows as transparent, when they alone decide it: the
+// picture is not turned, has no explicit transparency image, and every entry of its
+// transparency list names an index (every index false when it has no list). Its mask would mark
+// exactly the pixels of these indices. None when the mask must be asked for.
+std::optional<std::array<bool, 256>> TransparentIndicesOf(KpxHandle image);
 
 // Owns a library image and deletes it when it goes out of scope.
 class ScopedImage {

@@ -6,23 +6,7 @@
 
 #include "EdgeLocks.h"
 #include "GifPictures.h"
-
-namespace {
-
-constexpr int kTransparentIndexEntry = 1; // the mode of a transparency entry that names an index
-
-// The palette indices the picture's transparency list names.
-std::array<bool, 256> listedIndices(KpxHandle image) {
-    std::array<bool, 256> listed{};
-    int count = 0;
-    if (const KpxTransparentEntry* entries = KPXGetImageTransparentData(image, &count))
-        for (int i = 0; i < std::min(count, kKpxMaxTransparentEntries); ++i)
-            if (entries[i].blue >= 0 && entries[i].blue < 256)
-                listed[static_cast<std::size_t>(entries[i].blue)] = true;
-    return listed;
-}
-
-} // namespace
+#include "ImageUtilities.h"
 
 struct PlainFramesComposer::Screen {
     std::uint8_t* bits;
@@ -39,17 +23,7 @@ bool PlainFramesComposer::canDraw(const CObjFrame& f) {
     const auto image = static_cast<KpxHandle>(f.GetImage());
     if (!image)
         return true;
-    if (KPXbpp(image) != 8 || !KPXGetBits(image) || KPXGetImageRotateAngle(image) != 0 ||
-        KPXGetImageTransparentImageEx(image))
-        return false;
-    if (!KPXIsImageTransparent(image))
-        return true;
-    int count = 0;
-    const KpxTransparentEntry* entries = KPXGetImageTransparentData(image, &count);
-    return count > 0 && entries &&
-           std::all_of(
-               entries, entries + std::min(count, kKpxMaxTransparentEntries),
-               [](const KpxTransparentEntry& e) { return e.mode == kTransparentIndexEntry; });
+    return KPXGetBits(image) && TransparentIndicesOf(image).has_value();
 }
 
 void PlainFramesComposer::compose(KpxHandle screen, const CObjFrame& f) {
@@ -74,7 +48,8 @@ void PlainFramesComposer::compose(KpxHandle screen, const CObjFrame& f) {
     }
     widenTouched(clipped);
     const std::array<RGBQUAD, 256> table = colourTableOf(image);
-    const std::array<bool, 256> skipped = listedIndices(image);
+    const std::array<bool, 256> skipped =
+        TransparentIndicesOf(image).value_or(std::array<bool, 256>{});
     const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
     const std::uint8_t* bits = KPXGetBits(image);
     for (int y = clipped.top; y < clipped.bottom; ++y) {

@@ -2,11 +2,14 @@
 
 #include "ImageCreation.h"
 #include "TestSupport.h"
+#include "TransparentEntries.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <vector>
 
 TEST(FileExists, OpensForReading) {
     kfm::test::TempDir dir;
@@ -105,3 +108,49 @@ TEST(ImageUtilities, HighestGreyLevelIgnoresEntryZero) {
 }
 
 } // namespace
+
+// The indices that decide an 8-bit picture's transparency, and the pictures whose mask must be
+// asked for instead.
+TEST(ImageUtilities, TransparentIndicesOnlyWhereIndicesAloneDecide) {
+    constexpr KpxTransparentEntry kIndex3{0, 0, 3, 0, kKpxTransparentIndex, 0, 0};
+    constexpr KpxTransparentEntry kIndex200{0, 0, 200, 0, kKpxTransparentIndex, 0, 0};
+    constexpr KpxTransparentEntry kRedColour{255, 0, 0, 0, kKpxTransparentColor, 0, 0};
+    struct Case {
+        const char* name;
+        int depth;
+        std::vector<KpxTransparentEntry> entries;
+        bool turned;
+        bool explicitImage;
+        std::optional<std::vector<int>> expected; // the marked indices, or none
+    };
+    const Case cases[] = {
+        {"no list", 8, {}, false, false, std::vector<int>{}},
+        {"one index", 8, {kIndex3}, false, false, std::vector<int>{3}},
+        {"two indices", 8, {kIndex3, kIndex200}, false, false, std::vector<int>{3, 200}},
+        {"a colour entry", 8, {kIndex3, kRedColour}, false, false, std::nullopt},
+        {"turned", 8, {kIndex3}, true, false, std::nullopt},
+        {"explicit image", 8, {kIndex3}, false, true, std::nullopt},
+        {"24 bits", 24, {}, false, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedImage image(KPXCreateImage(4, 2, c.depth));
+        const KpxHandle alpha = c.explicitImage ? KPXCreateImage(4, 2, 8) : 0; // the image's own
+        if (!c.entries.empty())
+            KPXSetImageTransparent(image.get(), c.entries.data(),
+                                   static_cast<int>(c.entries.size()));
+        if (c.turned)
+            KPXSetImageRotateAngle(image.get(), 90);
+        if (alpha)
+            KPXSetImageTransparentEx(image.get(), alpha);
+        const auto indices = TransparentIndicesOf(image.get());
+        ASSERT_EQ(indices.has_value(), c.expected.has_value());
+        if (!indices)
+            continue;
+        std::vector<int> marked;
+        for (int i = 0; i < 256; ++i)
+            if ((*indices)[static_cast<std::size_t>(i)])
+                marked.push_back(i);
+        EXPECT_EQ(marked, *c.expected);
+    }
+}

@@ -256,6 +256,45 @@ TEST_F(RenderFunctionsTest, GlobalPaletteKeepsComposedFramesWhenColoursFit) {
     EXPECT_EQ(shellFake.countSent(WM_PROGRESS_END), 1);
 }
 
+// A frame whose transparency list names two indices gets the transparent index at the pixels of
+// both; a frame whose list names an index no pixel shows stays opaque. What the animation shows
+// stays the same.
+TEST_F(RenderFunctionsTest, GlobalPaletteMakesThePixelsOfEveryListedIndexTransparent) {
+    animation().AnimationWidth = 3;
+    animation().AnimationHeight = 2;
+    fillRgb(addFrame(0, 0, 3, 2, 24).GetImage(), kRed);
+    const KpxHandle listed = addFrame(0, 0, 3, 2, 8).GetImage();
+    setColours(listed, {kBlue, kGreen, kWhite, kBlue});
+    for (int x = 0; x < 3; ++x) {
+        setIndex(listed, x, 0, x);              // blue (listed), green, white
+        setIndex(listed, x, 1, x == 1 ? 3 : 1); // green, blue (listed), green
+    }
+    const KpxTransparentEntry both[2] = {{0, 0, 0, 0, 1, 0, 0}, {0, 0, 3, 0, 1, 0, 0}};
+    KPXSetImageTransparent(listed, both, 2);
+    const KpxHandle unshown = addFrame(0, 0, 3, 2, 8).GetImage();
+    setColours(unshown, {kGreen, kWhite, kBlue});
+    SetImageTransparent(static_cast<short>(unshown), 2); // no pixel has index 2
+    addFrame(0, 0, 1, 1, 24);                            // the last frame is left as it is
+    const auto before = composedStates(3, 2);
+
+    PALETTEENTRY palette[256] = {};
+    palette[1] = PALETTEENTRY{0, 255, 0, 0};
+    palette[2] = PALETTEENTRY{255, 0, 0, 0};
+    palette[3] = PALETTEENTRY{255, 255, 255, 0};
+    OptimizeOptions options{};
+    options.word[7] = 256;
+    ASSERT_EQ(OptimizeToGlobalPalette256Ex(palette, options, 0, 4), 0);
+    EXPECT_EQ(frameAt(1).transparency, kKpxTransparencyIndexFlag);
+    const std::vector<int> expected = {0, 1, 3, 1, 0, 1};
+    std::vector<int> indices;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            indices.push_back(indexAt(frameAt(1).GetImage(), x, y));
+    EXPECT_EQ(indices, expected);
+    EXPECT_EQ(frameAt(2).transparency, 0u);
+    EXPECT_EQ(composedStates(3, 2), before);
+}
+
 // The adaptive palette of an animation of more pixels than one library image can hold in a
 // strip 1000 wide (32767 rows): it holds the frames' colours exactly, the transparent entry
 // first; a palette the quantiser has to choose (more colours than entries) keeps the colours
