@@ -29,6 +29,81 @@ struct KpxInfoBlockDeleter {
 };
 using KpxInfoBlock = std::unique_ptr<std::uint8_t[], KpxInfoBlockDeleter>;
 
+// A record's transparency list. Most images have none, so its entries are held apart and made
+// when first written; an empty list reads as zeroed entries.
+class KpxTransparencyList {
+public:
+    using Entries = std::array<KpxTransparentEntry, kKpxMaxTransparentEntries>;
+
+    KpxTransparencyList() = default;
+    KpxTransparencyList(const KpxTransparencyList& other) : entries_(copyOf(other)) {}
+    KpxTransparencyList& operator=(const KpxTransparencyList& other) {
+        if (this != &other)
+            entries_ = copyOf(other);
+        return *this;
+    }
+
+    const KpxTransparentEntry* data() const { return entries_ ? entries_->data() : none().data(); }
+    KpxTransparentEntry* data() { return writable().data(); }
+    const KpxTransparentEntry& operator[](std::size_t i) const { return data()[i]; }
+    KpxTransparentEntry& operator[](std::size_t i) { return data()[i]; }
+    const KpxTransparentEntry* begin() const { return data(); }
+    const KpxTransparentEntry* end() const { return data() + size(); }
+    KpxTransparentEntry* begin() { return data(); }
+    KpxTransparentEntry* end() { return data() + size(); }
+    static constexpr std::size_t size() { return kKpxMaxTransparentEntries; }
+    // Every entry zeroed, holding nothing apart.
+    void clear() { entries_.reset(); }
+
+private:
+    static std::unique_ptr<Entries> copyOf(const KpxTransparencyList& other) {
+        return other.entries_ ? std::make_unique<Entries>(*other.entries_) : nullptr;
+    }
+    static const Entries& none() {
+        static const Entries zeroed{};
+        return zeroed;
+    }
+    Entries& writable() {
+        if (!entries_)
+            entries_ = std::make_unique<Entries>();
+        return *entries_;
+    }
+
+    std::unique_ptr<Entries> entries_;
+};
+
+// One of a record's optional texts (frame name, comment): most images have none, so a text is
+// held apart and an absent one costs a pointer.
+class KpxOptionalText {
+public:
+    KpxOptionalText() = default;
+    KpxOptionalText& operator=(std::optional<std::string> text) {
+        text_ = text ? std::make_unique<std::string>(std::move(*text)) : nullptr;
+        return *this;
+    }
+
+    bool has_value() const { return text_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    const std::string& operator*() const { return *text_; }
+    std::string& operator*() { return *text_; }
+    const std::string* operator->() const { return text_.get(); }
+    std::string* operator->() { return text_.get(); }
+    std::string value_or(std::string fallback) const { return text_ ? *text_ : fallback; }
+    void reset() { text_.reset(); }
+    operator std::optional<std::string>() const {
+        return text_ ? std::optional<std::string>(*text_) : std::nullopt;
+    }
+    friend bool operator==(const KpxOptionalText& a, const KpxOptionalText& b) {
+        return a.has_value() == b.has_value() && (!a || *a == *b);
+    }
+    friend bool operator==(const KpxOptionalText& a, const std::optional<std::string>& b) {
+        return a.has_value() == b.has_value() && (!a || *a == *b);
+    }
+
+private:
+    std::unique_ptr<std::string> text_;
+};
+
 struct KpxImageRecord {
     std::int32_t id = 0;
     HBITMAP bitmap = nullptr;               // owns the pixel memory
@@ -41,7 +116,7 @@ struct KpxImageRecord {
     std::int32_t nextFrame = 0;
     std::int32_t frameOfAnimation = 0;
     std::int32_t firstFrame = 0;
-    std::array<KpxTransparentEntry, kKpxMaxTransparentEntries> transparency{};
+    KpxTransparencyList transparency;
     std::int32_t transparencyCount = 0;
     std::int32_t maskImage = 0;
     std::int32_t explicitTransparency = 0;
@@ -52,9 +127,9 @@ struct KpxImageRecord {
     std::int32_t screenHeight = 0;
     std::int32_t disposal = 0;
     std::int32_t loopCount = -1;
-    std::optional<std::string> name;
-    std::optional<std::string> comment;
-    std::optional<std::string> animationComment;
+    KpxOptionalText name;
+    KpxOptionalText comment;
+    KpxOptionalText animationComment;
     std::unique_ptr<TextObjectRecord> textObject;
     std::unique_ptr<ControlObjectRecord> controlObject;
     std::unique_ptr<VectorObjectRecord> vectorObject;

@@ -110,7 +110,7 @@ void kpx::cacheMaskFromList(KpxHandle image) {
         kpx::ImageLock record(image, kKpxRead);
         if (!record || record->transparencyCount <= 0 || record->maskImage)
             return;
-        entries = record->transparency;
+        std::copy_n(record->transparency.begin(), entries.size(), entries.begin());
         count = record->transparencyCount;
     }
     KpxHandle mask = KPXCreateMaskImageFrom(image, entries.data(), count);
@@ -136,7 +136,7 @@ int KPXSetImageTransparent(KpxHandle image, const KpxTransparentEntry* entries, 
     count = std::min(count, kKpxMaxTransparentEntries);
     if (count == 0 || !entries) {
         kpx::deleteLinkedImage(record->maskImage);
-        record->transparency.fill(KpxTransparentEntry{});
+        record->transparency.clear();
         record->transparencyCount = 0;
         return 1;
     }
@@ -144,7 +144,7 @@ int KPXSetImageTransparent(KpxHandle image, const KpxTransparentEntry* entries, 
         return 0;
     kpx::deleteLinkedImage(record->maskImage);
     if (!sameEntries(*record.get(), entries, count)) {
-        record->transparency.fill(KpxTransparentEntry{});
+        record->transparency.clear();
         std::copy_n(entries, count, record->transparency.begin());
         record->transparencyCount = count;
     }

@@ -196,7 +196,11 @@ template <typename Load> KpxHandle loadIntoNewImage(KpxCodecContext& context, co
             KpxSetupRowLayout(&context);
             if (KpxGetRowLayout().rowBytes == record->rowBytes()) {
                 KpxSetRowBits(record->bits);
-                result = load(record->transparency.data(), &record->transparencyCount);
+                KpxTransparencyList::Entries loaded{};
+                result = load(loaded.data(), &record->transparencyCount);
+                // Most frames have no list: their record holds none.
+                if (record->transparencyCount > 0)
+                    std::copy(loaded.begin(), loaded.end(), record->transparency.begin());
                 KpxSetRowBits(nullptr);
             }
             if (record->transparencyCount < 0 ||

@@ -83,6 +83,36 @@ TEST(TransparencyList, CountsAndSeeds) {
     EXPECT_EQ(count, 0);
 }
 
+// A copy of an image has a list of its own: changing or clearing one list leaves the other, and
+// a list set shorter after a longer one reads zeroed entries past its count.
+TEST(TransparencyList, CopiesKeepTheirOwnList) {
+    OwnedImage image(KPXCreateImage(4, 4, 8));
+    const KpxTransparentEntry two[2] = {indexEntry(3), indexEntry(5)};
+    ASSERT_EQ(KPXSetImageTransparent(image, two, 2), 1);
+    OwnedImage copy(KPXCreateImageFrom(image, 0));
+    ASSERT_NE(copy.get(), 0);
+    OwnedImage bare(KPXCreateImageFrom(OwnedImage(KPXCreateImage(2, 2, 8)).get(), 0));
+
+    const KpxTransparentEntry one = indexEntry(7);
+    ASSERT_EQ(KPXSetImageTransparent(image, &one, 1), 1);
+    int count = 0;
+    const KpxTransparentEntry* copied = KPXGetImageTransparentData(copy, &count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(copied[0].blue, 3);
+    EXPECT_EQ(copied[1].blue, 5);
+    const KpxTransparentEntry* changed = KPXGetImageTransparentData(image, &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(changed[0].blue, 7);
+    EXPECT_EQ(changed[1].blue, 0);
+    EXPECT_EQ(changed[1].mode, 0);
+
+    ASSERT_EQ(KPXSetImageTransparent(image, nullptr, 0), 1);
+    EXPECT_NE(KPXGetImageTransparentData(copy, &count), nullptr);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(KPXGetImageTransparentData(bare, &count), nullptr);
+    EXPECT_EQ(KPXIsImageTransparent(bare), 0);
+}
+
 TEST(TransparencyList, BadHandlesGiveZero) {
     const KpxTransparentEntry e = indexEntry(1);
     int count = 7;
