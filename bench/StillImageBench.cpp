@@ -95,7 +95,7 @@ KpxHandle drawing() {
     const KpxHandle image = KPXCreateImage(kWidth, kHeight, 8);
     const kpx::ImageLock record(image, kKpxWrite);
     for (int i = 0; i < 256; ++i)
-        record->colors()[i] =
+        record->writableColors()[i] =
             RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7), 0};
     const auto scan = static_cast<std::size_t>(KPXCalcScanBytes(kWidth, 8));
     for (int y = 0; y < kHeight; ++y) {

@@ -402,7 +402,7 @@ KpxHandle recoloured(KpxHandle copy, const Operation& operation, KpxRowCallback 
                     progress();
             }
         } else {
-            RGBQUAD* colors = record->colors();
+            RGBQUAD* colors = record->writableColors();
             for (std::uint32_t i = 0; i < record->colorCount(); ++i) {
                 const EffectColor c =
                     operation(EffectColor{colors[i].rgbRed, colors[i].rgbGreen, colors[i].rgbBlue});
@@ -487,7 +487,7 @@ KpxHandle tinted(KpxHandle image, int brightness, int contrast, COLORREF tint, i
         {
             kpx::ImageLock record(base, kKpxWrite);
             if (record) {
-                RGBQUAD* colors = record->colors();
+                RGBQUAD* colors = record->writableColors();
                 for (std::uint32_t i = 0; i < record->colorCount(); ++i)
                     colors[i] = kpx::tintRampEntry(tint, static_cast<int>(i));
             }
@@ -512,8 +512,8 @@ KpxHandle twoColoured(KpxHandle image, int dither, COLORREF zero, COLORREF one,
             KPXDeleteImage(result);
             return 0;
         }
-        record->colors()[0] = RGBQUAD{GetBValue(zero), GetGValue(zero), GetRValue(zero), 0};
-        record->colors()[1] = RGBQUAD{GetBValue(one), GetGValue(one), GetRValue(one), 0};
+        record->writableColors()[0] = RGBQUAD{GetBValue(zero), GetGValue(zero), GetRValue(zero), 0};
+        record->writableColors()[1] = RGBQUAD{GetBValue(one), GetGValue(one), GetRValue(one), 0};
     }
     KPXFillDIBColorTable(result);
     return result;

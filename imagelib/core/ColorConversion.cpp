@@ -81,7 +81,7 @@ kpx::Palette workingPalette(const Request& r, const kpx::PixelSurface& source,
 
 void writeColorTable(KpxImageRecord& record, const kpx::Palette& palette) {
     for (std::size_t i = 0; i < palette.size() && i < record.colorCount(); ++i)
-        record.colors()[i] = RGBQUAD{palette[i].blue, palette[i].green, palette[i].red, 0};
+        record.writableColors()[i] = RGBQUAD{palette[i].blue, palette[i].green, palette[i].red, 0};
 }
 
 } // namespace
@@ -145,7 +145,7 @@ KpxHandle KPXCreateImage8from24(KpxHandle image) {
         kpx::ImageLock target(result, kKpxWrite);
         try {
             kpx::convert24to8Popular(kpx::surfaceOf(*source.get()), kpx::surfaceOf(*target.get()),
-                                     target->colors());
+                                     target->writableColors());
         } catch (const std::bad_alloc&) {
             target.unlock();
             KPXDeleteImage(result);

@@ -160,7 +160,7 @@ int KPXConvertImageOnNewPalette(KpxHandle image, const PALETTEENTRY* palette, in
             map[i] = static_cast<std::uint8_t>(std::max(match, 0));
         }
         for (int i = 0; i < 256; ++i)
-            record->colors()[i] =
+            record->writableColors()[i] =
                 RGBQUAD{palette[i].peBlue, palette[i].peGreen, palette[i].peRed, 0};
         std::uint8_t* bits = record->bits;
         std::transform(bits, bits + wholeRowBytes(*record.get()), bits,
@@ -191,7 +191,7 @@ int KPXSetNewColorPaletteFrom(KpxHandle image, KpxHandle source) {
         if (!from || !target->colorCount() || !from->colorCount())
             return 0;
         const std::uint32_t count = std::min(target->colorCount(), from->colorCount());
-        std::copy(from->colors(), from->colors() + count, target->colors());
+        std::copy(from->colors(), from->colors() + count, target->writableColors());
     }
     KPXFillDIBColorTable(image);
     return 1;
@@ -316,7 +316,7 @@ KpxHandle KPXColorConvert24to8(KpxHandle image, COLORREF colour1, COLORREF colou
     const std::vector<int>& occupied = cube->occupiedInOrder();
     const auto colours = static_cast<int>(occupied.size());
     const int own = std::min(colours, 254);
-    RGBQUAD* table = target->colors();
+    RGBQUAD* table = target->writableColors();
     for (int i = 0; i < own; ++i) {
         const int cell = occupied[static_cast<std::size_t>(i)];
         (*cube)[cell] = static_cast<std::uint8_t>(i);

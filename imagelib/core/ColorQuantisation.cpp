@@ -87,7 +87,7 @@ int quantiseLocked(KpxHandle destination, KpxHandle source, KpxHandle mask, int 
 
     job.destBits = dest->bits;
     job.destRowBytes = dest->rowBytes();
-    job.destColors = dest->colors();
+    job.destColors = dest->writableColors();
     job.destColorCount = destCount;
     job.colours = std::min(std::max(colours, 2), 256);
     job.transparentIndex = firstEntryIndex(*dest.get(), destCount, false);

@@ -183,10 +183,17 @@ void kpx::prefetchSource(const KpxImageRecord& source) {
     const std::uint8_t* const info = source.info.get();
     if (!info || !source.bits)
         return;
+    // A shared colour table lies apart from the record's block, which then holds the header.
     const std::size_t infoBytes =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(source.infoSize, 0)), kLargestInfo);
+        source.sharedColors
+            ? sizeof(BITMAPINFOHEADER)
+            : std::min<std::size_t>(static_cast<std::size_t>(std::max(source.infoSize, 0)),
+                                    kLargestInfo);
     for (std::size_t at = 0; at < infoBytes; at += kLine)
         __builtin_prefetch(info + at);
+    if (source.sharedColors)
+        for (std::size_t at = 0; at < source.colorCount() * sizeof(RGBQUAD); at += kLine)
+            __builtin_prefetch(reinterpret_cast<const std::uint8_t*>(source.colors()) + at);
     for (std::size_t line = 0; line < kPixelLines; ++line)
         __builtin_prefetch(source.bits + line * kLine);
 }

@@ -91,7 +91,7 @@ FrameFacts factsOf(const KpxImageRecord& record, KpxHandle chain) {
 bool translationFor(const KpxImageRecord& canvas, const KpxImageRecord& source,
                     kpx::IndexTranslation* out) {
     int table[256] = {};
-    if (!KPXConvertPaletteTable(canvas.bitmapInfo(), source.bitmapInfo(), table))
+    if (!KPXConvertPaletteTable(KpxInfoView(canvas).get(), KpxInfoView(source).get(), table))
         return false;
     for (std::size_t i = 0; i < out->size(); ++i)
         (*out)[i] = static_cast<std::uint8_t>(table[i] < 0 ? 0 : table[i]);
@@ -180,7 +180,7 @@ std::size_t pixelBytesOf(const KpxImageRecord& image) {
 
 // Copies an area of an image (the canvas), with its colour table, into an image of its size.
 void copyCanvasArea(const KpxImageRecord& canvas, const kpx::Area& area, KpxImageRecord& target) {
-    std::memcpy(target.colors(), canvas.colors(),
+    std::memcpy(target.writableColors(), canvas.colors(),
                 sizeof(RGBQUAD) * std::min(canvas.colorCount(), target.colorCount()));
     kpx::copyArea(canvas, area.left, area.top, target, 0, 0, area.width(), area.height());
 }

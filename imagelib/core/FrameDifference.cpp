@@ -184,7 +184,8 @@ int compareAndFill(KpxHandle frameHandle, KpxHandle previousHandle, int x, int y
     if (u < 0)
         return -1;
     if (frame->transparencyCount != 1)
-        frame->colors()[u] = unusedColour(frame->colors(), static_cast<int>(frame->colorCount()));
+        frame->writableColors()[u] =
+            unusedColour(frame->colors(), static_cast<int>(frame->colorCount()));
     fillUnchanged(*frame, *previous, x, y, u);
     return u;
 }

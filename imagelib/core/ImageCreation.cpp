@@ -71,6 +71,7 @@ void attachToRecord(KpxHandle handle, HBITMAP bitmap, KpxInfoBlock info, std::in
     record->bitmap = bitmap;
     record->infoSize = infoSize;
     record->info = std::move(info);
+    record->sharedColors.reset();
     record->bits = bits;
 }
 
@@ -82,7 +83,7 @@ void copyBitmapColorTable(KpxHandle image, HBITMAP bitmap) {
     if (!record)
         return;
     const UINT count = std::min<UINT>(n, record->colorCount());
-    std::memcpy(record->colors(), colors, count * sizeof(RGBQUAD));
+    std::memcpy(record->writableColors(), colors, count * sizeof(RGBQUAD));
     record.unlock();
     KPXFillDIBColorTable(image);
 }
@@ -206,16 +207,19 @@ KpxHandle createImage(int width, int height, int depth, int clear, kfm::gdi::Pix
     // The record's BITMAPINFO block is kept in the DIB section's allocation: an image is one
     // allocation besides its record, however small it is.
     const std::int32_t infoSize = infoBlockSize(bpp, is565);
+    // Both colour tables start zero, or both are the shared one: then the record's block holds
+    // the header only. A cleared image gets the default table in both.
+    const bool defaultTable = clear && bpp <= 8;
+    const bool shared = sharedColors && bpp <= 8 && !defaultTable;
+    const std::size_t infoBytes =
+        shared ? sizeof(BITMAPINFOHEADER) : static_cast<std::size_t>(infoSize);
     void* bits = nullptr;
     std::uint8_t* info = nullptr;
-    HBITMAP bitmap = kfm::gdi::createDibSectionWithInfo(
-        infoHeader(w, h, bpp, is565), is565 ? kMask565 : nullptr,
-        static_cast<std::size_t>(infoSize), &bits, &info, fill, sharedColors);
+    HBITMAP bitmap =
+        kfm::gdi::createDibSectionWithInfo(infoHeader(w, h, bpp, is565), is565 ? kMask565 : nullptr,
+                                           infoBytes, &bits, &info, fill, sharedColors);
     if (!bitmap)
         return 0;
-    // Both colour tables start zero (or the section's is a shared one); a cleared image gets the
-    // default table in both.
-    const bool defaultTable = clear && bpp <= 8;
     if (defaultTable) {
         RGBQUAD* colors = reinterpret_cast<BITMAPINFO*>(info)->bmiColors;
         kpx::writeDefaultColorTable(colors, bpp);
@@ -227,7 +231,8 @@ KpxHandle createImage(int width, int height, int depth, int clear, kfm::gdi::Pix
     // it is made, under one hold of the table lock.
     const KpxHandle handle =
         kpx::newImageWithBitmap(bitmap, KpxInfoBlock(info, KpxInfoBlockDeleter{false}), infoSize,
-                                static_cast<std::uint8_t*>(bits), heldForWriting);
+                                static_cast<std::uint8_t*>(bits), heldForWriting,
+                                shared ? sharedColors : KpxSharedColors());
     if (!handle)
         DeleteBitmap(bitmap);
     return handle;
@@ -300,7 +305,7 @@ KpxHandle KPXCreateImageFromGlobal(HGLOBAL block) {
         {
             kpx::ImageLock record(image, kKpxWrite);
             if (normalized <= 8)
-                std::memcpy(record->colors(), table, colors * sizeof(RGBQUAD));
+                std::memcpy(record->writableColors(), table, colors * sizeof(RGBQUAD));
             const std::size_t bytes = std::min<std::size_t>(needed, record->header().biSizeImage);
             if (depth == normalized)
                 std::memcpy(record->bits, pixels, bytes);
@@ -410,7 +415,7 @@ KpxHandle copyImage(const KpxImageRecord& source) {
         return 0;
     {
         kpx::ImageLock target(result, kKpxWrite);
-        std::memcpy(target->colors(), source.colors(),
+        std::memcpy(target->writableColors(), source.colors(),
                     std::min(source.colorCount(), target->colorCount()) * sizeof(RGBQUAD));
         if (target->bitCount() == source.bitCount())
             std::memcpy(target->bits, source.bits,
@@ -440,7 +445,7 @@ KpxHandle kpx::createImageLike(const KpxImageRecord& source, std::int64_t width,
         return 0;
     {
         kpx::ImageLock target(result, kKpxWrite);
-        std::memcpy(target->colors(), source.colors(),
+        std::memcpy(target->writableColors(), source.colors(),
                     std::min(source.colorCount(), target->colorCount()) * sizeof(RGBQUAD));
     }
     KPXFillDIBColorTable(result);
@@ -589,7 +594,7 @@ KpxHandle KPXCreateImageSeparateColor(KpxHandle image, int plate, int keep) {
         return 0;
     kpx::ImageLock target(result, kKpxWrite);
     for (int i = 0; i < 256; ++i)
-        target->colors()[i] =
+        target->writableColors()[i] =
             RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
     const int bpp = source->bitCount();
     const int width = source->width();
@@ -708,12 +713,12 @@ DWORD KPXSizeImage(KpxHandle image) {
 }
 
 BITMAPINFO* KPXGetBitmapInfoHeader(KpxHandle image) {
-    const auto facts = kpx::imageFacts(image, true);
+    const auto facts = kpx::imageFacts(image, kpx::FactsUse::WriteInfo);
     return facts ? facts->info : nullptr;
 }
 
 std::uint8_t* KPXGetBits(KpxHandle image) {
-    const auto facts = kpx::imageFacts(image, true);
+    const auto facts = kpx::imageFacts(image, kpx::FactsUse::WritePixels);
     return facts ? facts->bits : nullptr;
 }
 
@@ -732,7 +737,7 @@ HGLOBAL KPXGetGlobalBlock(KpxHandle image) {
     if (!block)
         return nullptr;
     auto* out = static_cast<std::uint8_t*>(GlobalLock(block));
-    std::memcpy(out, record->info.get(), record->infoSize);
+    record->copyInfoTo(out);
     std::memcpy(out + record->infoSize, record->bits, pixels);
     GlobalUnlock(block);
     return block;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -242,6 +243,7 @@ namespace {
 // What the drawing of an image needs of its record, read under a short read lock.
 struct DrawSource {
     int width = 0, height = 0, rowBytes = 0, rotateAngle = 0;
+    std::optional<KpxInfoView> infoView;
     const BITMAPINFO* info = nullptr;
     const void* bits = nullptr;
     HBITMAP bitmap = nullptr;
@@ -255,7 +257,7 @@ bool readDrawSource(KpxHandle image, DrawSource& s) {
     s.height = record->height();
     s.rowBytes = static_cast<int>(record->rowBytes());
     s.rotateAngle = record->rotateAngle;
-    s.info = record->bitmapInfo();
+    s.info = s.infoView.emplace(*record.get()).get();
     s.bits = record->bits;
     s.bitmap = record->bitmap;
     return true;

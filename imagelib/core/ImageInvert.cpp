@@ -25,7 +25,7 @@ int KPXInvert(KpxHandle image) {
             return 0;
         const int bpp = record->bitCount();
         if (bpp == 4 || bpp == 8) {
-            kpx::invertColorTable(record->colors(), record->colorCount());
+            kpx::invertColorTable(record->writableColors(), record->colorCount());
             tableChanged = true;
         } else if (bpp == 1 || bpp == 16 || bpp == 24 || bpp == 32) {
             // Whole rows, padding included: 16- and 32-bit pixels invert channel by channel.

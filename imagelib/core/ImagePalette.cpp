@@ -54,7 +54,8 @@ int KPXSetNewPalette(KpxHandle image, const PALETTEENTRY* entries, int n) {
         return 0;
     const int count = std::clamp(n, 0, static_cast<int>(record->colorCount()));
     for (int i = 0; i < count; ++i)
-        record->colors()[i] = RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+        record->writableColors()[i] =
+            RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
     KpxInvalidateChecksum(record);
     KPXFillDIBColorTable(image);
     return 1;
@@ -64,7 +65,7 @@ int KPXSetColorToPalette(KpxHandle image, int index, COLORREF colour) {
     KpxImageRecord* record = recordWithTable(image);
     if (!record || index < 0 || static_cast<std::uint32_t>(index) >= record->colorCount())
         return 0;
-    record->colors()[index] = toQuad(colour);
+    record->writableColors()[index] = toQuad(colour);
     KpxInvalidateChecksum(record);
     return 1;
 }

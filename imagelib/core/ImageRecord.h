@@ -104,11 +104,20 @@ private:
     std::unique_ptr<std::string> text_;
 };
 
+// A colour table that palette images share while their colours are the same, such as the frames
+// of an animation in the file's one table (see kfm::gdi::SharedColors).
+using KpxSharedColors = std::shared_ptr<const RGBQUAD[]>;
+
 struct KpxImageRecord {
     std::int32_t id = 0;
-    HBITMAP bitmap = nullptr;               // owns the pixel memory
-    std::int32_t infoSize = 0;              // bytes of the BITMAPINFO block
-    KpxInfoBlock info;                      // BITMAPINFOHEADER + colour table or bit-field masks
+    HBITMAP bitmap = nullptr;  // owns the pixel memory
+    std::int32_t infoSize = 0; // bytes of the whole BITMAPINFO block
+    // BITMAPINFOHEADER + colour table or bit-field masks; only the header while the colour table
+    // is the shared one.
+    KpxInfoBlock info;
+    // The colour table while it is one that other images share (read only): the first write to
+    // the table gives the record a whole block of its own (ownColors).
+    KpxSharedColors sharedColors;
     std::uint8_t* bits = nullptr;           // pixel rows, bottom-up, owned by the bitmap
     std::atomic<std::uint32_t> checksum{0}; // 0 = not computed; readers may fill it together
     KpxImageRecord* previous = nullptr;
@@ -149,13 +158,50 @@ struct KpxImageRecord {
     std::int32_t derivedImage = 0;
     std::int32_t referenceCount = 1;
 
-    BITMAPINFO* bitmapInfo() const { return reinterpret_cast<BITMAPINFO*>(info.get()); }
-    BITMAPINFOHEADER& header() const { return bitmapInfo()->bmiHeader; }
-    RGBQUAD* colors() const { return bitmapInfo()->bmiColors; }
+    // The whole BITMAPINFO block, for a caller that may write the colour table (the record takes
+    // a table of its own first).
+    BITMAPINFO* bitmapInfo() {
+        ownColors();
+        return reinterpret_cast<BITMAPINFO*>(info.get());
+    }
+    const BITMAPINFOHEADER& header() const {
+        return *reinterpret_cast<const BITMAPINFOHEADER*>(info.get());
+    }
+    BITMAPINFOHEADER& header() { return *reinterpret_cast<BITMAPINFOHEADER*>(info.get()); }
+    const RGBQUAD* colors() const {
+        return sharedColors ? sharedColors.get()
+                            : reinterpret_cast<const BITMAPINFO*>(info.get())->bmiColors;
+    }
+    RGBQUAD* writableColors() { return bitmapInfo()->bmiColors; }
+    // Gives a record whose colour table is a shared one a whole block of its own, the same
+    // colours in it. Throws std::bad_alloc when memory is short.
+    BITRA5_CPP_API void ownColors();
+    // Writes the whole BITMAPINFO block, infoSize bytes, to out.
+    BITRA5_CPP_API void copyInfoTo(std::uint8_t* out) const;
     std::int32_t width() const { return header().biWidth; }
     std::int32_t height() const { return header().biHeight; }
     std::int32_t bitCount() const { return header().biBitCount; }
     // Entries of the colour table: 2, 16 or 256 for palette images, 0 above 8 bits.
     std::uint32_t colorCount() const { return bitCount() <= 8 ? header().biClrUsed : 0; }
     std::uint32_t rowBytes() const;
+};
+
+// A record's whole BITMAPINFO block to read (header and colour table together) without giving
+// the record a table of its own: the record's block itself, or a copy while its table is shared.
+class KpxInfoView {
+public:
+    explicit KpxInfoView(const KpxImageRecord& record) {
+        if (!record.sharedColors) {
+            view_ = reinterpret_cast<const BITMAPINFO*>(record.info.get());
+            return;
+        }
+        copy_.reset(new std::uint8_t[static_cast<std::size_t>(record.infoSize)]);
+        record.copyInfoTo(copy_.get());
+        view_ = reinterpret_cast<const BITMAPINFO*>(copy_.get());
+    }
+    const BITMAPINFO* get() const { return view_; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> copy_;
+    const BITMAPINFO* view_ = nullptr;
 };

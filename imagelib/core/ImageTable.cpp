@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <thread>
@@ -87,6 +88,7 @@ void freeRecordContents(KpxImageRecord* record, bool deleteBitmap) {
     record->bitmap = nullptr;
     record->bits = nullptr;
     record->info.reset();
+    record->sharedColors.reset();
     record->name.reset();
     record->comment.reset();
     record->animationComment.reset();
@@ -124,6 +126,30 @@ std::uint64_t kpx::chainLinksVersion() {
 
 void kpx::noteChainLinksChanged() {
     linksVersion().fetch_add(1, std::memory_order_acq_rel);
+}
+
+void KpxImageRecord::ownColors() {
+    if (!sharedColors)
+        return;
+    KpxInfoBlock whole(new std::uint8_t[static_cast<std::size_t>(infoSize)]());
+    copyInfoTo(whole.get());
+    info = std::move(whole);
+    sharedColors.reset();
+}
+
+void KpxImageRecord::copyInfoTo(std::uint8_t* out) const {
+    const auto bytes = static_cast<std::size_t>(std::max(infoSize, 0));
+    if (!sharedColors) {
+        std::memcpy(out, info.get(), bytes);
+        return;
+    }
+    // The header, then the shared table's entries; the block's entries past the table's are 0.
+    const std::size_t headerBytes = std::min(bytes, sizeof(BITMAPINFOHEADER));
+    std::memcpy(out, info.get(), headerBytes);
+    const std::size_t tableBytes =
+        std::min<std::size_t>(bytes - headerBytes, std::size_t{colorCount()} * sizeof(RGBQUAD));
+    std::memcpy(out + headerBytes, sharedColors.get(), tableBytes);
+    std::memset(out + headerBytes + tableBytes, 0, bytes - headerBytes - tableBytes);
 }
 
 std::uint32_t KpxImageRecord::rowBytes() const {
@@ -253,7 +279,8 @@ KpxHandle KpxNewImageHandle() {
 }
 
 KpxHandle kpx::newImageWithBitmap(HBITMAP bitmap, KpxInfoBlock info, std::int32_t infoSize,
-                                  std::uint8_t* bits, KpxImageRecord** heldForWriting) {
+                                  std::uint8_t* bits, KpxImageRecord** heldForWriting,
+                                  KpxSharedColors sharedColors) {
     std::lock_guard lock(table().mutex);
     KpxImageRecord* record = newRecordLocked();
     if (!record)
@@ -261,6 +288,7 @@ KpxHandle kpx::newImageWithBitmap(HBITMAP bitmap, KpxInfoBlock info, std::int32_
     record->bitmap = bitmap;
     record->infoSize = infoSize;
     record->info = std::move(info);
+    record->sharedColors = std::move(sharedColors);
     record->bits = bits;
     if (heldForWriting) {
         record->permission = kKpxWrite;
@@ -277,13 +305,12 @@ KpxImageRecord* KpxFindImage(std::int32_t id) {
 
 namespace {
 
-kpx::ImageFacts factsOf(KpxImageRecord& record, bool forWriting) {
-    if (forWriting)
+kpx::ImageFacts factsOf(KpxImageRecord& record, kpx::FactsUse use) {
+    if (use != kpx::FactsUse::Read)
         record.checksum.store(0, std::memory_order_relaxed);
     kpx::ImageFacts facts;
     facts.bitmap = record.bitmap;
     facts.bits = record.bits;
-    facts.info = record.bitmapInfo();
     if (!record.info)
         return facts;
     facts.width = record.width();
@@ -291,24 +318,27 @@ kpx::ImageFacts factsOf(KpxImageRecord& record, bool forWriting) {
     facts.bitCount = record.bitCount();
     facts.rowBytes = record.rowBytes();
     facts.sizeImage = record.header().biSizeImage;
+    // The caller may write the colour table: the record takes a table of its own.
+    if (use == kpx::FactsUse::WriteInfo)
+        facts.info = record.bitmapInfo();
     return facts;
 }
 
 } // namespace
 
-std::optional<kpx::ImageFacts> kpx::imageFacts(std::int32_t id, bool forWriting) {
+std::optional<kpx::ImageFacts> kpx::imageFacts(std::int32_t id, FactsUse use) {
     {
         std::lock_guard lock(table().mutex);
         KpxImageRecord* record = findLocked(id);
         if (!record)
             return std::nullopt;
         if (record->permission == kKpxFree || record->permission == kKpxRead)
-            return factsOf(*record, forWriting);
+            return factsOf(*record, use);
     }
     const ImageLock record(id, kKpxRead);
     if (!record)
         return std::nullopt;
-    return factsOf(*record.get(), forWriting);
+    return factsOf(*record.get(), use);
 }
 
 KpxImageRecord* KpxLockImage(std::int32_t id, std::int32_t mode) {

@@ -39,8 +39,11 @@ std::uint32_t currentChecksum(KpxImageRecord* record);
 // one hold of the table lock; 0 when no handle is free or memory is short (the caller still owns
 // the bitmap then). With heldForWriting the image comes with its word taken for writing by the
 // caller (*heldForWriting is its record, for an ImageLock to adopt).
+// With shared colours, info holds the header only and the record's colour table is the shared
+// one (see KpxImageRecord::sharedColors); infoSize is that of the whole block all the same.
 KpxHandle newImageWithBitmap(HBITMAP bitmap, KpxInfoBlock info, std::int32_t infoSize,
-                             std::uint8_t* bits, KpxImageRecord** heldForWriting = nullptr);
+                             std::uint8_t* bits, KpxImageRecord** heldForWriting = nullptr,
+                             KpxSharedColors sharedColors = {});
 
 // What the plain accessors read of an image: its size, depth, row bytes, pixel memory and
 // BITMAPINFO block.
@@ -52,13 +55,16 @@ struct ImageFacts {
     std::uint32_t rowBytes = 0;
     std::uint32_t sizeImage = 0;
     std::uint8_t* bits = nullptr;
-    BITMAPINFO* info = nullptr;
+    BITMAPINFO* info = nullptr; // for writing only
 };
+// What a caller of imageFacts does with the image: reads the facts; may write the pixels it is
+// given (the stored checksum goes); or may write the pixels and the BITMAPINFO block (the record
+// takes a colour table of its own as well).
+enum class FactsUse { Read, WritePixels, WriteInfo };
 // The facts of an image read as a reader under its word reads them, in one hold of the table
 // lock when no writer holds the word (a reader's hold would change nothing another thread can
-// see); else it waits for the word as KpxLockImage does. forWriting clears the stored checksum:
-// the caller is given the pixels and may change them. None for an unknown handle.
-std::optional<ImageFacts> imageFacts(std::int32_t id, bool forWriting = false);
+// see); else it waits for the word as KpxLockImage does. None for an unknown handle.
+std::optional<ImageFacts> imageFacts(std::int32_t id, FactsUse use = FactsUse::Read);
 
 // Holds a permission word for its lifetime: the usual lock, work, unlock of image functions.
 class ImageLock {

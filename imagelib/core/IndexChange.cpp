@@ -50,7 +50,7 @@ int KPXChangeIndexToIndex(KpxHandle image, int from, int to, int swap) {
         for (std::int32_t y = 0; y < record->height(); ++y)
             kpx::changeIndexInRow(kpx::pictureRow(*record.get(), y), record->width(),
                                   record->bitCount(), change);
-        kpx::changeIndexInTable(record->colors(), change);
+        kpx::changeIndexInTable(record->writableColors(), change);
     }
     // The DIB section keeps its own copy of the table.
     KPXFillDIBColorTable(image);

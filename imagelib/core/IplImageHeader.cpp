@@ -96,7 +96,8 @@ void copyPaletteBack(KpxImageHeader* header, KpxImageRecord& record) {
     const std::uint32_t entries =
         std::min<std::uint32_t>(header->paletteEntries, record.colorCount());
     for (std::uint32_t i = 0; i < entries; ++i)
-        record.colors()[i] = RGBQUAD{palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0};
+        record.writableColors()[i] =
+            RGBQUAD{palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0};
 }
 
 // The rows of a 4-bit image as one byte a pixel, in the image's order of rows.

@@ -86,7 +86,7 @@ KpxHandle createLike(const WorkingSource& source) {
         ImageLock from(source.handle(), kKpxRead);
         ImageLock to(created, kKpxWrite);
         if (from && to)
-            std::memcpy(to->colors(), from->colors(), 2 * sizeof(RGBQUAD));
+            std::memcpy(to->writableColors(), from->colors(), 2 * sizeof(RGBQUAD));
         to.unlock();
         from.unlock();
         KPXFillDIBColorTable(created);

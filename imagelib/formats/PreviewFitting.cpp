@@ -48,9 +48,10 @@ bool platformStretch(KpxHandle source, KpxHandle target) {
     if (!dc)
         return false;
     HBITMAP previous = SelectBitmap(dc, KPXGetBitmap(target));
-    const bool drawn = previous && StretchDIBits(dc, 0, 0, KPXWidth(target), KPXHeight(target), 0,
-                                                 0, from->width(), from->height(), from->bits,
-                                                 from->bitmapInfo(), DIB_RGB_COLORS, SRCCOPY) != 0;
+    const bool drawn =
+        previous && StretchDIBits(dc, 0, 0, KPXWidth(target), KPXHeight(target), 0, 0,
+                                  from->width(), from->height(), from->bits,
+                                  KpxInfoView(*from.get()).get(), DIB_RGB_COLORS, SRCCOPY) != 0;
     if (previous)
         SelectBitmap(dc, previous);
     DeleteDC(dc);

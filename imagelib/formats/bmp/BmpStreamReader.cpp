@@ -91,7 +91,7 @@ private:
 void copyPalette(const BmpHeader& h, KpxImageRecord& image) {
     const std::uint32_t entries = std::min<std::uint32_t>(image.colorCount(), 256);
     for (std::uint32_t i = 0; i < entries; ++i)
-        image.colors()[i] = RGBQUAD{h.palette[i][2], h.palette[i][1], h.palette[i][0], 0};
+        image.writableColors()[i] = RGBQUAD{h.palette[i][2], h.palette[i][1], h.palette[i][0], 0};
 }
 
 BitraError decodeIntoImage(std::span<const std::uint8_t> data, const BmpHeader& h, KpxHandle image,

@@ -128,7 +128,7 @@ KpxFlicReader* newReader(FilePointer file, std::uint64_t fileSize, const flic::F
 void copyPalette(const flic::Canvas& canvas, KpxImageRecord& record) {
     const std::size_t entries = std::min<std::size_t>(256, record.colorCount());
     for (std::size_t i = 0; i < entries; ++i)
-        record.colors()[i] =
+        record.writableColors()[i] =
             RGBQUAD{canvas.palette[i * 3 + 2], canvas.palette[i * 3 + 1], canvas.palette[i * 3], 0};
 }
 

@@ -107,17 +107,30 @@ bool paletteShuffleAvailable() {
 }
 #endif
 
+// Whether the first entries of a shared table are the palette's colours.
+bool tableHolds(const RGBQUAD* table, const std::uint8_t* rgb, std::uint32_t entries) {
+    for (std::uint32_t i = 0; i < entries; ++i, rgb += 3)
+        if (table[i].rgbRed != rgb[0] || table[i].rgbGreen != rgb[1] || table[i].rgbBlue != rgb[2])
+            return false;
+    return true;
+}
+
+// The context's palette becomes the record's colour table. A record that shares a table with
+// other images keeps sharing it while it holds the same colours.
 void copyPalette(const KpxCodecContext& context, KpxImageRecord* record) {
     const std::uint32_t entries = record->colorCount();
     if (entries < 1 || entries > 256)
         return;
     const auto* rgb = reinterpret_cast<const std::uint8_t*>(&context.palette);
+    if (record->sharedColors && tableHolds(record->sharedColors.get(), rgb, entries))
+        return;
+    RGBQUAD* table = record->writableColors();
     std::uint32_t done = 0;
 #if defined(__x86_64__) || defined(__i386__)
     if (paletteShuffleAvailable())
-        done = widenPaletteShuffled(rgb, record->colors(), entries);
+        done = widenPaletteShuffled(rgb, table, entries);
 #endif
-    widenPalettePlain(rgb, record->colors(), done, entries);
+    widenPalettePlain(rgb, table, done, entries);
 }
 
 // The readers' texts and objects become the record's, replacing what it had.
@@ -158,7 +171,7 @@ void attachTransparencyPlane(KpxHandle image, std::vector<std::uint8_t>& plane) 
         }
         for (int i = 0; i < 256; ++i) {
             const auto v = static_cast<BYTE>(i);
-            record->colors()[i] = RGBQUAD{v, v, v, 0};
+            record->writableColors()[i] = RGBQUAD{v, v, v, 0};
         }
         for (int y = 0; y < height; ++y)
             std::copy_n(plane.data() + static_cast<std::size_t>(y) * width, width,

@@ -124,7 +124,7 @@ void setGreyColours(KpxHandle image) {
     const kpx::ImageLock record(image, kKpxWrite);
     if (!record)
         return;
-    RGBQUAD* colours = record->colors();
+    RGBQUAD* colours = record->writableColors();
     for (int i = 0; i < 256; ++i) {
         const auto v = static_cast<BYTE>(i);
         colours[i] = RGBQUAD{v, v, v, 0};

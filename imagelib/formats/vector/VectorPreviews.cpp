@@ -66,7 +66,7 @@ KpxHandle imageOfBitmap(const std::optional<preview::PreviewBitmap>& bitmap) {
         kpx::ImageLock record(image.get(), kKpxWrite);
         if (!kpx::hasWholePixels(record.get()) || record->bitCount() != bitmap->depth)
             return 0;
-        RGBQUAD* colours = record->colors();
+        RGBQUAD* colours = record->writableColors();
         const std::size_t entries =
             std::min<std::size_t>(bitmap->palette.size() / 3, record->colorCount());
         for (std::size_t i = 0; i < entries; ++i)

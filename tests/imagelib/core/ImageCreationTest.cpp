@@ -609,7 +609,7 @@ TEST_F(CompareTest, ColourTableChange) {
 TEST_F(CompareTest, ColourTableChangeThroughTheRecord) {
     {
         kpx::ImageLock r(b, kKpxWrite);
-        r->colors()[3].rgbRed ^= 0x80;
+        r->writableColors()[3].rgbRed ^= 0x80;
     }
     KPXFillDIBColorTable(b);
     EXPECT_EQ(KPXCompareImages(a, b), 0);

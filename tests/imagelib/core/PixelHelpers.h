@@ -76,7 +76,7 @@ inline void fillColor(KpxHandle image, COLORREF c) {
 
 inline void setPaletteEntry(KpxHandle image, int index, COLORREF c) {
     kpx::ImageLock r(image, kKpxWrite);
-    r->colors()[index] = RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0};
+    r->writableColors()[index] = RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0};
 }
 
 inline bool maskAt(KpxHandle mask, int x, int y) {

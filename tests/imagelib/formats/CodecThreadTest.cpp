@@ -56,7 +56,7 @@ KpxHandle patternImage(int width, int height, int seed) {
     kpx::ImageLock record(image, kKpxWrite);
     for (int i = 0; i < 16; ++i) {
         const auto level = static_cast<BYTE>(i * 17);
-        record->colors()[i] = RGBQUAD{level, level, level, 0};
+        record->writableColors()[i] = RGBQUAD{level, level, level, 0};
     }
     for (std::int32_t y = 0; y < height; ++y)
         for (std::int32_t x = 0; x < width; ++x)

@@ -129,8 +129,8 @@ template <typename Value> KpxHandle makePicture(int width, int height, int depth
     const kpx::ImageLock record(image, kKpxWrite);
     const int bits = record->bitCount();
     for (std::uint32_t i = 0; i < record->colorCount(); ++i)
-        record->colors()[i] = RGBQUAD{static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7),
-                                      static_cast<BYTE>(i * 3 + 1), 0};
+        record->writableColors()[i] = RGBQUAD{static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7),
+                                              static_cast<BYTE>(i * 3 + 1), 0};
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row =
             record->bits +
@@ -154,8 +154,8 @@ template <typename Value> KpxHandle makePicture(int width, int height, int depth
 // Gives a 1-bit image the black and white of formats whose 1-bit pictures have no colours.
 inline void makeBlackAndWhite(KpxHandle image) {
     const kpx::ImageLock record(image, kKpxWrite);
-    record->colors()[0] = RGBQUAD{0, 0, 0, 0};
-    record->colors()[1] = RGBQUAD{255, 255, 255, 0};
+    record->writableColors()[0] = RGBQUAD{0, 0, 0, 0};
+    record->writableColors()[1] = RGBQUAD{255, 255, 255, 0};
 }
 
 // A picture with some structure for round trips: stripes, a gradient and noise.

@@ -27,6 +27,7 @@
 #include "SaveFrontEnd.h"
 #include "TestSupport.h"
 #include "Transparency.h"
+#include "memory/GlobalMemory.h"
 
 using namespace kfm::test::gif;
 namespace giflib = kfm::test::giflib;
@@ -37,7 +38,7 @@ namespace {
 KpxHandle makeImage(int width, int height, int depth, const Bytes& indices, int seed = 0) {
     const KpxHandle image = KPXCreateImage(width, height, depth);
     kpx::ImageLock record(image, kKpxWrite);
-    RGBQUAD* colors = record->colors();
+    RGBQUAD* colors = record->writableColors();
     for (std::uint32_t i = 0; i < record->colorCount(); ++i)
         colors[i] = RGBQUAD{static_cast<BYTE>(i * 3 + seed), static_cast<BYTE>(255 - i),
                             static_cast<BYTE>(i ^ 0x55), 0};
@@ -573,7 +574,7 @@ KpxHandle smallTableImage(int distinct, const Bytes& indices, int width, int hei
     const KpxHandle image = makeImage(width, height, 8, indices);
     kpx::ImageLock record(image, kKpxWrite);
     for (std::uint32_t i = static_cast<std::uint32_t>(distinct); i < record->colorCount(); ++i)
-        record->colors()[i] = record->colors()[0];
+        record->writableColors()[i] = record->colors()[0];
     return image;
 }
 
@@ -770,9 +771,9 @@ TEST_F(GifCodec, LoadsWriteThePaddingOfEveryRow) {
     }
 }
 
-// The frames in the file's table share one colour table in their sections, a frame with a
-// table of its own has its own, and a frame whose colours are changed gets its own then: the
-// other frames keep theirs.
+// The frames in the file's table share one colour table, in their sections and in their records,
+// a frame with a table of its own has its own, and a frame whose colours are changed gets its
+// own then: the other frames keep theirs.
 TEST_F(GifCodec, FramesInTheFilesTableShareItUntilOneChanges) {
     Bytes f = header(4, 2, 8);
     const Bytes pixels(8, 3);
@@ -796,6 +797,19 @@ TEST_F(GifCodec, FramesInTheFilesTableShareItUntilOneChanges) {
     EXPECT_NE(sections[0]->colors, sections[2]->colors);
     EXPECT_EQ(sections[2]->colors[0].rgbRed, 255);
     EXPECT_EQ(sections[1]->colors[3].rgbRed, 3);
+    const KpxHandle first = KPXGetImageFramesImage(chain, 0);
+    EXPECT_TRUE(KpxFindImage(first)->sharedColors) << "the record holds no copy of the table";
+    EXPECT_EQ(KPXGetColorFromPalette(first, 3), RGB(3, 3, 3));
+    {
+        // A packed copy of the frame holds the table's colours after its header.
+        HGLOBAL block = KPXGetGlobalBlock(first);
+        ASSERT_NE(block, nullptr);
+        const auto* packed = static_cast<const BITMAPINFO*>(GlobalLock(block));
+        EXPECT_EQ(packed->bmiHeader.biWidth, 4);
+        EXPECT_EQ(packed->bmiColors[3].rgbGreen, 3);
+        GlobalUnlock(block);
+        GlobalFree(block);
+    }
 
     const KpxHandle second = KPXGetImageFramesImage(chain, 1);
     KPXGetBitmapInfoHeader(second)->bmiColors[3] = RGBQUAD{1, 2, 3, 0};
@@ -804,6 +818,15 @@ TEST_F(GifCodec, FramesInTheFilesTableShareItUntilOneChanges) {
     EXPECT_EQ(sections[1]->colors[3].rgbGreen, 2);
     EXPECT_EQ(sections[1]->colors[3].rgbBlue, 1);
     EXPECT_EQ(sections[0]->colors[3].rgbBlue, 3) << "the first frame keeps the file's colours";
+    EXPECT_EQ(KPXGetColorFromPalette(first, 3), RGB(3, 3, 3));
+    EXPECT_EQ(KPXGetColorFromPalette(second, 3), RGB(3, 2, 1));
+
+    // A change through the library's own palette functions is the frame's alone as well.
+    ASSERT_TRUE(KpxFindImage(first)->sharedColors);
+    KPXSetColorToPalette(first, 5, RGB(9, 8, 7));
+    EXPECT_EQ(KPXGetColorFromPalette(first, 5), RGB(9, 8, 7));
+    EXPECT_EQ(KPXGetColorFromPalette(first, 3), RGB(3, 3, 3)) << "the rest of the table stays";
+    EXPECT_EQ(KPXGetColorFromPalette(second, 5), RGB(5, 5, 5));
     KPXDeleteImage(chain);
 }
 
