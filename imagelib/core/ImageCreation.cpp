@@ -407,16 +407,31 @@ KpxHandle KPXCreateImageFromClipboard(HWND window) {
 
 namespace {
 
-// A new image with the source's size, colours and pixels (the source is read-locked).
-KpxHandle copyImage(const KpxImageRecord& source) {
-    const KpxHandle result =
-        KPXCreateImage(source.width(), source.height(), kpx::creationDepth(source));
+// A new image of the given size with the source's depth and colours: a source whose colour table
+// is a shared one gives the new image the same shared table.
+KpxHandle newImageInColoursOf(const KpxImageRecord& source, int width, int height) {
+    if (source.sharedColors)
+        return createImage(width, height, kpx::creationDepth(source), 0, kfm::gdi::PixelFill{0},
+                           nullptr, source.sharedColors);
+    const KpxHandle result = KPXCreateImage(width, height, kpx::creationDepth(source));
     if (!result)
         return 0;
     {
         kpx::ImageLock target(result, kKpxWrite);
         std::memcpy(target->writableColors(), source.colors(),
                     std::min(source.colorCount(), target->colorCount()) * sizeof(RGBQUAD));
+    }
+    KPXFillDIBColorTable(result);
+    return result;
+}
+
+// A new image with the source's size, colours and pixels (the source is read-locked).
+KpxHandle copyImage(const KpxImageRecord& source) {
+    const KpxHandle result = newImageInColoursOf(source, source.width(), source.height());
+    if (!result)
+        return 0;
+    {
+        kpx::ImageLock target(result, kKpxWrite);
         if (target->bitCount() == source.bitCount())
             std::memcpy(target->bits, source.bits,
                         std::min(kpx::pixelBytes(source), kpx::pixelBytes(*target.get())));
@@ -424,7 +439,6 @@ KpxHandle copyImage(const KpxImageRecord& source) {
             GetDIBits(nullptr, source.bitmap, 0, static_cast<UINT>(target->height()), target->bits,
                       target->bitmapInfo(), DIB_RGB_COLORS);
     }
-    KPXFillDIBColorTable(result);
     return result;
 }
 
@@ -439,17 +453,7 @@ KpxHandle kpx::createImageLike(const KpxImageRecord& source, std::int64_t width,
                                std::int64_t height) {
     if (!isImageSize(width, height))
         return 0;
-    const KpxHandle result =
-        KPXCreateImage(static_cast<int>(width), static_cast<int>(height), creationDepth(source));
-    if (!result)
-        return 0;
-    {
-        kpx::ImageLock target(result, kKpxWrite);
-        std::memcpy(target->writableColors(), source.colors(),
-                    std::min(source.colorCount(), target->colorCount()) * sizeof(RGBQUAD));
-    }
-    KPXFillDIBColorTable(result);
-    return result;
+    return newImageInColoursOf(source, static_cast<int>(width), static_cast<int>(height));
 }
 
 KpxHandle KPXCreateImageFrom(KpxHandle image, int reference) {

@@ -175,7 +175,11 @@ struct KpxImageRecord {
     RGBQUAD* writableColors() { return bitmapInfo()->bmiColors; }
     // Gives a record whose colour table is a shared one a whole block of its own, the same
     // colours in it. Throws std::bad_alloc when memory is short.
-    BITRA5_CPP_API void ownColors();
+    void ownColors() {
+        if (sharedColors)
+            takeOwnColors();
+    }
+    BITRA5_CPP_API void takeOwnColors(); // ownColors for a record that shares its table
     // Writes the whole BITMAPINFO block, infoSize bytes, to out.
     BITRA5_CPP_API void copyInfoTo(std::uint8_t* out) const;
     std::int32_t width() const { return header().biWidth; }

@@ -128,9 +128,7 @@ void kpx::noteChainLinksChanged() {
     linksVersion().fetch_add(1, std::memory_order_acq_rel);
 }
 
-void KpxImageRecord::ownColors() {
-    if (!sharedColors)
-        return;
+void KpxImageRecord::takeOwnColors() {
     KpxInfoBlock whole(new std::uint8_t[static_cast<std::size_t>(infoSize)]());
     copyInfoTo(whole.get());
     info = std::move(whole);

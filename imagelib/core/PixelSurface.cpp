@@ -42,8 +42,9 @@ PixelSurface surfaceOf(const KpxImageRecord& record) {
     s.stride = record.rowBytes();
     if (s.bitCount <= 8) {
         s.colorCount = static_cast<int>(std::min<std::uint32_t>(record.colorCount(), 256));
+        const RGBQUAD* const colors = record.colors();
         for (int i = 0; i < s.colorCount; ++i) {
-            const RGBQUAD& q = record.colors()[i];
+            const RGBQUAD& q = colors[i];
             s.colors[i] = Rgb{q.rgbRed, q.rgbGreen, q.rgbBlue};
             s.bgrWords[i] = q.rgbBlue | static_cast<std::uint32_t>(q.rgbGreen) << 8 |
                             static_cast<std::uint32_t>(q.rgbRed) << 16;

@@ -107,12 +107,14 @@ bool paletteShuffleAvailable() {
 }
 #endif
 
-// Whether the first entries of a shared table are the palette's colours.
-bool tableHolds(const RGBQUAD* table, const std::uint8_t* rgb, std::uint32_t entries) {
-    for (std::uint32_t i = 0; i < entries; ++i, rgb += 3)
-        if (table[i].rgbRed != rgb[0] || table[i].rgbGreen != rgb[1] || table[i].rgbBlue != rgb[2])
-            return false;
-    return true;
+// The palette's first entries as colour-table entries.
+void widenPalette(const std::uint8_t* rgb, RGBQUAD* table, std::uint32_t entries) {
+    std::uint32_t done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (paletteShuffleAvailable())
+        done = widenPaletteShuffled(rgb, table, entries);
+#endif
+    widenPalettePlain(rgb, table, done, entries);
 }
 
 // The context's palette becomes the record's colour table. A record that shares a table with
@@ -122,15 +124,16 @@ void copyPalette(const KpxCodecContext& context, KpxImageRecord* record) {
     if (entries < 1 || entries > 256)
         return;
     const auto* rgb = reinterpret_cast<const std::uint8_t*>(&context.palette);
-    if (record->sharedColors && tableHolds(record->sharedColors.get(), rgb, entries))
+    if (record->sharedColors) {
+        std::array<RGBQUAD, 256> wanted;
+        widenPalette(rgb, wanted.data(), entries);
+        const std::size_t bytes = entries * sizeof(RGBQUAD);
+        if (std::memcmp(wanted.data(), record->sharedColors.get(), bytes) == 0)
+            return;
+        std::memcpy(record->writableColors(), wanted.data(), bytes);
         return;
-    RGBQUAD* table = record->writableColors();
-    std::uint32_t done = 0;
-#if defined(__x86_64__) || defined(__i386__)
-    if (paletteShuffleAvailable())
-        done = widenPaletteShuffled(rgb, table, entries);
-#endif
-    widenPalettePlain(rgb, table, done, entries);
+    }
+    widenPalette(rgb, record->writableColors(), entries);
 }
 
 // The readers' texts and objects become the record's, replacing what it had.

@@ -214,9 +214,10 @@ int entriesCoveredByFirstTable(KpxHandle first) {
         return 256;
     std::uint8_t palette[256][3] = {};
     const std::uint32_t n = std::min<std::uint32_t>(record->colorCount(), 256);
+    const RGBQUAD* const colors = record->colors();
     for (std::uint32_t i = 0; i < n; ++i)
-        palette[i][0] = record->colors()[i].rgbRed, palette[i][1] = record->colors()[i].rgbGreen,
-        palette[i][2] = record->colors()[i].rgbBlue;
+        palette[i][0] = colors[i].rgbRed, palette[i][1] = colors[i].rgbGreen,
+        palette[i][2] = colors[i].rgbBlue;
     return 1 << kpx::gif::colorTableBits(palette, record->bitCount(), 0);
 }
 
@@ -256,10 +257,11 @@ std::vector<FrameColours> summariseColours(const std::vector<KpxHandle>& frames,
 
 void paletteInto(KpxCodecContext& c, const KpxImageRecord& record) {
     const std::uint32_t n = std::min<std::uint32_t>(record.colorCount(), 256);
+    const RGBQUAD* const colors = record.colors();
     for (std::uint32_t i = 0; i < n; ++i) {
-        c.palette[i][0] = record.colors()[i].rgbRed;
-        c.palette[i][1] = record.colors()[i].rgbGreen;
-        c.palette[i][2] = record.colors()[i].rgbBlue;
+        c.palette[i][0] = colors[i].rgbRed;
+        c.palette[i][1] = colors[i].rgbGreen;
+        c.palette[i][2] = colors[i].rgbBlue;
     }
 }
 

@@ -44,8 +44,9 @@ void prepareSaveContext(KpxCodecContext& c, const KpxImageRecord& record, std::i
     kpx::copyObjectRecords(record, c);
     const int entries = record.bitCount() <= 8 ? KpxColorTableSize(record.bitCount()) : 0;
     const std::uint32_t stored = record.colorCount();
+    const RGBQUAD* const colors = record.colors();
     for (int i = 0; i < entries && static_cast<std::uint32_t>(i) < stored; ++i) {
-        const RGBQUAD& q = record.colors()[i];
+        const RGBQUAD& q = colors[i];
         c.palette[i][0] = q.rgbRed;
         c.palette[i][1] = q.rgbGreen;
         c.palette[i][2] = q.rgbBlue;
