@@ -104,7 +104,7 @@ int quantiseLocked(KpxHandle destination, KpxHandle source, KpxHandle mask, int 
     if (!kpx::quantiseImage(job))
         return 0;
     if (job.transparentIndex >= 0) {
-        KpxTransparentEntry& entry = dest->transparency[0];
+        KpxTransparentEntry& entry = dest->transparency.writable()[0];
         entry = KpxTransparentEntry{};
         entry.blue = job.transparentIndex;
         entry.mode = 1;

@@ -42,11 +42,15 @@ void carryTransparency(KpxHandle source, KpxHandle crop, const kpx::CropRect& r)
             return;
         to->transparency = from->transparency;
         to->transparencyCount = from->transparencyCount;
-        for (KpxTransparentEntry& e : to->transparency)
-            if (e.mode == kKpxTransparentRegion) {
-                e.seedX -= r.left;
-                e.seedY -= r.top;
-            }
+        const auto isRegion = [](const KpxTransparentEntry& e) {
+            return e.mode == kKpxTransparentRegion;
+        };
+        if (std::any_of(to->transparency.begin(), to->transparency.end(), isRegion))
+            for (KpxTransparentEntry& e : to->transparency.writable())
+                if (isRegion(e)) {
+                    e.seedX -= r.left;
+                    e.seedY -= r.top;
+                }
         explicitImage = from->explicitTransparency;
     }
     if (!explicitImage)

@@ -47,8 +47,9 @@ bool flipOne(KpxHandle image, int flags, Attached& attached) {
         for (std::int32_t y = 0; y < height; ++y)
             kpx::mirrorRow(kpx::pictureRow(*record.get(), y), width, record->bitCount(), scratch);
     }
-    kpx::mirrorRegionSeeds(record->transparency.data(), record->transparencyCount, width, height,
-                           flags);
+    if (record->transparencyCount > 0)
+        kpx::mirrorRegionSeeds(record->transparency.writable().data(), record->transparencyCount,
+                               width, height, flags);
     // The write lock has dropped the cached checksum.
     attached.handles = {record->maskImage, record->explicitTransparency, record->derivedImage};
     return true;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "Bitra5.h"
@@ -30,46 +31,41 @@ struct KpxInfoBlockDeleter {
 using KpxInfoBlock = std::unique_ptr<std::uint8_t[], KpxInfoBlockDeleter>;
 
 // A record's transparency list. Most images have none, so its entries are held apart and made
-// when first written; an empty list reads as zeroed entries.
+// when first written; an empty list reads as zeroed entries. Copies share the entries until one
+// of them is written (the frames of an animation mostly have the same list).
 class KpxTransparencyList {
 public:
     using Entries = std::array<KpxTransparentEntry, kKpxMaxTransparentEntries>;
 
-    KpxTransparencyList() = default;
-    KpxTransparencyList(const KpxTransparencyList& other) : entries_(copyOf(other)) {}
-    KpxTransparencyList& operator=(const KpxTransparencyList& other) {
-        if (this != &other)
-            entries_ = copyOf(other);
-        return *this;
-    }
-
     const KpxTransparentEntry* data() const { return entries_ ? entries_->data() : none().data(); }
-    KpxTransparentEntry* data() { return writable().data(); }
     const KpxTransparentEntry& operator[](std::size_t i) const { return data()[i]; }
-    KpxTransparentEntry& operator[](std::size_t i) { return data()[i]; }
     const KpxTransparentEntry* begin() const { return data(); }
     const KpxTransparentEntry* end() const { return data() + size(); }
-    KpxTransparentEntry* begin() { return data(); }
-    KpxTransparentEntry* end() { return data() + size(); }
     static constexpr std::size_t size() { return kKpxMaxTransparentEntries; }
+    // The entries to write, this list's own (under the record's write lock).
+    std::span<KpxTransparentEntry, kKpxMaxTransparentEntries> writable() { return ownEntries(); }
     // Every entry zeroed, holding nothing apart.
     void clear() { entries_.reset(); }
 
 private:
-    static std::unique_ptr<Entries> copyOf(const KpxTransparencyList& other) {
-        return other.entries_ ? std::make_unique<Entries>(*other.entries_) : nullptr;
-    }
     static const Entries& none() {
         static const Entries zeroed{};
         return zeroed;
     }
-    Entries& writable() {
+    // The entries to write: made when there are none, copied while other lists share them. A
+    // list that holds its entries alone is the only way to them (others copy it only under its
+    // record's lock, which the writer holds), so once the count reads 1 they are this list's.
+    Entries& ownEntries() {
         if (!entries_)
-            entries_ = std::make_unique<Entries>();
+            entries_ = std::make_shared<Entries>();
+        else if (entries_.use_count() > 1)
+            entries_ = std::make_shared<Entries>(*entries_);
+        else
+            std::atomic_thread_fence(std::memory_order_acquire);
         return *entries_;
     }
 
-    std::unique_ptr<Entries> entries_;
+    std::shared_ptr<Entries> entries_;
 };
 
 // One of a record's optional texts (frame name, comment): most images have none, so a text is

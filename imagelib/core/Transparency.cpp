@@ -145,7 +145,7 @@ int KPXSetImageTransparent(KpxHandle image, const KpxTransparentEntry* entries, 
     kpx::deleteLinkedImage(record->maskImage);
     if (!sameEntries(*record.get(), entries, count)) {
         record->transparency.clear();
-        std::copy_n(entries, count, record->transparency.begin());
+        std::copy_n(entries, count, record->transparency.writable().begin());
         record->transparencyCount = count;
     }
     return 1;
@@ -159,7 +159,7 @@ KpxTransparentEntry* KPXGetImageTransparentData(KpxHandle image, int* count) {
         return nullptr;
     if (count)
         *count = record->transparencyCount;
-    return record->transparency.data();
+    return const_cast<KpxTransparentEntry*>(record->transparency.data());
 }
 
 int KPXIsImageTransparent(KpxHandle image) {

@@ -433,7 +433,7 @@ BITRA5_API int KPXSetImageTransparent(KpxHandle image, const KpxTransparentEntry
                                       int count);
 
 // The image's own list (not a copy) and its count; null and 0 when empty or invalid. Valid until
-// the list changes or the image is deleted.
+// the list changes or the image is deleted. Read only: images with the same list may hold one.
 BITRA5_API KpxTransparentEntry* KPXGetImageTransparentData(KpxHandle image, int* count);
 
 // 1 when the list is non-empty, a mask or explicit transparency image is attached, or the

@@ -216,7 +216,8 @@ template <typename Load> KpxHandle loadIntoNewImage(KpxCodecContext& context, co
                 result = load(loaded.data(), &record->transparencyCount);
                 // Most frames have no list: their record holds none.
                 if (record->transparencyCount > 0)
-                    std::copy(loaded.begin(), loaded.end(), record->transparency.begin());
+                    std::copy(loaded.begin(), loaded.end(),
+                              record->transparency.writable().begin());
                 KpxSetRowBits(nullptr);
             }
             if (record->transparencyCount < 0 ||
@@ -525,10 +526,7 @@ KpxFramesLoadReport& lastLoadReport() {
     return loadReport;
 }
 
-// A transparent colour that the codec found becomes the image's transparent list.
-void applyTransparentColor(KpxHandle image, std::uint32_t color) {
-    if (color >= kKpxNoTransparentColor)
-        return;
+KpxTransparentEntry transparentEntryOf(std::uint32_t color) {
     KpxTransparentEntry entry{};
     if (color & kKpxTransparentIndexFlag) {
         entry.mode = kKpxTransparentIndex;
@@ -539,6 +537,14 @@ void applyTransparentColor(KpxHandle image, std::uint32_t color) {
         entry.green = static_cast<std::int32_t>((color >> 8) & 0xFF);
         entry.blue = static_cast<std::int32_t>((color >> 16) & 0xFF);
     }
+    return entry;
+}
+
+// A transparent colour that the codec found becomes the image's transparent list.
+void applyTransparentColor(KpxHandle image, std::uint32_t color) {
+    if (color >= kKpxNoTransparentColor)
+        return;
+    const KpxTransparentEntry entry = transparentEntryOf(color);
     KPXSetImageTransparent(image, &entry, 1);
 }
 

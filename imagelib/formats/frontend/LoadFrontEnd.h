@@ -20,6 +20,8 @@ void prepareLoadContext(KpxCodecContext& context);
 // A transparent colour that a codec found (0x01ii0000 index or 0x00BBGGRR colour) becomes the
 // image's transparent list; none leaves the list alone.
 void applyTransparentColor(KpxHandle image, std::uint32_t color);
+// The list entry of a transparent colour that a codec found (below kKpxNoTransparentColor).
+KpxTransparentEntry transparentEntryOf(std::uint32_t color);
 // The report of the calling thread's last load: of a multi-frame load, or of a single image
 // (KPXLoadImage, KPXLoadImageOffset and the previews), which the same exports give out.
 KpxFramesLoadReport& lastLoadReport();

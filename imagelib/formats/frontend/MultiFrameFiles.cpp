@@ -10,6 +10,7 @@
 #include "FrameChain.h"
 #include "GifWriter.h"
 #include "ImageCreation.h"
+#include "ImageLinks.h"
 #include "ImageTable.h"
 #include "LibraryShared.h"
 #include "LoadFrontEnd.h"
@@ -39,7 +40,7 @@ bool inBreakTable(KpxHandle handle) {
 }
 
 // Gives a loaded frame the context's values: timing, place, screen, disposal, loop count and the
-// frame-of-an-animation flag; its transparent list is cleared (see takeTransparentColor).
+// frame-of-an-animation flag; its transparent list is emptied (see takeTransparentColor).
 void writeFrameValues(KpxImageRecord& record, const KpxCodecContext& c, bool first) {
     record.delay = c.delay;
     record.left = c.left;
@@ -64,9 +65,32 @@ void takeFirstFrameValues(KpxHandle image, const KpxCodecContext& c) {
     kpx::applyTransparentColor(image, c.transparentColor);
 }
 
+// The transparent list of the last frame of a load that had one: later frames with the same
+// colour share it.
+struct LastTransparency {
+    std::uint32_t color = kKpxNoTransparentColor;
+    KpxTransparencyList list;
+};
+
+// Gives a loaded frame (write-locked) the transparent colour its codec found, as
+// kpx::applyTransparentColor does, in a list shared with the last frame of the same colour.
+void takeTransparentColor(KpxImageRecord& record, std::uint32_t color, LastTransparency& last) {
+    if (color >= kKpxNoTransparentColor)
+        return;
+    if (color != last.color) {
+        KpxTransparencyList list;
+        list.writable()[0] = kpx::transparentEntryOf(color);
+        last = {color, list};
+    }
+    kpx::deleteLinkedImage(record.maskImage);
+    record.transparency = last.list;
+    record.transparencyCount = 1;
+}
+
 // Links a later frame after `previous` in the chain of `first` and gives it the context's
-// values and transparent colour: the frame is locked once for its link and values.
-void linkFrame(KpxHandle previous, KpxHandle image, KpxHandle first, const KpxCodecContext& c) {
+// values and transparent colour: the frame is locked once for its link, values and colour.
+void linkFrame(KpxHandle previous, KpxHandle image, KpxHandle first, const KpxCodecContext& c,
+               LastTransparency& lastTransparency) {
     {
         kpx::ImageLock record(previous, kKpxWrite);
         if (record)
@@ -80,8 +104,8 @@ void linkFrame(KpxHandle previous, KpxHandle image, KpxHandle first, const KpxCo
         record->firstFrame = first;
         record->nextFrame = 0;
         writeFrameValues(*record.get(), c, false);
+        takeTransparentColor(*record.get(), c.transparentColor, lastTransparency);
     }
-    kpx::applyTransparentColor(image, c.transparentColor);
 }
 
 // The joined frame comments go back to the frames, piece by piece ("|" ends each piece).
@@ -483,6 +507,7 @@ KpxHandle KPXLoadImageFramesOffset(const char* path, std::int32_t offset,
     bool stopped = progress && progress(first, 0, userData) == 1;
     KpxHandle previous = first;
     int chainLength = 1;
+    LastTransparency lastTransparency;
     for (int i = 1; !stopped && i < info.frameCount; ++i) {
         if (inBreakTable(first))
             break;
@@ -502,7 +527,7 @@ KpxHandle KPXLoadImageFramesOffset(const char* path, std::int32_t offset,
         if (frameContext.dataIncomplete)
             report.damagedFrames.push_back(chainLength);
         ++chainLength;
-        linkFrame(previous, image, first, frameContext);
+        linkFrame(previous, image, first, frameContext, lastTransparency);
         previous = image;
     }
     if (title)

@@ -368,6 +368,7 @@ GifFileIndex scanGif(ByteSource& file, const ScanOptions& options) {
         state.control = GraphicControl{}; // a graphic control applies to one image
         runStart = frame.dataEnd;
     }
+    index.frames.shrink_to_fit(); // kept for the whole load of the file
     index.loopCount = state.loopCount;
     index.trailingRunStart = runStart;
     index.scanEnd = in.position();

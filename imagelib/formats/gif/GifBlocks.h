@@ -53,8 +53,8 @@ constexpr std::uint32_t transparentIndexColor(std::uint8_t index) {
 // the image before it (the last one when there are several), else the defaults.
 struct GraphicControl {
     std::int16_t delay = 0;
-    std::uint32_t transparent = kNoTransparency;
     std::int16_t disposal = 0;
+    std::uint32_t transparent = kNoTransparency;
 };
 
 // An application extension: its 11 identifier bytes as stored and its sub-block chain.
@@ -78,21 +78,23 @@ public:
 };
 
 // Where one image lies in the file and what belongs to it.
+// One per frame of a scanned file, its fields ordered to pack tight (many-frame files hold
+// thousands).
 struct FrameLocation {
     std::size_t runStart = 0;   // first block after the previous image (its extensions start here)
     std::size_t descriptor = 0; // offset of the 0x2C introducer
+    std::size_t localTable = 0; // offset of the local colour table (when packed & 0x80)
+    std::size_t dataStart = 0;  // first sub-block length byte
+    std::size_t dataEnd = 0;    // after the terminator, or the end of the file when it is missing
+    GraphicControl control;     // of this image
+    int localTableBits = 0;     // 0 without a local table
     std::uint16_t left = 0;
     std::uint16_t top = 0;
     std::uint16_t width = 0;
     std::uint16_t height = 0;
     std::uint8_t packed = 0;
-    std::size_t localTable = 0; // offset of the local colour table (when packed & 0x80)
-    int localTableBits = 0;     // 0 without a local table
     std::uint8_t minimumCodeSize = 0;
-    std::size_t dataStart = 0; // first sub-block length byte
-    std::size_t dataEnd = 0;   // after the terminator, or the end of the file when it is missing
     bool dataComplete = false; // the chain ended with its zero-length terminator
-    GraphicControl control;    // of this image
 
     bool interlaced() const { return (packed & 0x40) != 0; }
     bool hasLocalTable() const { return (packed & 0x80) != 0; }

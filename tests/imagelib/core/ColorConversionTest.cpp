@@ -119,7 +119,7 @@ TEST(ColorConvert, SourceKeepsItsPixelsAndResultCarriesNoAttributes) {
     {
         kpx::ImageLock record(in, kKpxWrite);
         record->transparencyCount = 1;
-        record->transparency[0].mode = 1;
+        record->transparency.writable()[0].mode = 1;
         record->delay = 7;
     }
     const std::vector<std::uint8_t> before(KPXGetBits(in), KPXGetBits(in) + KPXSizeImage(in));

@@ -53,7 +53,7 @@ Colour mappedColour(KpxHandle image, int x, int y) {
 
 void setTransparentIndex(KpxHandle image, int index) {
     kpx::ImageLock record(image, kKpxWrite);
-    record->transparency[0] = KpxTransparentEntry{0, 0, index, 0, 1, 0, 0};
+    record->transparency.writable()[0] = KpxTransparentEntry{0, 0, index, 0, 1, 0, 0};
     record->transparencyCount = 1;
 }
 

@@ -86,7 +86,7 @@ TEST(CompareImagesAndFillByUniqueColor, MarksUnchangedPixels) {
     };
     auto setList = [](KpxHandle frame, KpxTransparentEntry e) {
         kpx::ImageLock r(frame, kKpxWrite);
-        r->transparency[0] = e;
+        r->transparency.writable()[0] = e;
         r->transparencyCount = 1;
     };
     auto all = [](int, int) { return true; };

@@ -625,20 +625,20 @@ TEST_F(CompareTest, TransparencyListsMustMatch) {
     const KpxTransparentEntry entry{1, 2, 3, 4, 0, 0, 0};
     {
         kpx::ImageLock r(a, kKpxWrite);
-        r->transparency[0] = entry;
+        r->transparency.writable()[0] = entry;
         r->transparencyCount = 1;
     }
     EXPECT_EQ(KPXCompareImages(a, b), 0);
     {
         kpx::ImageLock r(b, kKpxWrite);
-        r->transparency[0] = entry;
-        r->transparency[0].tolerance = 5;
+        r->transparency.writable()[0] = entry;
+        r->transparency.writable()[0].tolerance = 5;
         r->transparencyCount = 1;
     }
     EXPECT_EQ(KPXCompareImages(a, b), 0);
     {
         kpx::ImageLock r(b, kKpxWrite);
-        r->transparency[0].tolerance = 4;
+        r->transparency.writable()[0].tolerance = 4;
     }
     EXPECT_EQ(KPXCompareImages(a, b), 1);
 }
@@ -685,7 +685,7 @@ TEST_F(CompareTest, CopiesCarryTransparencyAngleAndExplicitImage) {
     KPXGetBits(explicitImage)[2] = 9;
     {
         kpx::ImageLock r(a, kKpxWrite);
-        r->transparency[0] = KpxTransparentEntry{0, 0, 7, 0, 1, 0, 0};
+        r->transparency.writable()[0] = KpxTransparentEntry{0, 0, 7, 0, 1, 0, 0};
         r->transparencyCount = 1;
         r->rotateAngle = -45;
         r->explicitTransparency = explicitImage;

@@ -830,6 +830,49 @@ TEST_F(GifCodec, FramesInTheFilesTableShareItUntilOneChanges) {
     KPXDeleteImage(chain);
 }
 
+TEST_F(GifCodec, FramesWithOneTransparentIndexShareTheirListUntilOneChanges) {
+    // Transparent index per frame (-1: none).
+    const int indices[] = {5, 5, -1, 5, 7};
+    Bytes f = header(4, 2, 8);
+    const Bytes pixels(8, 3);
+    for (const int index : indices) {
+        graphicControl(f, index >= 0 ? 1 : 0, 10, std::max(index, 0));
+        descriptor(f, 0, 0, 4, 2, 0);
+        kpx::gif::encodeLzwImage(pixels, 4, 2, 8, kpx::gif::RowOrder::Sequential, f);
+    }
+    f.push_back(0x3B);
+    kfm::test::writeFileBytes(path, f);
+    const KpxHandle chain = KPXLoadImageFramesOffset(path.c_str(), 0, nullptr, nullptr);
+    ASSERT_GT(chain, 0);
+    ASSERT_EQ(KPXGetImageFramesNum(chain), 5);
+    const auto listOf = [&](int frame) {
+        int count = 0;
+        const KpxTransparentEntry* entries =
+            KPXGetImageTransparentData(KPXGetImageFramesImage(chain, frame), &count);
+        return std::pair{entries, count};
+    };
+    for (int i = 0; i < 5; ++i) {
+        const auto [entries, count] = listOf(i);
+        if (indices[i] < 0) {
+            EXPECT_EQ(count, 0) << "frame " << i;
+            continue;
+        }
+        ASSERT_EQ(count, 1) << "frame " << i;
+        EXPECT_EQ(entries[0].mode, kKpxTransparentIndex);
+        EXPECT_EQ(entries[0].blue, indices[i]) << "frame " << i;
+    }
+    EXPECT_EQ(listOf(1).first, listOf(3).first) << "one list for the frames of index 5";
+
+    const KpxTransparentEntry nine{0, 0, 9, 0, kKpxTransparentIndex, 0, 0};
+    ASSERT_EQ(KPXSetImageTransparent(KPXGetImageFramesImage(chain, 3), &nine, 1), 1);
+    EXPECT_EQ(listOf(3).first[0].blue, 9);
+    EXPECT_EQ(listOf(1).first[0].blue, 5) << "the other frames keep theirs";
+    ASSERT_EQ(KPXSetImageTransparent(KPXGetImageFramesImage(chain, 1), nullptr, 0), 1);
+    EXPECT_EQ(listOf(1).second, 0);
+    EXPECT_EQ(listOf(4).first[0].blue, 7);
+    KPXDeleteImage(chain);
+}
+
 TEST_F(GifCodec, DetailsNeverWritePastTheCallersArray) {
     Bytes f = header(2, 2, 1);
     for (int i = 0; i < 30; ++i)
