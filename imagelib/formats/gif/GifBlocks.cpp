@@ -215,6 +215,16 @@ public:
     std::int32_t loopCount = -1; // 0..65535, or -1 for none
 };
 
+// Room for as many frames as the file's bytes can hold, up to a bound: the index then grows
+// without copying itself (its pages are touched only as frames fill them), which matters for
+// files of thousands of small frames.
+void reserveFrames(GifFileIndex& index, std::uint64_t bytes) {
+    constexpr std::uint64_t kSmallestFrameBytes = 12; // descriptor, code size, terminator
+    constexpr std::uint64_t kMostReserved = 1u << 16;
+    index.frames.reserve(
+        static_cast<std::size_t>(std::min(bytes / kSmallestFrameBytes + 1, kMostReserved)));
+}
+
 } // namespace
 
 bool identifierIs(const std::array<char, 11>& identifier, std::string_view name) {
@@ -227,7 +237,6 @@ bool identifierIs(const std::array<char, 11>& identifier, std::string_view name)
     }
     return true;
 }
-
 std::string joinSubBlocks(std::span<const std::uint8_t> chain) {
     std::string text;
     text.reserve(chain.size());
@@ -265,7 +274,6 @@ std::size_t visitExtensions(std::span<const std::uint8_t> file, std::size_t offs
     }
     return static_cast<std::size_t>(in.position());
 }
-
 GifFileIndex scanGif(std::span<const std::uint8_t> file, const ScanOptions& options) {
     SpanSource source(file);
     return scanGif(source, options);
@@ -293,6 +301,7 @@ GifFileIndex scanGif(ByteSource& file, const ScanOptions& options) {
     index.background = in.u8();
     in.skip(1); // aspect ratio
     index.bits = (index.screenPacked & 7) + 1;
+    reserveFrames(index, file.size() - options.offset);
     list.add(BlockKind::Header, headerStart, kHeaderSize, index.screenWidth, index.screenHeight, 0,
              index.description);
 
@@ -324,7 +333,6 @@ GifFileIndex scanGif(ByteSource& file, const ScanOptions& options) {
         }
         if (introducer != kImageIntroducer)
             break;
-
         FrameLocation frame;
         frame.runStart = runStart;
         frame.descriptor = in.position();
@@ -368,7 +376,6 @@ GifFileIndex scanGif(ByteSource& file, const ScanOptions& options) {
         state.control = GraphicControl{}; // a graphic control applies to one image
         runStart = frame.dataEnd;
     }
-    index.frames.shrink_to_fit(); // kept for the whole load of the file
     index.loopCount = state.loopCount;
     index.trailingRunStart = runStart;
     index.scanEnd = in.position();
