@@ -134,6 +134,10 @@ bool EditorShellServices::escapePressed() {
     return TheEscapeMonitor().Poll();
 }
 
+void EditorShellServices::operationBegins() {
+    TheEscapeMonitor().OperationBegins();
+}
+
 void EditorShellServices::setWaitCursor(bool wait) {
     if (wait)
         QApplication::setOverrideCursor(Qt::WaitCursor);

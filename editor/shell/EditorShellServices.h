@@ -27,6 +27,7 @@ public:
     bool hasMainWindow() override;
     LRESULT sendToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool escapePressed() override;
+    void operationBegins() override;
     void setWaitCursor(bool wait) override;
     bool hasActiveDocument() override;
     void setDocumentModified(bool modified) override;

@@ -101,12 +101,22 @@ void StatusPanel::BeginProgress(UINT captionId, int total) {
     progress_->setGeometry(
         QRect(QPoint(textSize.width() + 17, client.top() + 4),
               QPoint(std::max(right, textSize.width() + 18), client.bottom() - 2)));
-    label_->show();
-    progress_->show();
-    label_->raise();
-    progress_->raise();
+    // The display shows once the operation has gone on for a while (see moveBar): an operation
+    // shorter than that ends without it.
+    painted_ = false;
+    lastPaint_.start();
+}
+
+void StatusPanel::paintDisplay() {
+    if (!painted_) {
+        label_->show();
+        progress_->show();
+        label_->raise();
+        progress_->raise();
+    }
     label_->repaint();
     progress_->repaint();
+    painted_ = true;
     lastPaint_.start();
 }
 
@@ -122,18 +132,23 @@ void StatusPanel::StepProgress(WPARAM position) {
 }
 
 void StatusPanel::moveBar(int position) {
-    if (!progress_ || position == progress_->value() || total_ <= 0)
+    if (!progress_)
         return;
-    progress_->setValue(std::min(position, total_));
-    label_->setText(captionText(position));
-    // A long operation paints the bar itself, as it does not return to the event loop; between
-    // such paints the change waits for the next one or for the loop.
+    if (total_ > 0 && position != progress_->value()) {
+        progress_->setValue(std::min(position, total_));
+        label_->setText(captionText(position));
+    } else if (painted_) {
+        return; // the display shows what it would paint
+    }
+    // A long operation paints the display itself, as it does not return to the event loop:
+    // first when it has gone on for the interval (the hidden display moves without painting),
+    // then at most once an interval and at its last step; between such paints the change waits
+    // for the next one or for the loop.
     constexpr qint64 kPaintIntervalMs = 40;
-    if (position < total_ && lastPaint_.isValid() && lastPaint_.elapsed() < kPaintIntervalMs)
+    const bool lastStepShown = position >= total_ && painted_;
+    if (!lastStepShown && lastPaint_.isValid() && lastPaint_.elapsed() < kPaintIntervalMs)
         return;
-    label_->repaint();
-    progress_->repaint();
-    lastPaint_.start();
+    paintDisplay();
 }
 
 void StatusPanel::EndProgress() {
@@ -141,7 +156,12 @@ void StatusPanel::EndProgress() {
     delete progress_;
     active_ = false;
     ShowIdleMessage();
-    bar_->repaint();
+    // A display that was painted goes at once; one that never showed leaves it to the loop.
+    if (painted_)
+        bar_->repaint();
+    else
+        bar_->update();
+    painted_ = false;
 }
 
 } // namespace kfm::ui

@@ -21,7 +21,8 @@ public:
     explicit StatusPanel(QStatusBar* bar);
 
     // Progress (WM_USER + 100, 101, 102). A begin while a display is shown is ignored; steps
-    // without a display are ignored; position 0 in a step means one more than before.
+    // without a display are ignored; position 0 in a step means one more than before. The
+    // display shows once the operation has gone on for a moment (at once without a total).
     void BeginProgress(UINT captionId, int total);
     void StepProgress(WPARAM position);
     void EndProgress();
@@ -44,6 +45,8 @@ public:
 private:
     // Moves the bar and rewrites the percentage.
     void moveBar(int position);
+    // Shows the display (the first time) and paints it now.
+    void paintDisplay();
     QString captionText(int position) const;
 
     QStatusBar* bar_;
@@ -52,7 +55,8 @@ private:
     QPointer<QLabel> label_;
     QPointer<QProgressBar> progress_;
     // Paints of the bar while the event loop does not run: a few a second are enough.
-    QElapsedTimer lastPaint_;
+    QElapsedTimer lastPaint_; // since the display began or was last painted
+    bool painted_ = false;    // the display shows and has been painted
     bool active_ = false;
     int total_ = 0;
     int position_ = 0;

@@ -65,6 +65,8 @@ void ProgressSetPosTotal(int position, int total) {
 }
 
 int IsEscapePressed(int, int position, HWND) {
+    if (position == 0)
+        shell().operationBegins();
     if (shell().escapePressed())
         return 1;
     if (position == 0)

@@ -53,6 +53,8 @@ public:
     virtual LRESULT sendToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) = 0;
     // Removes and reports a pending Esc key press of the user-interface thread.
     virtual bool escapePressed() = 0;
+    // A long operation that asks escapePressed() at each step begins.
+    virtual void operationBegins() {}
     virtual void setWaitCursor(bool wait) = 0;
 
     // The active document and its modified flag.

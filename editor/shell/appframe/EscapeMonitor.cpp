@@ -45,6 +45,11 @@ EscapeMonitor::~EscapeMonitor() {
         delete m.event;
 }
 
+void EscapeMonitor::OperationBegins() {
+    if (!polling_)
+        lastPoll_.start();
+}
+
 bool EscapeMonitor::Poll() {
     if (polling_) {
         const bool seen = escapeSeen_;

@@ -24,6 +24,9 @@ public:
     // milliseconds: an operation that polls for each small step would otherwise spend its time
     // in the event loop.
     bool Poll();
+    // An operation begins: its first poll asks the window system only after the interval, so
+    // an operation shorter than that never enters the event loop.
+    void OperationBegins();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -9,6 +9,7 @@
 #include "ProgramState.h"
 #include "ShellServices.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -95,12 +96,67 @@ TEST_F(ProgressTest, ATotalOfZeroShowsAHundredPercent) {
     send(WM_PROGRESS_END, 0, 0);
 }
 
+// An operation shorter than a moment ends without the display ever showing (its hidden bar
+// still counts); a longer one shows it at its first step after that moment.
+// (What must not have happened yet is checked only where the machine was quick enough for the
+// moment not to have passed.)
+TEST_F(ProgressTest, TheDisplayShowsOnlyOnceTheOperationHasGoneOnAMoment) {
+    constexpr qint64 kMomentMs = 40;
+    QElapsedTimer operation;
+    operation.start();
+    send(WM_PROGRESS_BEGIN, kCaptionSaving, 10);
+    send(WM_PROGRESS_STEP, 0, 0);
+    if (operation.elapsed() < kMomentMs)
+        EXPECT_FALSE(status().ProgressBar()->isVisible());
+    EXPECT_EQ(status().ProgressBar()->value(), 1);
+    EXPECT_EQ(status().ProgressLabel()->text(), "Saving: 10%");
+    QTest::qSleep(60);
+    send(WM_PROGRESS_STEP, 0, 0);
+    EXPECT_TRUE(status().ProgressBar()->isVisible());
+    EXPECT_TRUE(status().ProgressLabel()->isVisible());
+    EXPECT_EQ(status().ProgressBar()->value(), 2);
+    send(WM_PROGRESS_END, 0, 0);
+
+    // Without a total to count, the display shows the same way.
+    operation.start();
+    send(WM_PROGRESS_BEGIN, kCaptionSaving, 0);
+    send(WM_PROGRESS_STEP, 0, 0);
+    if (operation.elapsed() < kMomentMs)
+        EXPECT_FALSE(status().ProgressBar()->isVisible());
+    QTest::qSleep(60);
+    send(WM_PROGRESS_STEP, 0, 0);
+    EXPECT_TRUE(status().ProgressBar()->isVisible());
+    EXPECT_EQ(status().ProgressLabel()->text(), "Saving: 100%");
+    send(WM_PROGRESS_END, 0, 0);
+    EXPECT_EQ(status().ProgressBar(), nullptr);
+}
+
+// The first step of an operation does not enter the event loop: a short operation runs through
+// without it, and an Esc pressed just before is seen a moment later.
+TEST_F(ProgressTest, TheFirstStepOfAnOperationLeavesTheQueueAlone) {
+    g_Progress.active = true;
+    g_Progress.captionId = kCaptionSaving;
+    g_Progress.total = 10;
+    QCoreApplication::postEvent(&editor.Frame(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    constexpr qint64 kPollIntervalMs = 15;
+    QElapsedTimer operation;
+    operation.start();
+    const int first = IsEscapePressed(0, 0, nullptr);
+    if (operation.elapsed() < kPollIntervalMs)
+        EXPECT_EQ(first, 0);
+    QTest::qSleep(20);
+    EXPECT_EQ(first + IsEscapePressed(0, 1, nullptr), 1) << "the press is seen once";
+    shell().sendToMainWindow(WM_PROGRESS_END, 0, 0);
+    g_Progress = ProgressState{};
+}
+
 TEST_F(ProgressTest, EscStopsALongOperationAndOtherInputWaits) {
     kfm::ui::CMainFrame& frame = editor.Frame();
     g_Progress.active = true;
     g_Progress.captionId = kCaptionSaving;
     g_Progress.total = 10;
-    // The operation's first step: no key waits, so it goes on and shows its progress.
+    // The operation's first step: no key waits, so it goes on and counts its progress.
     EXPECT_EQ(IsEscapePressed(0, 0, nullptr), 0);
     ASSERT_NE(frame.Status().ProgressBar(), nullptr);
     EXPECT_EQ(frame.Status().ProgressBar()->value(), 1);
