@@ -330,10 +330,13 @@ std::optional<kpx::ImageFacts> kpx::imageFacts(std::int32_t id, FactsUse use) {
         KpxImageRecord* record = findLocked(id);
         if (!record)
             return std::nullopt;
-        if (record->permission == kKpxFree || record->permission == kKpxRead)
+        // A record that takes a table of its own changes its block under readers' feet: that
+        // waits for the image as a writer does.
+        const bool changesBlock = use == FactsUse::WriteInfo && record->sharedColors;
+        if (record->permission == kKpxFree || (record->permission == kKpxRead && !changesBlock))
             return factsOf(*record, use);
     }
-    const ImageLock record(id, kKpxRead);
+    const ImageLock record(id, use == FactsUse::WriteInfo ? kKpxWrite : kKpxRead);
     if (!record)
         return std::nullopt;
     return factsOf(*record.get(), use);

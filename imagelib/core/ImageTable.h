@@ -63,7 +63,8 @@ struct ImageFacts {
 enum class FactsUse { Read, WritePixels, WriteInfo };
 // The facts of an image read as a reader under its word reads them, in one hold of the table
 // lock when no writer holds the word (a reader's hold would change nothing another thread can
-// see); else it waits for the word as KpxLockImage does. None for an unknown handle.
+// see); else it waits for the word as KpxLockImage does. WriteInfo on an image that shares its
+// colour table waits for its readers as well, as a writer. None for an unknown handle.
 std::optional<ImageFacts> imageFacts(std::int32_t id, FactsUse use = FactsUse::Read);
 
 // Holds a permission word for its lifetime: the usual lock, work, unlock of image functions.

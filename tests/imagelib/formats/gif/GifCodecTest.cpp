@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 #include <zlib.h>
 
 #include "Bitra5Testing.h"
@@ -812,6 +815,21 @@ TEST_F(GifCodec, FramesInTheFilesTableShareItUntilOneChanges) {
     }
 
     const KpxHandle second = KPXGetImageFramesImage(chain, 1);
+    {
+        // Taking a table of its own changes the record's block: it waits for the frame's readers.
+        KpxImageRecord* reader = KpxLockImage(second, kKpxRead);
+        std::atomic<bool> done{false};
+        std::thread owner([&] {
+            KPXGetBitmapInfoHeader(second);
+            done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(reader->sharedColors) << "the reader's table stays as it is";
+        KpxUnlockImage(reader, 0);
+        owner.join();
+        EXPECT_FALSE(KpxFindImage(second)->sharedColors);
+    }
     KPXGetBitmapInfoHeader(second)->bmiColors[3] = RGBQUAD{1, 2, 3, 0};
     ASSERT_EQ(KPXFillDIBColorTable(second), 1);
     EXPECT_NE(sections[0]->colors, sections[1]->colors);
