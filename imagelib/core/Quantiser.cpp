@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kpx {
@@ -381,28 +382,46 @@ void sortForPalette(std::vector<Box>& boxes) {
 }
 
 // The search over a palette that never answers its reserved entry, with the colour-to-index
-// cache of that palette. The thread keeps the last one for the next image: converting every frame
-// of an animation to one common palette asks for the same search frame after frame, and building
-// it (and finding the nearest entry of each colour again) is most of such a conversion's work.
+// cache of that palette. The thread keeps it for the next image: converting every frame of an
+// animation to one common palette asks for the same search frame after frame, and building it
+// (and finding the nearest entry of each colour again) is most of such a conversion's work.
 struct KeptMapping {
     std::vector<Rgb> palette;
     int reservedAt = -1;
     std::unique_ptr<PaletteSearch> search;
     // Index + 1 of every colour already mapped onto this palette.
     std::unique_ptr<ColourHistogram> indices;
+    // The entry of every index of the 8-bit source tables mapped onto this palette, with what it
+    // was found for: the frames of an animation mostly share one table or differ in a few
+    // entries, and a small frame has fewer pixels than the table has entries.
+    struct IndexEntries {
+        std::uint8_t transparentOut = 0;
+        std::array<std::uint32_t, 256> foundFor{}; // see Quantiser::indexKey
+        std::array<std::uint8_t, 256> entryOf{};
+    };
+    std::optional<IndexEntries> indexEntries;
 };
 
+// The thread keeps the last two mappings: the frames of an animation that show transparent
+// pixels keep an entry for them that the others may use, and the two kinds alternate.
 KeptMapping& keptMapping(std::vector<Rgb> palette, int reservedAt) {
-    thread_local KeptMapping kept;
-    if (!kept.search || kept.reservedAt != reservedAt || kept.palette != palette) {
-        kept.search.reset();
-        kept.indices.reset();
-        kept.search = std::make_unique<PaletteSearch>(palette, reservedAt, 1.5);
-        kept.indices = std::make_unique<ColourHistogram>();
-        kept.palette = std::move(palette);
-        kept.reservedAt = reservedAt;
-    }
-    return kept;
+    thread_local std::array<KeptMapping, 2> kept;
+    thread_local std::size_t lastUsed = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (kept[i].search && kept[i].reservedAt == reservedAt && kept[i].palette == palette) {
+            lastUsed = i;
+            return kept[i];
+        }
+    lastUsed = 1 - lastUsed;
+    KeptMapping& slot = kept[lastUsed];
+    slot.search.reset();
+    slot.indices.reset();
+    slot.indexEntries.reset();
+    slot.search = std::make_unique<PaletteSearch>(palette, reservedAt, 1.5);
+    slot.indices = std::make_unique<ColourHistogram>();
+    slot.palette = std::move(palette);
+    slot.reservedAt = reservedAt;
+    return slot;
 }
 
 const PaletteSearch& searchOverBoxes(const std::vector<Box>& boxes) {
@@ -533,6 +552,7 @@ private:
             remap_[i] = static_cast<std::uint8_t>(i);
         if (!job_.paletteOnly && kept.search->usable()) {
             indices_ = kept.indices.get();
+            kept_ = &kept;
             report(14);
             mapPixels(*kept.search);
         }
@@ -569,9 +589,14 @@ private:
     Rgb pixel(const std::uint8_t* src, int x) const {
         if (job_.sourceBitCount == 24)
             return {src[3 * x + 2], src[3 * x + 1], src[3 * x]};
-        if (src[x] >= job_.sourceColorCount)
+        return indexColour(src[x]);
+    }
+
+    // The colour of an 8-bit source's index; black past its table.
+    Rgb indexColour(int index) const {
+        if (index >= job_.sourceColorCount)
             return {};
-        const RGBQUAD& q = job_.sourceColors[src[x]];
+        const RGBQUAD& q = job_.sourceColors[index];
         return {q.rgbRed, q.rgbGreen, q.rgbBlue};
     }
 
@@ -657,6 +682,11 @@ private:
     void mapPixels(const PaletteSearch& search);
     void mapNearest(const PaletteSearch& search);
     void mapIndices(const PaletteSearch& search, std::uint8_t transparentOut);
+    std::array<std::uint8_t, 256> entriesOfIndices(const PaletteSearch& search,
+                                                   std::uint8_t transparentOut);
+    std::uint32_t indexKey(int index) const;
+    const std::array<std::uint8_t, 256>& keptEntriesOfIndices(const PaletteSearch& search,
+                                                              std::uint8_t transparentOut);
     void writePalette(const std::vector<Box>& boxes);
 
     const QuantiserJob& job_;
@@ -666,6 +696,8 @@ private:
     // The colour-to-index cache of the mapping: the histogram, or the kept cache of a given
     // palette.
     ColourHistogram* indices_ = nullptr;
+    // The thread's kept mapping, when the palette is given.
+    KeptMapping* kept_ = nullptr;
     std::array<std::uint8_t, 256> remap_{};
     Rgb lastLookedUp_{-1, -1, -1};
     int lastIndex_ = 0;
@@ -809,14 +841,58 @@ void Quantiser::mapNearest(const PaletteSearch& search) {
     }
 }
 
-// An 8-bit source: every index's entry found once, then each row through that table.
-void Quantiser::mapIndices(const PaletteSearch& search, std::uint8_t transparentOut) {
+// The entry of every index of an 8-bit source, found once each.
+std::array<std::uint8_t, 256> Quantiser::entriesOfIndices(const PaletteSearch& search,
+                                                          std::uint8_t transparentOut) {
     std::array<std::uint8_t, 256> entryOf{};
     for (int i = 0; i < 256; ++i) {
-        const auto index = static_cast<std::uint8_t>(i);
-        entryOf[index] =
-            counted(&index, nullptr, 0) ? remap_[lookup(pixel(&index, 0), search)] : transparentOut;
+        entryOf[i] =
+            i != job_.sourceTransparent ? remap_[lookup(indexColour(i), search)] : transparentOut;
     }
+    return entryOf;
+}
+
+// What an 8-bit source's index stands for: its colour, whether it is left out, whether it lies
+// past the table (such indices show black).
+std::uint32_t Quantiser::indexKey(int index) const {
+    constexpr std::uint32_t kLeftOut = 1u << 24;
+    constexpr std::uint32_t kPastTable = 1u << 25;
+    if (index == job_.sourceTransparent)
+        return kLeftOut;
+    if (index >= job_.sourceColorCount)
+        return kPastTable;
+    const RGBQUAD& q = job_.sourceColors[index];
+    return std::uint32_t{q.rgbRed} << 16 | std::uint32_t{q.rgbGreen} << 8 | q.rgbBlue;
+}
+
+// The entries of the indices through the kept mapping: only the indices that stand for something
+// else than when last mapped onto the palette are found again.
+const std::array<std::uint8_t, 256>& Quantiser::keptEntriesOfIndices(const PaletteSearch& search,
+                                                                     std::uint8_t transparentOut) {
+    std::optional<KeptMapping::IndexEntries>& kept = kept_->indexEntries;
+    if (!kept || kept->transparentOut != transparentOut) {
+        kept.emplace();
+        kept->transparentOut = transparentOut;
+        kept->foundFor.fill(UINT32_MAX);
+    }
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t key = indexKey(i);
+        if (kept->foundFor[i] == key)
+            continue;
+        kept->foundFor[i] = key;
+        kept->entryOf[i] =
+            i != job_.sourceTransparent ? remap_[lookup(indexColour(i), search)] : transparentOut;
+    }
+    return kept->entryOf;
+}
+
+// An 8-bit source: every index's entry found once, then each row through that table.
+void Quantiser::mapIndices(const PaletteSearch& search, std::uint8_t transparentOut) {
+    std::array<std::uint8_t, 256> found{};
+    if (!kept_)
+        found = entriesOfIndices(search, transparentOut);
+    const std::array<std::uint8_t, 256>& entryOf =
+        kept_ ? keptEntriesOfIndices(search, transparentOut) : found;
     const int progressEvery = std::max(1, job_.height / 5);
     int progressStep = 14;
     for (int y = 0; y < job_.height; ++y) {

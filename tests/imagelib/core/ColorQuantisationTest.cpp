@@ -441,6 +441,77 @@ TEST(FineColorConvert, GivenPaletteMapsEachPixelToItsNearestEntry) {
     }
 }
 
+// 8-bit frames converted in turn onto one given palette, as the optimiser converts an animation
+// whose frames share a table: tables that differ from the one before in an entry or in the index
+// they leave out, and conversions that keep an entry for transparent pixels between others that
+// keep none, still map every index to its nearest entry and left-out pixels to the kept one.
+TEST(FineColorConvert, EightBitFramesInTurnMapEachIndexAsTheirOwnTableSays) {
+    const auto palette = [](int i) -> Colour {
+        return {(i * 53) & 255, (i * 29 + 7) & 255, (i * 97 + 11) & 255};
+    };
+    struct Step {
+        const char* name;
+        int changedEntry; // -1: the ramp as it is
+        Colour changedTo;
+        int sourceTransparent; // -1: none
+        int destTransparent;   // -1: none
+    } const steps[] = {
+        {"ramp", -1, {}, -1, -1},
+        {"entry 5 takes the colour of palette entry 40", 5, palette(40), -1, -1},
+        {"entry 5 left out", 5, palette(40), 5, 9},
+        {"entry 9 kept: entry 5 of its colour goes elsewhere", 5, palette(9), -1, 9},
+        {"nothing kept: entry 5 takes entry 9", 5, palette(9), -1, -1},
+        {"entry 7 left out, the last entry kept for it", -1, {}, 7, -1},
+        {"ramp again", -1, {}, -1, -1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        Images images;
+        const KpxHandle src = images.make(16, 16, 8);
+        const KpxHandle dst = images.make(16, 16, 8);
+        for (int i = 0; i < 256; ++i)
+            setEntry(src, i, {i, (i * 3) & 255, 255 - i});
+        if (step.changedEntry >= 0)
+            setEntry(src, step.changedEntry, step.changedTo);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                *pixelAt(src, x, y) = static_cast<std::uint8_t>(y * 16 + x);
+        if (step.sourceTransparent >= 0)
+            setTransparentIndex(src, step.sourceTransparent);
+        for (int i = 0; i < 256; ++i)
+            setEntry(dst, i, palette(i));
+        if (step.destTransparent >= 0)
+            setTransparentIndex(dst, step.destTransparent);
+        ASSERT_EQ(KPXFineColorConvert(dst, src, 0, 256, 0, 256, nullptr, 0), 1);
+        // Left-out pixels need an entry: the last one when the destination names none.
+        const int kept = step.destTransparent >= 0     ? step.destTransparent
+                         : step.sourceTransparent >= 0 ? 255
+                                                       : -1;
+        int wrong = 0;
+        for (int index = 0; index < 256; ++index) {
+            const int got = indexAt(dst, index % 16, index / 16);
+            if (index == step.sourceTransparent) {
+                EXPECT_EQ(got, kept);
+                continue;
+            }
+            const Colour shown = entry(src, index);
+            int nearest = -1;
+            int best = INT_MAX;
+            for (int i = 0; i < 256; ++i) {
+                const Colour e = palette(i);
+                const int d =
+                    kpx::quantiser::quantiserDistance(shown.r, shown.g, shown.b, e.r, e.g, e.b);
+                if (i != kept && d < best) {
+                    best = d;
+                    nearest = i;
+                }
+            }
+            wrong += got != nearest;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(FineColorConvert, TransparentEntryIsReservedAndKeepsItsNumberAndColour) {
     for (const int t : {200, 3, 0}) {
         SCOPED_TRACE(t);
