@@ -38,7 +38,7 @@ PaletteSearch::PaletteSearch(std::vector<Rgb> palette, int excluded, double slac
         for (std::size_t j = i; j < n; ++j)
             distances_[i * n + j] = distances_[j * n + i] =
                 quantiserDistance(palette_[i], palette_[j]);
-    neighbours_.resize(n * n);
+    neighbours_ = std::make_unique_for_overwrite<std::uint32_t[]>(n * n);
     rowLength_.assign(n, kNoRow);
     rowVersion_.assign(n, 0);
     changedAt_.assign(n, 0);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -115,8 +116,9 @@ private:
     // Per entry a row of size() keys (distance and index, see the source), the first
     // sortedNeighbours_ of them in ascending order, the rest not below them; an excluded entry's
     // row is empty. A row's
-    // length is kNoRow until it is made; rowVersion_ says for which colours it was made.
-    mutable std::vector<std::uint32_t> neighbours_;
+    // length is kNoRow until it is made; rowVersion_ says for which colours it was made. The
+    // rows are not cleared: a row is written whole when made, and a search makes few of them.
+    mutable std::unique_ptr<std::uint32_t[]> neighbours_;
     mutable std::vector<std::uint32_t> rowLength_;
     mutable std::vector<unsigned> rowVersion_;
     std::vector<unsigned> changedAt_; // per entry the version of its last new colour

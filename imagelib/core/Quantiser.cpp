@@ -138,6 +138,61 @@ private:
     std::array<std::uint32_t, 32 * 32> occupied_{};
 };
 
+// The entry of every colour already mapped onto a given palette, kept from one image to the
+// next: an open-addressed table that grows with the colours it holds (an animation shows a few
+// thousand at most), so that it touches a few pages where a histogram's buckets touch one for
+// every few colours.
+class ColourIndexCache {
+public:
+    // Index + 1 of the colour; 0 when it is not held.
+    std::uint32_t find(const Rgb& c) const {
+        const std::uint32_t key = keyOf(c);
+        for (std::size_t i = slotOf(key);; i = (i + 1) & (slots_.size() - 1)) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == kEmpty)
+                return 0;
+            if ((slot & 0xFFFFFFu) == key)
+                return static_cast<std::uint32_t>((slot >> 24) & 0xFFu) + 1;
+        }
+    }
+
+    // Holds the colour's index; the colour is not held yet.
+    void store(const Rgb& c, int index) {
+        if ((held_ + 1) * 2 > slots_.size())
+            grow();
+        place(kHeld | (static_cast<std::uint64_t>(index & 0xFF) << 24) | keyOf(c));
+        ++held_;
+    }
+
+private:
+    static constexpr std::uint64_t kEmpty = 0;
+    static constexpr std::uint64_t kHeld = std::uint64_t{1} << 32;
+
+    static std::uint32_t keyOf(const Rgb& c) {
+        return (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) |
+               static_cast<std::uint32_t>(c.b);
+    }
+    std::size_t slotOf(std::uint32_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B1u) >> 8) & (slots_.size() - 1);
+    }
+    void place(std::uint64_t slot) {
+        std::size_t i = slotOf(static_cast<std::uint32_t>(slot & 0xFFFFFFu));
+        while (slots_[i] != kEmpty)
+            i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = slot;
+    }
+    void grow() {
+        std::vector<std::uint64_t> old(slots_.size() * 2, kEmpty);
+        old.swap(slots_);
+        for (const std::uint64_t slot : old)
+            if (slot != kEmpty)
+                place(slot);
+    }
+
+    std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(1024, kEmpty);
+    std::size_t held_ = 0;
+};
+
 // One palette entry in the making: a set of colours with its weight, mean and ranges.
 struct Box {
     int fixedIndex = -1;
@@ -389,8 +444,8 @@ struct KeptMapping {
     std::vector<Rgb> palette;
     int reservedAt = -1;
     std::unique_ptr<PaletteSearch> search;
-    // Index + 1 of every colour already mapped onto this palette.
-    std::unique_ptr<ColourHistogram> indices;
+    // The entry of every colour already mapped onto this palette.
+    std::unique_ptr<ColourIndexCache> indices;
     // The entry of every index of the 8-bit source tables mapped onto this palette, with what it
     // was found for: the frames of an animation mostly share one table or differ in a few
     // entries, and a small frame has fewer pixels than the table has entries.
@@ -418,7 +473,7 @@ KeptMapping& keptMapping(std::vector<Rgb> palette, int reservedAt) {
     slot.indices.reset();
     slot.indexEntries.reset();
     slot.search = std::make_unique<PaletteSearch>(palette, reservedAt, 1.5);
-    slot.indices = std::make_unique<ColourHistogram>();
+    slot.indices = std::make_unique<ColourIndexCache>();
     slot.palette = std::move(palette);
     slot.reservedAt = reservedAt;
     return slot;
@@ -551,7 +606,7 @@ private:
         for (int i = 0; i < 256; ++i)
             remap_[i] = static_cast<std::uint8_t>(i);
         if (!job_.paletteOnly && kept.search->usable()) {
-            indices_ = kept.indices.get();
+            keptIndices_ = kept.indices.get();
             kept_ = &kept;
             report(14);
             mapPixels(*kept.search);
@@ -662,13 +717,23 @@ private:
         }
     }
 
-    // The index of a colour, from the histogram; a colour it does not hold yet (made by
-    // dithering) is searched for and added. The last colour asked for is remembered, since
-    // neighbouring pixels often share one.
+    // The index of a colour, from the histogram or the kept cache; a colour it does not hold
+    // yet (made by dithering, or new to the cache) is searched for and added. The last colour
+    // asked for is remembered, since neighbouring pixels often share one.
     int lookup(const Rgb& c, const PaletteSearch& search) {
         if (c == lastLookedUp_)
             return lastIndex_;
         lastLookedUp_ = c;
+        if (keptIndices_) {
+            if (const std::uint32_t known = keptIndices_->find(c)) {
+                lastIndex_ = static_cast<int>(known) - 1;
+                return lastIndex_;
+            }
+            // The last answer is where the search starts: neighbouring colours lie near it.
+            lastIndex_ = search.nearest(c, lastIndex_).index;
+            keptIndices_->store(c, lastIndex_);
+            return lastIndex_;
+        }
         if (const std::uint32_t known = indices_->find(c.r, c.g, c.b)) {
             lastIndex_ = static_cast<int>(known) - 1;
             return lastIndex_;
@@ -696,6 +761,7 @@ private:
     // The colour-to-index cache of the mapping: the histogram, or the kept cache of a given
     // palette.
     ColourHistogram* indices_ = nullptr;
+    ColourIndexCache* keptIndices_ = nullptr;
     // The thread's kept mapping, when the palette is given.
     KeptMapping* kept_ = nullptr;
     std::array<std::uint8_t, 256> remap_{};
