@@ -29,14 +29,14 @@ std::uint8_t clampByte(int v) {
 }
 
 // Full-resolution colour histogram: 32 x 32 x 32 buckets of 8 x 8 x 8 counters, each bucket
-// allocated on first use. Once the palette is known, every counter holds palette index + 1, so
-// the same structure is the colour-to-index cache of the mapping pass.
+// allocated on first use, in rows of 32 buckets (one per red and green bucket) also allocated on
+// first use, so that a picture of few colours touches little memory. Once the palette is known,
+// every counter holds palette index + 1, so the same structure is the colour-to-index cache of
+// the mapping pass.
 class ColourHistogram {
 public:
-    ColourHistogram() : buckets_(kBuckets) {}
-
     std::uint32_t& at(int r, int g, int b) {
-        auto& bucket = buckets_[bucketOf(r, g, b)];
+        auto& bucket = slot(bucketOf(r, g, b));
         if (!bucket) {
             bucket = std::make_unique<Bucket>();
             occupied_[static_cast<std::size_t>(((r >> 3) << 5) | (g >> 3))] |= 1u << (b >> 3);
@@ -45,8 +45,8 @@ public:
     }
 
     std::uint32_t find(int r, int g, int b) const {
-        const auto& bucket = buckets_[bucketOf(r, g, b)];
-        return bucket ? (*bucket)[cellOf(r, g, b)] : 0;
+        const Bucket* found = bucket(bucketOf(r, g, b));
+        return found ? (*found)[cellOf(r, g, b)] : 0;
     }
 
     // Every occupied colour in ascending order of red, then green, then blue.
@@ -63,7 +63,7 @@ public:
                     const int cellBase = ((r & 7) << 6) | (g3 << 3);
                     for (std::uint32_t rest = occupied; rest; rest &= rest - 1) {
                         const int b5 = std::countr_zero(rest);
-                        const Bucket& bucket = *buckets_[static_cast<std::size_t>(rowBase | b5)];
+                        const Bucket& bucket = *this->bucket(rowBase | b5);
                         if (emptyRun(&bucket[static_cast<std::size_t>(cellBase)]))
                             continue;
                         for (int b3 = 0; b3 < 8; ++b3) {
@@ -87,7 +87,7 @@ public:
         const int br = r >> 3;
         const int bg = g >> 3;
         const int bb = b >> 3;
-        if (const auto& own = buckets_[(br << 10) | (bg << 5) | bb])
+        if (const Bucket* own = bucket((br << 10) | (bg << 5) | bb))
             return firstOccupied(*own);
         for (int dr = -1; dr <= 1; ++dr)
             for (int dg = -1; dg <= 1; ++dg)
@@ -98,23 +98,36 @@ public:
                     if ((dr | dg | db) == 0 || nr < 0 || ng < 0 || nb < 0 || nr > 31 || ng > 31 ||
                         nb > 31)
                         continue;
-                    if (const auto& bucket = buckets_[(nr << 10) | (ng << 5) | nb])
-                        return firstOccupied(*bucket);
+                    if (const Bucket* near = bucket((nr << 10) | (ng << 5) | nb))
+                        return firstOccupied(*near);
                 }
         return 0;
     }
 
     template <typename F> void forEachCounter(F&& f) {
-        for (auto& bucket : buckets_)
-            if (bucket)
-                for (auto& counter : *bucket)
-                    if (counter)
-                        f(counter);
+        for (auto& row : rows_)
+            if (row)
+                for (auto& bucket : *row)
+                    if (bucket)
+                        for (auto& counter : *bucket)
+                            if (counter)
+                                f(counter);
     }
 
 private:
-    static constexpr int kBuckets = 32 * 32 * 32;
     using Bucket = std::array<std::uint32_t, 512>;
+    using BucketRow = std::array<std::unique_ptr<Bucket>, 32>;
+
+    const Bucket* bucket(int index) const {
+        const auto& row = rows_[static_cast<std::size_t>(index >> 5)];
+        return row ? (*row)[static_cast<std::size_t>(index & 31)].get() : nullptr;
+    }
+    std::unique_ptr<Bucket>& slot(int index) {
+        auto& row = rows_[static_cast<std::size_t>(index >> 5)];
+        if (!row)
+            row = std::make_unique<BucketRow>();
+        return (*row)[static_cast<std::size_t>(index & 31)];
+    }
 
     static int bucketOf(int r, int g, int b) {
         return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
@@ -133,7 +146,7 @@ private:
         return 0;
     }
 
-    std::vector<std::unique_ptr<Bucket>> buckets_;
+    std::array<std::unique_ptr<BucketRow>, 32 * 32> rows_;
     // Per (red >> 3, green >> 3) the buckets that exist, one bit per blue >> 3.
     std::array<std::uint32_t, 32 * 32> occupied_{};
 };
