@@ -449,6 +449,15 @@ void sortForPalette(std::vector<Box>& boxes) {
     });
 }
 
+// The entry of every index of the 8-bit source tables mapped onto a kept palette, with what it
+// was found for: the frames of an animation mostly share one table or differ in a few
+// entries, and a small frame has fewer pixels than the table has entries.
+struct IndexEntries {
+    std::uint8_t transparentOut = 0;
+    std::array<std::uint32_t, 256> foundFor{}; // see Quantiser::indexKey
+    std::array<std::uint8_t, 256> entryOf{};
+};
+
 // The search over a palette that never answers its reserved entry, with the colour-to-index
 // cache of that palette. The thread keeps it for the next image: converting every frame of an
 // animation to one common palette asks for the same search frame after frame, and building it
@@ -459,14 +468,6 @@ struct KeptMapping {
     std::unique_ptr<PaletteSearch> search;
     // The entry of every colour already mapped onto this palette.
     std::unique_ptr<ColourIndexCache> indices;
-    // The entry of every index of the 8-bit source tables mapped onto this palette, with what it
-    // was found for: the frames of an animation mostly share one table or differ in a few
-    // entries, and a small frame has fewer pixels than the table has entries.
-    struct IndexEntries {
-        std::uint8_t transparentOut = 0;
-        std::array<std::uint32_t, 256> foundFor{}; // see Quantiser::indexKey
-        std::array<std::uint8_t, 256> entryOf{};
-    };
     std::optional<IndexEntries> indexEntries;
 };
 
@@ -948,7 +949,7 @@ std::uint32_t Quantiser::indexKey(int index) const {
 // else than when last mapped onto the palette are found again.
 const std::array<std::uint8_t, 256>& Quantiser::keptEntriesOfIndices(const PaletteSearch& search,
                                                                      std::uint8_t transparentOut) {
-    std::optional<KeptMapping::IndexEntries>& kept = kept_->indexEntries;
+    std::optional<IndexEntries>& kept = kept_->indexEntries;
     if (!kept || kept->transparentOut != transparentOut) {
         kept.emplace();
         kept->transparentOut = transparentOut;
