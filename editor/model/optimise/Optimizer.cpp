@@ -1230,11 +1230,12 @@ bool sameArea(const RECT& a, const RECT& b) {
 }
 
 // What the screen shows when the next frame comes, with the optimised frames and with the
-// frames as they are. While the two agree only the first is kept up to date.
+// frames as they are. While the two agree only the first is kept: the second is made from it
+// when they part.
 class ScreensBeneath {
 public:
     ScreensBeneath(KpxHandle screen, COLORREF canvas)
-        : optimised_(copyOf(screen)), input_(copyOf(screen)), canvas_(canvas) {}
+        : optimised_(copyOf(screen)), canvas_(canvas) {}
 
     KpxHandle optimised() const { return optimised_.get(); }
     bool agree() const { return agree_; }
@@ -1257,8 +1258,14 @@ public:
             return {};
         }
         if (agree_)
-            copyScreen(input_.get(), optimised_.get());
+            input_ = copyOf(optimised_.get());
         disposeOnto(optimised_.get(), screen, disposal, area, canvas_);
+        // Without a screen of the frames as they are (memory is short), no frame is told to
+        // stay as it is from here on.
+        if (!input_.get()) {
+            agree_ = false;
+            return allRows(screen);
+        }
         disposeOnto(input_.get(), screen, inputDisposal, inputArea, canvas_);
         agree_ = bothLeaveTheScreen || sameScreen(optimised_.get(), input_.get());
         return allRows(screen);
