@@ -360,9 +360,24 @@ short KPXGenerateHistogramIndexImage(KpxHandle image, KpxIndexHistogramEntry* hi
         *useTransparency = record->transparencyCount;
         skipped = kpx::transparentIndex(*record.get());
     }
-    for (int y = 0; y < record->height(); ++y) {
+    const int width = record->width();
+    const int height = record->height();
+    if (bits == 8) {
+        // Byte indices count straight into a table of their own; the skipped one is left out
+        // at the end.
+        std::array<std::uint32_t, 256> counts{};
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* row = storedRow(*record.get(), y);
+            for (int x = 0; x < width; ++x)
+                ++counts[row[x]];
+        }
+        for (int i = 0; i < 256; ++i)
+            histogram[i].count = i == skipped ? 0 : counts[static_cast<std::size_t>(i)];
+        return 256;
+    }
+    for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = storedRow(*record.get(), y);
-        for (int x = 0; x < record->width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const int index = kpx::indexAt(row, x, bits);
             if (index != skipped)
                 ++histogram[index].count;

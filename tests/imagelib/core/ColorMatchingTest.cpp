@@ -379,30 +379,38 @@ TEST(CalculateOptimPalette256, SingleImages) {
 }
 
 TEST(GenerateHistogramIndexImage, CountsIndicesAndSkipsTheTransparentOne) {
+    // Rows of 3 pixels are padded in both depths: the padding is not counted.
+    for (const int depth : {4, 8}) {
+        SCOPED_TRACE(depth);
+        const short entries = static_cast<short>(1 << depth);
+        ScopedImage image(KPXCreateImage(3, 2, depth));
+        const int pixels[2][3] = {{5, 1, 5}, {1, 5, 2}};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                setIndex(image, x, y, pixels[y][x]);
+        KpxIndexHistogramEntry histogram[256];
+        int use = 0;
+        ASSERT_EQ(KPXGenerateHistogramIndexImage(image, histogram, &use), entries);
+        EXPECT_EQ(histogram[5].count, 3u);
+        EXPECT_EQ(histogram[1].count, 2u);
+        EXPECT_EQ(histogram[2].count, 1u);
+        EXPECT_EQ(histogram[0].count, 0u);
+        EXPECT_EQ(histogram[9].red, 255); // the table's colours come along
+        EXPECT_EQ(histogram[9].green, 0);
+        EXPECT_EQ(histogram[200].count, 0u);
+
+        setIndexTransparent(image, 5);
+        use = 1;
+        ASSERT_EQ(KPXGenerateHistogramIndexImage(image, histogram, &use), entries);
+        EXPECT_EQ(use, 1);
+        EXPECT_EQ(histogram[5].count, 0u); // in high and low halves of bytes alike
+        EXPECT_EQ(histogram[1].count, 2u);
+        ASSERT_EQ(KPXGenerateHistogramIndexImage(image, histogram, nullptr), entries);
+        EXPECT_EQ(histogram[5].count, 3u);
+    }
+
     ScopedImage image(KPXCreateImage(3, 2, 4));
-    const int pixels[2][3] = {{5, 1, 5}, {1, 5, 2}};
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x)
-            setIndex(image, x, y, pixels[y][x]);
     KpxIndexHistogramEntry histogram[256];
-    int use = 0;
-    ASSERT_EQ(KPXGenerateHistogramIndexImage(image, histogram, &use), 16);
-    EXPECT_EQ(histogram[5].count, 3u);
-    EXPECT_EQ(histogram[1].count, 2u);
-    EXPECT_EQ(histogram[2].count, 1u);
-    EXPECT_EQ(histogram[9].red, 255); // the table's colours come along
-    EXPECT_EQ(histogram[9].green, 0);
-    EXPECT_EQ(histogram[200].count, 0u);
-
-    setIndexTransparent(image, 5);
-    use = 1;
-    ASSERT_EQ(KPXGenerateHistogramIndexImage(image, histogram, &use), 16);
-    EXPECT_EQ(use, 1);
-    EXPECT_EQ(histogram[5].count, 0u); // in high and low halves of bytes alike
-    EXPECT_EQ(histogram[1].count, 2u);
-    ASSERT_EQ(KPXGenerateHistogramIndexImage(image, histogram, nullptr), 16);
-    EXPECT_EQ(histogram[5].count, 3u);
-
     ScopedImage rgb(KPXCreateImage(3, 2, 24));
     EXPECT_EQ(KPXGenerateHistogramIndexImage(rgb, histogram, nullptr), 0);
     EXPECT_EQ(KPXGenerateHistogramIndexImage(image, nullptr, nullptr), 0);
