@@ -154,42 +154,55 @@ private:
 // The entry of every colour already mapped onto a given palette, kept from one image to the
 // next: an open-addressed table that grows with the colours it holds (an animation shows a few
 // thousand at most), so that it touches a few pages where a histogram's buckets touch one for
-// every few colours.
+// every few colours. It also keeps, for each cell of 8 x 8 x 8 colours, the entry of the first
+// colour mapped in it: a search for a new colour starts there, near its answer.
 class ColourIndexCache {
 public:
     // Index + 1 of the colour; 0 when it is not held.
-    std::uint32_t find(const Rgb& c) const {
-        const std::uint32_t key = keyOf(c);
-        for (std::size_t i = slotOf(key);; i = (i + 1) & (slots_.size() - 1)) {
-            const std::uint64_t slot = slots_[i];
-            if (slot == kEmpty)
-                return 0;
-            if ((slot & 0xFFFFFFu) == key)
-                return static_cast<std::uint32_t>((slot >> 24) & 0xFFu) + 1;
-        }
-    }
+    std::uint32_t find(const Rgb& c) const { return found(keyOf(c)); }
+    // Index + 1 of a colour held in the colour's cell; 0 when there is none.
+    std::uint32_t near(const Rgb& c) const { return found(cellKeyOf(c)); }
 
     // Holds the colour's index; the colour is not held yet.
     void store(const Rgb& c, int index) {
-        if ((held_ + 1) * 2 > slots_.size())
-            grow();
-        place(kHeld | (static_cast<std::uint64_t>(index & 0xFF) << 24) | keyOf(c));
-        ++held_;
+        add(keyOf(c), index);
+        if (!near(c))
+            add(cellKeyOf(c), index);
     }
 
 private:
     static constexpr std::uint64_t kEmpty = 0;
-    static constexpr std::uint64_t kHeld = std::uint64_t{1} << 32;
+    static constexpr std::uint64_t kHeld = std::uint64_t{1} << 63;
+    static constexpr std::uint32_t kCell = std::uint32_t{1} << 24; // marks a cell's key
 
     static std::uint32_t keyOf(const Rgb& c) {
         return (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) |
                static_cast<std::uint32_t>(c.b);
     }
+    static std::uint32_t cellKeyOf(const Rgb& c) {
+        return kCell | (static_cast<std::uint32_t>(c.r >> 3) << 10) |
+               (static_cast<std::uint32_t>(c.g >> 3) << 5) | static_cast<std::uint32_t>(c.b >> 3);
+    }
     std::size_t slotOf(std::uint32_t key) const {
-        return static_cast<std::size_t>((key * 0x9E3779B1u) >> 8) & (slots_.size() - 1);
+        return static_cast<std::size_t>((key * 0x9E3779B1u) >> 7) & (slots_.size() - 1);
+    }
+    std::uint32_t found(std::uint32_t key) const {
+        for (std::size_t i = slotOf(key);; i = (i + 1) & (slots_.size() - 1)) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == kEmpty)
+                return 0;
+            if (static_cast<std::uint32_t>(slot) == key)
+                return static_cast<std::uint32_t>((slot >> 32) & 0xFFu) + 1;
+        }
+    }
+    void add(std::uint32_t key, int index) {
+        if ((held_ + 1) * 2 > slots_.size())
+            grow();
+        place(kHeld | (static_cast<std::uint64_t>(index & 0xFF) << 32) | key);
+        ++held_;
     }
     void place(std::uint64_t slot) {
-        std::size_t i = slotOf(static_cast<std::uint32_t>(slot & 0xFFFFFFu));
+        std::size_t i = slotOf(static_cast<std::uint32_t>(slot));
         while (slots_[i] != kEmpty)
             i = (i + 1) & (slots_.size() - 1);
         slots_[i] = slot;
@@ -456,6 +469,10 @@ struct IndexEntries {
     std::uint8_t transparentOut = 0;
     std::array<std::uint32_t, 256> foundFor{}; // see Quantiser::indexKey
     std::array<std::uint8_t, 256> entryOf{};
+    // The last source table and left-out index (-2 before the first): a frame in the same table
+    // needs no look at each entry.
+    std::vector<RGBQUAD> lastColors;
+    int lastTransparent = -2;
 };
 
 // The search over a palette that never answers its reserved entry, with the colour-to-index
@@ -743,8 +760,10 @@ private:
                 lastIndex_ = static_cast<int>(known) - 1;
                 return lastIndex_;
             }
-            // The last answer is where the search starts: neighbouring colours lie near it.
-            lastIndex_ = search.nearest(c, lastIndex_).index;
+            // The search starts at the entry of a colour of the same cell, else at the last
+            // answer: neighbouring colours lie near it.
+            const std::uint32_t near = keptIndices_->near(c);
+            lastIndex_ = search.nearest(c, near ? static_cast<int>(near) - 1 : lastIndex_).index;
             keptIndices_->store(c, lastIndex_);
             return lastIndex_;
         }
@@ -955,6 +974,13 @@ const std::array<std::uint8_t, 256>& Quantiser::keptEntriesOfIndices(const Palet
         kept->transparentOut = transparentOut;
         kept->foundFor.fill(UINT32_MAX);
     }
+    const auto count = static_cast<std::size_t>(std::clamp(job_.sourceColorCount, 0, 256));
+    const bool sameTable =
+        kept->lastTransparent == job_.sourceTransparent && kept->lastColors.size() == count &&
+        (count == 0 ||
+         std::memcmp(kept->lastColors.data(), job_.sourceColors, count * sizeof(RGBQUAD)) == 0);
+    if (sameTable)
+        return kept->entryOf;
     for (int i = 0; i < 256; ++i) {
         const std::uint32_t key = indexKey(i);
         if (kept->foundFor[i] == key)
@@ -963,6 +989,8 @@ const std::array<std::uint8_t, 256>& Quantiser::keptEntriesOfIndices(const Palet
         kept->entryOf[i] =
             i != job_.sourceTransparent ? remap_[lookup(indexColour(i), search)] : transparentOut;
     }
+    kept->lastColors.assign(job_.sourceColors, job_.sourceColors + count);
+    kept->lastTransparent = job_.sourceTransparent;
     return kept->entryOf;
 }
 
