@@ -395,8 +395,11 @@ TEST(GenerateHistogramIndexImage, CountsIndicesAndSkipsTheTransparentOne) {
         EXPECT_EQ(histogram[1].count, 2u);
         EXPECT_EQ(histogram[2].count, 1u);
         EXPECT_EQ(histogram[0].count, 0u);
-        EXPECT_EQ(histogram[9].red, 255); // the table's colours come along
-        EXPECT_EQ(histogram[9].green, 0);
+        // The table's colours come along.
+        const COLORREF ninth = KPXGetColorFromPalette(image, 9);
+        EXPECT_EQ(histogram[9].red, GetRValue(ninth));
+        EXPECT_EQ(histogram[9].green, GetGValue(ninth));
+        EXPECT_EQ(histogram[9].blue, GetBValue(ninth));
         EXPECT_EQ(histogram[200].count, 0u);
 
         setIndexTransparent(image, 5);
