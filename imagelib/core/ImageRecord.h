@@ -104,23 +104,24 @@ private:
 // of an animation in the file's one table (see kfm::gdi::SharedColors).
 using KpxSharedColors = std::shared_ptr<const RGBQUAD[]>;
 
+// The fields are ordered so that no padding lies between them: every image of a load has one.
 struct KpxImageRecord {
     std::int32_t id = 0;
-    HBITMAP bitmap = nullptr;  // owns the pixel memory
     std::int32_t infoSize = 0; // bytes of the whole BITMAPINFO block
+    HBITMAP bitmap = nullptr;  // owns the pixel memory
     // BITMAPINFOHEADER + colour table or bit-field masks; only the header while the colour table
     // is the shared one.
     KpxInfoBlock info;
     // The colour table while it is one that other images share (read only): the first write to
     // the table gives the record a whole block of its own (ownColors).
     KpxSharedColors sharedColors;
-    std::uint8_t* bits = nullptr;           // pixel rows, bottom-up, owned by the bitmap
-    std::atomic<std::uint32_t> checksum{0}; // 0 = not computed; readers may fill it together
+    std::uint8_t* bits = nullptr; // pixel rows, bottom-up, owned by the bitmap
     KpxImageRecord* previous = nullptr;
     KpxImageRecord* next = nullptr;
     std::int32_t nextFrame = 0;
     std::int32_t frameOfAnimation = 0;
     std::int32_t firstFrame = 0;
+    std::atomic<std::uint32_t> checksum{0}; // 0 = not computed; readers may fill it together
     KpxTransparencyList transparency;
     std::int32_t transparencyCount = 0;
     std::int32_t maskImage = 0;

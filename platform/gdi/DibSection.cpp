@@ -39,8 +39,10 @@ void preferHugePages(void* memory, std::size_t bytes) {
 // the many tiny frames of an animation, share the section's allocation.
 constexpr std::uint64_t kPixelsApartFrom = std::uint64_t{64} << 10;
 
-constexpr std::size_t alignedTo16(std::size_t n) {
-    return (n + 15) & ~std::size_t{15};
+// The parts of a section's allocation start on 8 bytes, as the record (and the BITMAPINFO
+// block handed out) need: tiny frames fit in a smaller block than at 16.
+constexpr std::size_t alignedTo8(std::size_t n) {
+    return (n + 7) & ~std::size_t{7};
 }
 
 // The pixel bytes of a section with this header; 0 when the header is unusable.
@@ -67,9 +69,9 @@ struct SectionLayout {
 SectionLayout layoutOf(std::uint32_t colorCount, std::size_t infoBytes, std::uint64_t pixelBytes,
                        bool pixelsApart) {
     SectionLayout l{};
-    l.table = alignedTo16(sizeof(DibSection));
-    l.info = alignedTo16(l.table + colorCount * sizeof(RGBQUAD));
-    l.pixels = alignedTo16(l.info + infoBytes);
+    l.table = alignedTo8(sizeof(DibSection));
+    l.info = alignedTo8(l.table + colorCount * sizeof(RGBQUAD));
+    l.pixels = alignedTo8(l.info + infoBytes);
     l.total = l.pixels + (pixelsApart ? 0 : static_cast<std::size_t>(pixelBytes));
     return l;
 }

@@ -29,9 +29,9 @@ struct DibSection {
     std::uint32_t colorCount = 0;
     RGBQUAD* colors = nullptr; // colorCount entries; read only while they are sharedColors'
     SharedColors sharedColors; // the shared table `colors` lie in, if any
-    bool colorsApart = false;  // `colors` are a malloc block of their own (made from a shared one)
     std::uint8_t* pixels = nullptr;
     std::size_t pixelBytes = 0;
+    bool colorsApart = false; // `colors` are a malloc block of their own (made from a shared one)
     bool pixelsApart = false; // the pixels are a calloc block of their own
 };
 
