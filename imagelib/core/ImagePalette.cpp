@@ -53,9 +53,11 @@ int KPXSetNewPalette(KpxHandle image, const PALETTEENTRY* entries, int n) {
     if (!record || !entries)
         return 0;
     const int count = std::clamp(n, 0, static_cast<int>(record->colorCount()));
-    for (int i = 0; i < count; ++i)
-        record->writableColors()[i] =
-            RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+    if (count > 0) {
+        RGBQUAD* colors = record->writableColors();
+        for (int i = 0; i < count; ++i)
+            colors[i] = RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+    }
     KpxInvalidateChecksum(record);
     KPXFillDIBColorTable(image);
     return 1;
