@@ -721,6 +721,28 @@ BITMAPINFO* KPXGetBitmapInfoHeader(KpxHandle image) {
     return facts ? facts->info : nullptr;
 }
 
+int KPXGetColorTable(KpxHandle image, RGBQUAD* colours, int count) {
+    if (!colours || count <= 0)
+        return 0;
+    kpx::ImageLock record(image, kKpxRead);
+    if (!record || record->bitCount() > 8)
+        return 0;
+    // As many entries as the header tells (all its depth holds when it tells 0), never past the
+    // table the record has.
+    const BITMAPINFOHEADER& header = record->header();
+    const std::size_t used =
+        header.biClrUsed ? header.biClrUsed : std::size_t{1} << header.biBitCount;
+    const auto blockBytes = static_cast<std::size_t>(std::max<std::int32_t>(record->infoSize, 0));
+    const std::size_t held = record->sharedColors ? record->colorCount()
+                             : blockBytes > sizeof header
+                                 ? (blockBytes - sizeof header) / sizeof(RGBQUAD)
+                                 : 0;
+    const auto copied =
+        static_cast<int>(std::min({used, held, std::size_t{256}, static_cast<std::size_t>(count)}));
+    std::copy_n(record->colors(), copied, colours);
+    return copied;
+}
+
 std::uint8_t* KPXGetBits(KpxHandle image) {
     const auto facts = kpx::imageFacts(image, kpx::FactsUse::WritePixels);
     return facts ? facts->bits : nullptr;

@@ -258,6 +258,11 @@ BITRA5_API DWORD KPXSizeImage(KpxHandle image);
 // the caller may change the colour table through it.
 BITRA5_API BITMAPINFO* KPXGetBitmapInfoHeader(KpxHandle image);
 
+// Copies up to count entries of the image's colour table (the bmiColors of its BITMAPINFO block)
+// into colours and returns how many it copied: 0 for an unknown handle or an image of more than
+// 8 bits. A reader's look: a table the image shares with others stays shared.
+BITRA5_API int KPXGetColorTable(KpxHandle image, RGBQUAD* colours, int count);
+
 // The pixel rows. Handing out the pointer drops the cached checksum, as for the header.
 BITRA5_API std::uint8_t* KPXGetBits(KpxHandle image);
 BITRA5_API int KPXGetScanBytes(KpxHandle image);

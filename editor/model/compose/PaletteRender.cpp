@@ -159,7 +159,8 @@ private:
 // transparent left out: one look-up per palette entry rather than per pixel.
 void addIndexCounts(KpxHandle image, const IndexCounts& counts,
                     const std::array<bool, 256>& transparent, ColourCensus& census) {
-    const RGBQUAD* table = KPXGetBitmapInfoHeader(image)->bmiColors;
+    std::array<RGBQUAD, 256> table{};
+    KPXGetColorTable(image, table.data(), 256);
     for (int i = 0; i < 256; ++i) {
         const std::uint64_t n = counts.count(i);
         if (!n)

@@ -19,12 +19,6 @@ constexpr int kGifDisposalRestorePrevious = 3;
 inline std::array<RGBQUAD, 256> colourTableOf(KpxHandle image) {
     std::array<RGBQUAD, 256> out;
     out.fill(RGBQUAD{255, 255, 255, 0});
-    const BITMAPINFO* info = KPXGetBitmapInfoHeader(image);
-    const int depth = KPXbpp(image);
-    if (!info || depth > 8)
-        return out;
-    const auto used = static_cast<int>(info->bmiHeader.biClrUsed);
-    const int count = std::min(used > 0 ? used : 1 << depth, 256);
-    std::copy(info->bmiColors, info->bmiColors + count, out.begin());
+    KPXGetColorTable(image, out.data(), static_cast<int>(out.size()));
     return out;
 }

@@ -181,6 +181,37 @@ TEST_F(ImageCreationTest, ClearedImagesHaveTheDefaultTables) {
     }
 }
 
+// The colour table read as a reader: as many entries as the image's depth holds, never more than
+// asked for, nothing for images without a table or unknown handles.
+TEST_F(ImageCreationTest, ColourTableCopiesTheEntriesItHolds) {
+    struct Case {
+        int depth;
+        int asked;
+        int copied;
+    };
+    for (const Case c : {Case{1, 256, 2}, Case{4, 256, 16}, Case{8, 256, 256}, Case{8, 3, 3},
+                         Case{8, 0, 0}, Case{24, 256, 0}}) {
+        SCOPED_TRACE(c.depth * 1000 + c.asked);
+        const KpxHandle h = keep(KPXCreateImage(3, 2, c.depth));
+        ASSERT_NE(h, 0);
+        if (c.depth <= 8) {
+            ASSERT_TRUE(KPXSetColorToPalette(h, 1, RGB(10, 20, 30)));
+        }
+        std::vector<RGBQUAD> out(257, RGBQUAD{1, 2, 3, 4});
+        EXPECT_EQ(KPXGetColorTable(h, out.data(), c.asked), c.copied);
+        if (c.copied > 1) {
+            EXPECT_EQ(out[1].rgbRed, 10);
+            EXPECT_EQ(out[1].rgbBlue, 30);
+        }
+        EXPECT_EQ(out[static_cast<std::size_t>(c.copied)].rgbReserved, 4)
+            << "nothing is written past the entries copied";
+    }
+    RGBQUAD one{};
+    EXPECT_EQ(KPXGetColorTable(0, &one, 1), 0);
+    EXPECT_EQ(KPXGetColorTable(12345, &one, 1), 0);
+    EXPECT_EQ(KPXGetColorTable(keep(KPXCreateImage(3, 2, 8)), nullptr, 256), 0);
+}
+
 // An image that is not cleared still has defined tables: the record's and the DIB section's
 // start all zero, over the whole of the header's colour count, and the pixels are zero too.
 TEST_F(ImageCreationTest, UnclearedImagesStartWithZeroTablesInTheRecordAndTheSection) {

@@ -804,6 +804,13 @@ TEST_F(GifCodec, FramesInTheFilesTableShareItUntilOneChanges) {
     EXPECT_TRUE(KpxFindImage(first)->sharedColors) << "the record holds no copy of the table";
     EXPECT_EQ(KPXGetColorFromPalette(first, 3), RGB(3, 3, 3));
     {
+        // Reading the whole table leaves it shared.
+        RGBQUAD table[256];
+        ASSERT_EQ(KPXGetColorTable(first, table, 256), 256);
+        EXPECT_EQ(table[3].rgbGreen, 3);
+        EXPECT_TRUE(KpxFindImage(first)->sharedColors);
+    }
+    {
         // A packed copy of the frame holds the table's colours after its header.
         HGLOBAL block = KPXGetGlobalBlock(first);
         ASSERT_NE(block, nullptr);
