@@ -5,6 +5,7 @@
 #include "Quantiser.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -33,6 +34,11 @@ struct SourceCopy {
     std::vector<std::uint8_t> bits;
     std::vector<RGBQUAD> colors;
 };
+
+bool sameQuad(const RGBQUAD& a, const RGBQUAD& b) {
+    return a.rgbBlue == b.rgbBlue && a.rgbGreen == b.rgbGreen && a.rgbRed == b.rgbRed &&
+           a.rgbReserved == b.rgbReserved;
+}
 
 int quantiseLocked(KpxHandle destination, KpxHandle source, KpxHandle mask, int colours, int mode,
                    int fixed, KpxQuantiseProgress progress, int flags) {
@@ -87,7 +93,14 @@ int quantiseLocked(KpxHandle destination, KpxHandle source, KpxHandle mask, int 
 
     job.destBits = dest->bits;
     job.destRowBytes = dest->rowBytes();
-    job.destColors = dest->writableColors();
+    // The quantiser works on a copy of the destination's table, which is written back only when
+    // the quantiser changed it: a table the image shares (as frames converted to one palette do)
+    // stays shared when the palette was given.
+    std::array<RGBQUAD, 256> table;
+    const bool copied = destCount <= static_cast<int>(table.size());
+    if (copied)
+        std::copy_n(dest->colors(), destCount, table.begin());
+    job.destColors = copied ? table.data() : dest->writableColors();
     job.destColorCount = destCount;
     job.colours = std::min(std::max(colours, 2), 256);
     job.transparentIndex = firstEntryIndex(*dest.get(), destCount, false);
@@ -101,7 +114,10 @@ int quantiseLocked(KpxHandle destination, KpxHandle source, KpxHandle mask, int 
     job.fixed = fixed;
     job.paletteOnly = (flags & kPaletteOnlyFlag) != 0;
     job.progress = progress;
-    if (!kpx::quantiseImage(job))
+    const bool quantised = kpx::quantiseImage(job);
+    if (copied && !std::equal(table.begin(), table.begin() + destCount, dest->colors(), sameQuad))
+        std::copy_n(table.begin(), destCount, dest->writableColors());
+    if (!quantised)
         return 0;
     if (job.transparentIndex >= 0) {
         KpxTransparentEntry& entry = dest->transparency.writable()[0];

@@ -10,7 +10,9 @@
 #include "memory/GlobalMemory.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -247,6 +249,39 @@ KpxHandle KPXCreateImageFast(int width, int height, int depth, int clear) {
 KpxHandle KPXCreateImageFilled(int width, int height, int depth, int clear, int value) {
     return createImage(width, height, depth, clear,
                        kfm::gdi::PixelFill{static_cast<std::uint8_t>(value)}, nullptr);
+}
+
+namespace {
+
+// A shared table of the colours. The thread keeps the last one it made while images use it, so
+// that images made with one palette, frame after frame, share a table.
+kfm::gdi::SharedColors sharedTableOf(const std::array<RGBQUAD, 256>& colours) {
+    thread_local std::array<RGBQUAD, 256> lastColours;
+    thread_local std::weak_ptr<const RGBQUAD[]> last;
+    if (kfm::gdi::SharedColors kept = last.lock();
+        kept && std::memcmp(lastColours.data(), colours.data(), sizeof colours) == 0)
+        return kept;
+    kfm::gdi::SharedColors made = kfm::gdi::makeSharedColors(colours.data(), 256);
+    if (made) {
+        lastColours = colours;
+        last = made;
+    }
+    return made;
+}
+
+} // namespace
+
+KpxHandle KPXCreateImageWithPalette(int width, int height, const PALETTEENTRY* palette, int count) {
+    std::array<RGBQUAD, 256> colours;
+    kpx::writeDefaultColorTable(colours.data(), 8);
+    const int given = palette ? std::clamp(count, 0, 256) : 0;
+    for (int i = 0; i < given; ++i)
+        colours[static_cast<std::size_t>(i)] =
+            RGBQUAD{palette[i].peBlue, palette[i].peGreen, palette[i].peRed, 0};
+    const kfm::gdi::SharedColors shared = sharedTableOf(colours);
+    if (!shared)
+        return 0;
+    return createImage(width, height, 8, 0, kfm::gdi::PixelFill{0}, nullptr, shared);
 }
 
 KpxHandle kpx::createImageHeld(int width, int height, int depth, KpxImageRecord** held,

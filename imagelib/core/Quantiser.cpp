@@ -490,7 +490,7 @@ struct KeptMapping {
 
 // The thread keeps the last two mappings: the frames of an animation that show transparent
 // pixels keep an entry for them that the others may use, and the two kinds alternate.
-KeptMapping& keptMapping(std::vector<Rgb> palette, int reservedAt) {
+KeptMapping& keptMapping(const std::vector<Rgb>& palette, int reservedAt) {
     thread_local std::array<KeptMapping, 2> kept;
     thread_local std::size_t lastUsed = 0;
     for (std::size_t i = 0; i < kept.size(); ++i)
@@ -505,7 +505,7 @@ KeptMapping& keptMapping(std::vector<Rgb> palette, int reservedAt) {
     slot.indexEntries.reset();
     slot.search = std::make_unique<PaletteSearch>(palette, reservedAt, 1.5);
     slot.indices = std::make_unique<ColourIndexCache>();
-    slot.palette = std::move(palette);
+    slot.palette = palette;
     slot.reservedAt = reservedAt;
     return slot;
 }
@@ -518,7 +518,7 @@ const PaletteSearch& searchOverBoxes(const std::vector<Box>& boxes) {
         if (boxes[i].reserved)
             reservedAt = static_cast<int>(i);
     }
-    return *keptMapping(std::move(palette), reservedAt).search;
+    return *keptMapping(palette, reservedAt).search;
 }
 
 // The refinement after the cut: the boxes' colours are improved as palette entries (see
@@ -625,14 +625,14 @@ private:
             return false;
         const int colours = paletteColours();
         const int transparent = job_.transparentIndex;
-        std::vector<Rgb> palette;
-        palette.reserve(static_cast<std::size_t>(colours));
+        // The thread's own list: most calls find their palette kept and need no new memory.
+        thread_local std::vector<Rgb> palette;
+        palette.clear();
         for (int i = 0; i < colours; ++i) {
             const RGBQUAD& q = job_.destColors[i];
             palette.push_back({q.rgbRed, q.rgbGreen, q.rgbBlue});
         }
-        KeptMapping& kept =
-            keptMapping(std::move(palette), transparent < colours ? transparent : -1);
+        KeptMapping& kept = keptMapping(palette, transparent < colours ? transparent : -1);
         report(12);
         for (int i = 0; i < 256; ++i)
             remap_[i] = static_cast<std::uint8_t>(i);

@@ -225,6 +225,12 @@ BITRA5_API KpxHandle KPXCreateImageFast(int width, int height, int depth, int cl
 // KPXCreateImageFast with every pixel byte set to value (its low 8 bits) instead of 0: a work
 // image that is filled before use has its pixels written once.
 BITRA5_API KpxHandle KPXCreateImageFilled(int width, int height, int depth, int clear, int value);
+// An 8-bit image of cleared pixels whose colour table holds the first count entries of palette
+// and the default table after them, as KPXCreateImage and KPXSetNewPalette would make it. The
+// images a thread makes one after another with the same colours share one table (a change to
+// one image's table is its own, as for the frames of a file that share the file's table).
+BITRA5_API KpxHandle KPXCreateImageWithPalette(int width, int height, const PALETTEENTRY* palette,
+                                               int count);
 BITRA5_API KpxHandle KPXCreateImageFromGlobal(HGLOBAL block);
 BITRA5_API KpxHandle KPXCreateImageFromBitmap(HBITMAP bitmap, HPALETTE palette);
 BITRA5_API KpxHandle KPXCreateImageAttach(HBITMAP bitmap, HPALETTE palette);

@@ -469,10 +469,10 @@ void setIndexWhere(KpxHandle target, KpxHandle source, const std::array<bool, 25
 // every entry. 0 when the image cannot be converted.
 KpxHandle convertToPalette(KpxHandle base, const PALETTEENTRY* palette, int transparentIndex,
                            const TransparentPixels& transparent, int colours, int dither) {
-    ScopedImage target(KPXCreateImage(KPXWidth(base), KPXHeight(base), 8));
+    // The frames converted to one palette share its table.
+    ScopedImage target(KPXCreateImageWithPalette(KPXWidth(base), KPXHeight(base), palette, 256));
     if (!target.get())
         return 0;
-    KPXSetNewPalette(target.get(), palette, 256);
     if (transparent.any())
         setOnlyTransparentIndex(target.get(), transparentIndex);
     if (!KPXFineColorConvert(target.get(), base, 0, colours, dither ? 2 : 0, colours, nullptr, 0))

@@ -817,3 +817,30 @@ TEST(GrayScaleRGB, UsesTheRoundedUpWeightedSum) {
     EXPECT_EQ(KPXRGB2GrayScaleRGB(wide, src), 0);
     EXPECT_EQ(KPXRGB2GrayScaleRGB(0, src), 0);
 }
+
+// Mapping onto a given palette leaves a table the image shares with others as it is; a palette the
+// quantiser computes becomes the image's own table and no other image's.
+TEST(ColorQuantisation, AGivenPaletteKeepsASharedTableShared) {
+    Images images;
+    std::vector<PALETTEENTRY> greys(256);
+    for (int i = 0; i < 256; ++i)
+        greys[static_cast<std::size_t>(i)] = {static_cast<BYTE>(i), static_cast<BYTE>(i),
+                                              static_cast<BYTE>(i), 0};
+    const KpxHandle dst = KPXCreateImageWithPalette(16, 8, greys.data(), 256);
+    const KpxHandle other = KPXCreateImageWithPalette(16, 8, greys.data(), 256);
+    images.handles.insert(images.handles.end(), {dst, other});
+    const KpxHandle src = images.make(16, 8, 24);
+    paintPhoto(src);
+    ASSERT_TRUE(KpxFindImage(dst)->sharedColors);
+
+    ASSERT_EQ(KPXFineColorConvert(dst, src, 0, 256, 0, 256, nullptr, 0), 1);
+    EXPECT_EQ(KpxFindImage(dst)->sharedColors, KpxFindImage(other)->sharedColors);
+    const Colour seen = mappedColour(dst, 3, 2);
+    EXPECT_EQ(seen.r, seen.g) << "a pixel maps onto one of the greys";
+
+    ASSERT_EQ(KPXFineColorConvert(dst, src, 0, 16, 0, 0, nullptr, 0), 1);
+    EXPECT_FALSE(KpxFindImage(dst)->sharedColors);
+    EXPECT_NE(entry(dst, 0), entry(other, 0)) << "the computed palette is the image's own";
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(entry(other, i), (Colour{i, i, i}));
+}

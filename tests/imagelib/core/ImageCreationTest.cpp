@@ -181,6 +181,50 @@ TEST_F(ImageCreationTest, ClearedImagesHaveTheDefaultTables) {
     }
 }
 
+// Images made in turn with one palette share its table until one of them changes its own; the
+// entries past the palette's are the default table's.
+TEST_F(ImageCreationTest, ImagesMadeWithOnePaletteShareItsTable) {
+    const PALETTEENTRY palette[3] = {{10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 0}};
+    const KpxHandle a = keep(KPXCreateImageWithPalette(5, 3, palette, 3));
+    const KpxHandle b = keep(KPXCreateImageWithPalette(7, 2, palette, 3));
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    EXPECT_EQ(KPXbpp(a), 8);
+    const PALETTEENTRY* hard = KPXGetHardPalette();
+    for (const KpxHandle h : {a, b}) {
+        EXPECT_EQ(KPXGetColorFromPalette(h, 1), RGB(40, 50, 60));
+        EXPECT_EQ(KPXGetColorFromPalette(h, 3),
+                  RGB(hard[3].peRed, hard[3].peGreen, hard[3].peBlue));
+        EXPECT_EQ(KPXGetColorFromPalette(h, 255),
+                  RGB(hard[255].peRed, hard[255].peGreen, hard[255].peBlue));
+        const std::uint8_t* bits = KPXGetBits(h);
+        for (DWORD i = 0; i < KPXSizeImage(h); ++i)
+            ASSERT_EQ(bits[i], 0);
+    }
+    ASSERT_TRUE(KpxFindImage(a)->sharedColors);
+    EXPECT_EQ(KpxFindImage(a)->sharedColors, KpxFindImage(b)->sharedColors);
+    EXPECT_EQ(KPXGetBitmap(a)->colors, KPXGetBitmap(b)->colors) << "the sections share it too";
+
+    const PALETTEENTRY other[1] = {{1, 2, 3, 0}};
+    const KpxHandle c = keep(KPXCreateImageWithPalette(2, 2, other, 1));
+    EXPECT_NE(KpxFindImage(c)->sharedColors, KpxFindImage(a)->sharedColors);
+    EXPECT_EQ(KPXGetColorFromPalette(c, 0), RGB(1, 2, 3));
+
+    ASSERT_TRUE(KPXSetColorToPalette(a, 1, RGB(9, 9, 9)));
+    ASSERT_EQ(KPXFillDIBColorTable(a), 1);
+    EXPECT_EQ(KPXGetColorFromPalette(a, 1), RGB(9, 9, 9));
+    EXPECT_EQ(KPXGetColorFromPalette(b, 1), RGB(40, 50, 60)) << "the change is a's alone";
+    RGBQUAD section[256];
+    ASSERT_EQ(GetDIBColorTable(KPXGetBitmap(b), 0, 256, section), 256u);
+    EXPECT_EQ(section[1].rgbRed, 40);
+
+    EXPECT_EQ(KPXCreateImageWithPalette(0, 3, palette, 3), 0);
+    const KpxHandle plain = keep(KPXCreateImageWithPalette(2, 2, nullptr, 5));
+    ASSERT_NE(plain, 0);
+    EXPECT_EQ(KPXGetColorFromPalette(plain, 0),
+              RGB(hard[0].peRed, hard[0].peGreen, hard[0].peBlue));
+}
+
 // The colour table read as a reader: as many entries as the image's depth holds, never more than
 // asked for, nothing for images without a table or unknown handles.
 TEST_F(ImageCreationTest, ColourTableCopiesTheEntriesItHolds) {
