@@ -382,8 +382,10 @@ public:
             table_[i] = RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
     }
 
-    // Gives an image of the screen this table.
-    void paint(KpxHandle image) const { KPXSetNewPalette(image, entries_.data(), 256); }
+    // A new 8-bit image of cleared pixels in this table; the images of one table share it.
+    ScopedImage newImage(int width, int height) const {
+        return ScopedImage(KPXCreateImageWithPalette(width, height, entries_.data(), 256));
+    }
     COLORREF colourAt(int index) const { return table_[static_cast<std::size_t>(index) & 0xFF]; }
 
     // The entry for colour c; exact is cleared when the table lacks c.
@@ -570,10 +572,9 @@ ScopedImage inFirstTable(KpxHandle screen, FirstTable& first, MappedRows& kept, 
                          const RowRange& rows, bool& exact) {
     const int width = KPXWidth(screen);
     const int height = KPXHeight(screen);
-    ScopedImage image(KPXCreateImage(width, height, 8));
+    ScopedImage image = first.newImage(width, height);
     if (!image.get())
         return image;
-    first.paint(image.get());
     exact = true;
     const bool whole = kept.fits(width, height);
     const std::size_t sourceScan = static_cast<std::size_t>(KPXGetScanBytes(screen));
@@ -594,7 +595,6 @@ ScopedImage inFirstTable(KpxHandle screen, FirstTable& first, MappedRows& kept, 
             kept.keep(y, in, row, rowExact);
         exact = exact && rowExact;
     }
-    KPXFillDIBColorTable(image.get());
     return image;
 }
 
@@ -1062,12 +1062,10 @@ DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before
 // first frame's table.
 DifferenceFrame unchangedFrame(const FirstTable& first) {
     DifferenceFrame out;
-    out.image = ScopedImage(KPXCreateImage(1, 1, 8));
+    out.image = first.newImage(1, 1);
     if (!out.image.get())
         return out;
-    first.paint(out.image.get());
     KPXGetBits(out.image.get())[0] = 0;
-    KPXFillDIBColorTable(out.image.get());
     out.unique = 0;
     giveUniqueEntryOwnColour(out.image.get(), out.unique);
     out.changes = IndexSpan{};
