@@ -33,26 +33,17 @@ PaletteSearch::PaletteSearch(std::vector<Rgb> palette, int excluded, double slac
       sortedNeighbours_(sortedNeighbours) {
     palette_.resize(std::min<std::size_t>(palette_.size(), kIndexMask + 1));
     const std::size_t n = palette_.size();
-    distances_.resize(n * n);
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = i; j < n; ++j)
-            distances_[i * n + j] = distances_[j * n + i] =
-                quantiserDistance(palette_[i], palette_[j]);
+    distances_ = std::make_unique_for_overwrite<int[]>(n * n);
+    distanceRowMade_.assign(n, 0);
     neighbours_ = std::make_unique_for_overwrite<std::uint32_t[]>(n * n);
     rowLength_.assign(n, kNoRow);
     rowVersion_.assign(n, 0);
     changedAt_.assign(n, 0);
-    positions_.resize(n * n);
+    positions_ = std::make_unique_for_overwrite<std::uint8_t[]>(n * n);
     nearestOther_.assign(n, 0);
     for (std::size_t i = 0; i < n && firstUsable_ < 0; ++i)
         if (static_cast<int>(i) != excluded_)
             firstUsable_ = static_cast<int>(i);
-}
-
-void PaletteSearch::computeDistances(std::size_t i) {
-    const std::size_t n = palette_.size();
-    for (std::size_t j = 0; j < n; ++j)
-        distances_[i * n + j] = distances_[j * n + i] = quantiserDistance(palette_[i], palette_[j]);
 }
 
 void PaletteSearch::recolour(const std::vector<Rgb>& palette) {
@@ -62,7 +53,7 @@ void PaletteSearch::recolour(const std::vector<Rgb>& palette) {
     for (std::size_t i = 0; i < palette.size(); ++i)
         if (!(palette[i] == palette_[i])) {
             palette_[i] = palette[i];
-            computeDistances(i);
+            updateDistances(i);
             changedAt_[i] = next;
             changes_.push_back({next, static_cast<std::uint32_t>(i)});
             version_ = next;
@@ -89,14 +80,40 @@ int PaletteSearch::neighbour(int i, int k) const {
     return static_cast<int>(row(static_cast<std::size_t>(i))[k] & kIndexMask);
 }
 
+void PaletteSearch::makeDistanceRow(std::size_t i) const {
+    const std::size_t n = palette_.size();
+    int* row = &distances_[i * n];
+    for (std::size_t j = 0; j < n; ++j)
+        row[j] = quantiserDistance(palette_[i], palette_[j]);
+    distanceRowMade_[i] = 1;
+}
+
+// The distances of entry i, which has a new colour: its row when it was made, and its entry in
+// every row made.
+void PaletteSearch::updateDistances(std::size_t i) {
+    const std::size_t n = palette_.size();
+    const bool rowMade = distanceRowMade_[i];
+    for (std::size_t r = 0; r < n; ++r) {
+        if (!rowMade && !distanceRowMade_[r])
+            continue;
+        const int d = quantiserDistance(palette_[i], palette_[r]);
+        if (rowMade)
+            distances_[i * n + r] = d;
+        if (distanceRowMade_[r])
+            distances_[r * n + i] = d;
+    }
+}
+
 void PaletteSearch::buildRow(std::size_t i) const {
     const std::size_t n = palette_.size();
     std::uint32_t* row = &neighbours_[i * n];
     std::size_t length = 0;
-    if (static_cast<int>(i) != excluded_)
+    if (static_cast<int>(i) != excluded_) {
+        const int* distances = distanceRow(i);
         for (std::size_t j = 0; j < n; ++j)
             if (static_cast<int>(j) != excluded_)
-                row[length++] = neighbourKey(distances_[i * n + j], j);
+                row[length++] = neighbourKey(distances[j], j);
+    }
     const std::size_t sorted = std::min(sortedNeighbours_, length);
     std::nth_element(row, row + sorted, row + length);
     std::sort(row, row + sorted);
@@ -128,6 +145,11 @@ void PaletteSearch::refreshRow(std::size_t i) const {
         buildRow(i);
         return;
     }
+    if (length == 0) {
+        // The excluded entry's row holds no keys, and no positions to look up.
+        rowVersion_[i] = version_;
+        return;
+    }
     auto trade = [&](std::size_t a, std::size_t b) {
         std::swap(row[a], row[b]);
         position[row[a] & kIndexMask] = static_cast<std::uint8_t>(a);
@@ -146,13 +168,14 @@ void PaletteSearch::refreshRow(std::size_t i) const {
             place(sorted - 1);
         }
     };
+    const int* distances = distanceRow(i);
     const std::uint32_t lastOfHead = sorted > 0 ? row[sorted - 1] : 0;
     for (auto change = first; change != last; ++change) {
         const std::size_t j = change->second;
         if (static_cast<int>(j) == excluded_)
             continue;
         const std::size_t k = position[j];
-        row[k] = neighbourKey(distances_[i * n + j], j);
+        row[k] = neighbourKey(distances[j], j);
         if (k < sorted)
             place(k);
         else

@@ -3,6 +3,8 @@
 // that its refinement and its mapping pass share (namespace kpx::quantiser, whose colour types
 // are the quantiser's own).
 
+#include "Bitra5Api.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,7 +60,7 @@ struct NearestEntry {
 // checks the rest one by one). The distances between the entries are computed once (and again
 // only for entries that change colour); each entry's list is made when a search first starts
 // from it.
-class PaletteSearch {
+class BITRA5_CPP_API PaletteSearch {
 public:
     // Slack widens the search bound: 1.5 makes the search exact under the red-mean distance,
     // whose channel weights vary by at most half; 1.0 is near enough for refinement. The
@@ -85,8 +87,7 @@ public:
 
     // The distance between two entries.
     int distance(int i, int j) const {
-        return distances_[static_cast<std::size_t>(i) * palette_.size() +
-                          static_cast<std::size_t>(j)];
+        return distanceRow(static_cast<std::size_t>(i))[static_cast<std::size_t>(j)];
     }
     // The entries nearest to entry i in ascending order of distance, i itself among them: the
     // sorted head of its list, neighbourCount(i) of them.
@@ -100,7 +101,15 @@ public:
 private:
     static constexpr std::uint32_t kNoRow = UINT32_MAX;
 
-    void computeDistances(std::size_t i);
+    // Entry i's distances to every entry, computed when first asked for: a search over a
+    // given palette asks for few of them.
+    const int* distanceRow(std::size_t i) const {
+        if (!distanceRowMade_[i])
+            makeDistanceRow(i);
+        return &distances_[i * palette_.size()];
+    }
+    void makeDistanceRow(std::size_t i) const;
+    void updateDistances(std::size_t i);
     const std::uint32_t* row(std::size_t i) const;
     void buildRow(std::size_t i) const;
     void refreshRow(std::size_t i) const;
@@ -110,7 +119,8 @@ private:
     int excluded_;
     double slack_;
     std::size_t sortedNeighbours_;
-    std::vector<int> distances_; // size() x size()
+    mutable std::unique_ptr<int[]> distances_; // size() x size(), the rows made so far
+    mutable std::vector<std::uint8_t> distanceRowMade_;
     int firstUsable_ = -1;
     unsigned version_ = 0; // counts the recolourings
     // Per entry a row of size() keys (distance and index, see the source), the first
@@ -123,8 +133,9 @@ private:
     mutable std::vector<unsigned> rowVersion_;
     std::vector<unsigned> changedAt_; // per entry the version of its last new colour
     std::vector<std::pair<unsigned, std::uint32_t>> changes_; // (version, entry) in order
-    mutable std::vector<std::uint8_t> positions_; // per row, where each entry's key lies
-    mutable std::vector<double> nearestOther_;    // the distance of each row's second key
+    // Per row, where each entry's key lies; written with the row.
+    mutable std::unique_ptr<std::uint8_t[]> positions_;
+    mutable std::vector<double> nearestOther_; // the distance of each row's second key
 };
 
 } // namespace kpx::quantiser

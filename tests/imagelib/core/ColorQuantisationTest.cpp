@@ -844,3 +844,49 @@ TEST(ColorQuantisation, AGivenPaletteKeepsASharedTableShared) {
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(entry(other, i), (Colour{i, i, i}));
 }
+
+// The search's distances and answers stay those of its current colours through recolourings,
+// whichever of its rows were asked for before: every distance, and every nearest entry against a
+// look at all entries (equal distances keep the lower index; the excluded entry never answers).
+TEST(PaletteSearch, DistancesAndAnswersFollowRecolouring) {
+    using kpx::quantiser::Rgb;
+    std::uint32_t seed = 99;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % 256);
+    };
+    std::vector<Rgb> palette(40);
+    for (Rgb& c : palette)
+        c = {next(), next(), next()};
+    palette[7] = palette[3]; // a tie
+    constexpr int kExcluded = 5;
+    kpx::quantiser::PaletteSearch search(palette, kExcluded);
+    const auto checkAnswers = [&](int count) {
+        for (int k = 0; k < count; ++k) {
+            const Rgb c{next(), next(), next()};
+            int best = -1;
+            for (int e = 0; e < search.size(); ++e)
+                if (e != kExcluded &&
+                    (best < 0 || kpx::quantiser::quantiserDistance(c, search.colour(e)) <
+                                     kpx::quantiser::quantiserDistance(c, search.colour(best))))
+                    best = e;
+            ASSERT_EQ(search.nearest(c, k % search.size()).index, best);
+        }
+    };
+    const auto checkDistances = [&] {
+        for (int i = 0; i < search.size(); ++i)
+            for (int j = 0; j < search.size(); ++j)
+                ASSERT_EQ(search.distance(i, j),
+                          kpx::quantiser::quantiserDistance(search.colour(i), search.colour(j)));
+    };
+    // A few answers first, so that the first recolouring finds only some rows made.
+    checkAnswers(3);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (std::size_t i = static_cast<std::size_t>(round); i < palette.size(); i += 4)
+            palette[i] = {next(), next(), next()};
+        search.recolour(palette);
+        checkAnswers(200);
+        checkDistances();
+    }
+}
