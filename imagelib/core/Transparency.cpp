@@ -77,6 +77,23 @@ bool sameEntries(const KpxImageRecord& record, const KpxTransparentEntry* entrie
                        sizeof(KpxTransparentEntry) * static_cast<std::size_t>(count)) == 0;
 }
 
+// A list of the entries, the rest zero. The thread keeps the last list it made, so that the
+// images given the same entries one after another (the frames of an animation converted to one
+// palette) share one list; a list is copied before it is written while others share it.
+KpxTransparencyList listOf(const KpxTransparentEntry* entries, int count) {
+    thread_local KpxTransparencyList last;
+    thread_local int lastCount = -1;
+    if (count == lastCount &&
+        std::memcmp(last.data(), entries,
+                    sizeof(KpxTransparentEntry) * static_cast<std::size_t>(count)) == 0)
+        return last;
+    KpxTransparencyList made;
+    std::copy_n(entries, count, made.writable().begin());
+    last = made;
+    lastCount = count;
+    return made;
+}
+
 } // namespace
 
 bool kpx::hasTransparency(const KpxImageRecord& record) {
@@ -144,8 +161,7 @@ int KPXSetImageTransparent(KpxHandle image, const KpxTransparentEntry* entries, 
         return 0;
     kpx::deleteLinkedImage(record->maskImage);
     if (!sameEntries(*record.get(), entries, count)) {
-        record->transparency.clear();
-        std::copy_n(entries, count, record->transparency.writable().begin());
+        record->transparency = listOf(entries, count);
         record->transparencyCount = count;
     }
     return 1;

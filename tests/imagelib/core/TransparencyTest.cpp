@@ -113,6 +113,32 @@ TEST(TransparencyList, CopiesKeepTheirOwnList) {
     EXPECT_EQ(KPXIsImageTransparent(bare), 0);
 }
 
+// Images given the same entries one after another share one list; a change to one image's list,
+// or a crop that moves the region seeds of its own, leaves the others' as they were.
+TEST(TransparencyList, ImagesGivenTheSameEntriesInTurnShareOneList) {
+    OwnedImage a(KPXCreateImage(6, 6, 8));
+    OwnedImage b(KPXCreateImage(6, 6, 8));
+    const KpxTransparentEntry entries[2] = {indexEntry(4), regionEntry(0, 0, 0, 0, 3, 3)};
+    ASSERT_EQ(KPXSetImageTransparent(a, entries, 2), 1);
+    ASSERT_EQ(KPXSetImageTransparent(b, entries, 2), 1);
+    int count = 0;
+    EXPECT_EQ(KPXGetImageTransparentData(a, &count), KPXGetImageTransparentData(b, &count));
+
+    OwnedImage crop(KPXCropImageEx(a, 1, 1, 4, 4, 1));
+    ASSERT_NE(crop.get(), 0);
+    EXPECT_EQ(KPXGetImageTransparentData(crop, &count)[1].seedX, 2);
+    EXPECT_EQ(KPXGetImageTransparentData(a, &count)[1].seedX, 3);
+    EXPECT_EQ(KPXGetImageTransparentData(b, &count)[1].seedX, 3);
+
+    const KpxTransparentEntry other = indexEntry(9);
+    ASSERT_EQ(KPXSetImageTransparent(a, &other, 1), 1);
+    const KpxTransparentEntry* kept = KPXGetImageTransparentData(b, &count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(kept[0].blue, 4);
+    EXPECT_EQ(kept[1].mode, kKpxTransparentRegion);
+    EXPECT_EQ(KPXGetImageTransparentData(a, &count)[0].blue, 9);
+}
+
 TEST(TransparencyList, BadHandlesGiveZero) {
     const KpxTransparentEntry e = indexEntry(1);
     int count = 7;
