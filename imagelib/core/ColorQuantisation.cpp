@@ -3,6 +3,7 @@
 #include "ImageCreation.h"
 #include "ImageTable.h"
 #include "Quantiser.h"
+#include "Transparency.h"
 
 #include <algorithm>
 #include <array>
@@ -34,11 +35,6 @@ struct SourceCopy {
     std::vector<std::uint8_t> bits;
     std::vector<RGBQUAD> colors;
 };
-
-bool sameQuad(const RGBQUAD& a, const RGBQUAD& b) {
-    return a.rgbBlue == b.rgbBlue && a.rgbGreen == b.rgbGreen && a.rgbRed == b.rgbRed &&
-           a.rgbReserved == b.rgbReserved;
-}
 
 int quantiseLocked(KpxHandle destination, KpxHandle source, KpxHandle mask, int colours, int mode,
                    int fixed, KpxQuantiseProgress progress, int flags) {
@@ -115,15 +111,16 @@ int quantiseLocked(KpxHandle destination, KpxHandle source, KpxHandle mask, int 
     job.paletteOnly = (flags & kPaletteOnlyFlag) != 0;
     job.progress = progress;
     const bool quantised = kpx::quantiseImage(job);
-    if (copied && !std::equal(table.begin(), table.begin() + destCount, dest->colors(), sameQuad))
+    if (copied && std::memcmp(table.data(), dest->colors(),
+                              static_cast<std::size_t>(destCount) * sizeof(RGBQUAD)) != 0)
         std::copy_n(table.begin(), destCount, dest->writableColors());
     if (!quantised)
         return 0;
     if (job.transparentIndex >= 0) {
-        KpxTransparentEntry& entry = dest->transparency.writable()[0];
-        entry = KpxTransparentEntry{};
+        KpxTransparentEntry entry{};
         entry.blue = job.transparentIndex;
         entry.mode = 1;
+        dest->transparency = kpx::sharedTransparencyList(&entry, 1);
         dest->transparencyCount = 1;
     }
     return 1;

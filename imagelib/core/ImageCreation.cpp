@@ -273,8 +273,9 @@ kfm::gdi::SharedColors sharedTableOf(const std::array<RGBQUAD, 256>& colours) {
 
 KpxHandle KPXCreateImageWithPalette(int width, int height, const PALETTEENTRY* palette, int count) {
     std::array<RGBQUAD, 256> colours;
-    kpx::writeDefaultColorTable(colours.data(), 8);
     const int given = palette ? std::clamp(count, 0, 256) : 0;
+    if (given < 256)
+        kpx::writeDefaultColorTable(colours.data(), 8);
     for (int i = 0; i < given; ++i)
         colours[static_cast<std::size_t>(i)] =
             RGBQUAD{palette[i].peBlue, palette[i].peGreen, palette[i].peRed, 0};

@@ -77,10 +77,9 @@ bool sameEntries(const KpxImageRecord& record, const KpxTransparentEntry* entrie
                        sizeof(KpxTransparentEntry) * static_cast<std::size_t>(count)) == 0;
 }
 
-// A list of the entries, the rest zero. The thread keeps the last list it made, so that the
-// images given the same entries one after another (the frames of an animation converted to one
-// palette) share one list; a list is copied before it is written while others share it.
-KpxTransparencyList listOf(const KpxTransparentEntry* entries, int count) {
+} // namespace
+
+KpxTransparencyList kpx::sharedTransparencyList(const KpxTransparentEntry* entries, int count) {
     thread_local KpxTransparencyList last;
     thread_local int lastCount = -1;
     if (count == lastCount &&
@@ -93,8 +92,6 @@ KpxTransparencyList listOf(const KpxTransparentEntry* entries, int count) {
     lastCount = count;
     return made;
 }
-
-} // namespace
 
 bool kpx::hasTransparency(const KpxImageRecord& record) {
     return record.transparencyCount > 0 || record.maskImage || record.explicitTransparency;
@@ -161,7 +158,7 @@ int KPXSetImageTransparent(KpxHandle image, const KpxTransparentEntry* entries, 
         return 0;
     kpx::deleteLinkedImage(record->maskImage);
     if (!sameEntries(*record.get(), entries, count)) {
-        record->transparency = listOf(entries, count);
+        record->transparency = kpx::sharedTransparencyList(entries, count);
         record->transparencyCount = count;
     }
     return 1;
