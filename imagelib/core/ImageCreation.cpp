@@ -806,8 +806,15 @@ HGLOBAL KPXGetGlobalBlock(KpxHandle image) {
 }
 
 void kpx::fillDibColorTable(const KpxImageRecord& record) {
-    if (record.bitmap && record.colorCount())
-        SetDIBColorTable(record.bitmap, 0, record.colorCount(), record.colors());
+    if (!record.bitmap || !record.colorCount())
+        return;
+    // A record that shares its table gives the section that table rather than a copy of it.
+    if (record.sharedColors && record.bitmap->colorCount <= record.colorCount()) {
+        if (record.bitmap->colors != record.sharedColors.get())
+            kfm::gdi::shareDibColorTable(record.bitmap, record.sharedColors);
+        return;
+    }
+    SetDIBColorTable(record.bitmap, 0, record.colorCount(), record.colors());
 }
 
 int KPXFillDIBColorTable(KpxHandle image) {

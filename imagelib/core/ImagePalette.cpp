@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -46,6 +49,36 @@ COLORREF fillValue(KpxHandle image, COLORREF colour) {
     return index < 0 ? 0 : static_cast<COLORREF>(index);
 }
 
+// Gives a record that shares its colour table that table with entry `index` of `colour`, shared
+// as well, rather than a table of its own. The thread keeps the last such table, so that the
+// images of one table that change the same entry alike (the difference frames of an animation)
+// share the result. False when memory is short.
+bool shareDerivedTable(KpxImageRecord& record, int index, RGBQUAD colour) {
+    struct Derived {
+        std::weak_ptr<const RGBQUAD[]> base;
+        int index = -1;
+        RGBQUAD colour{};
+        std::weak_ptr<const RGBQUAD[]> table;
+    };
+    thread_local Derived last;
+    const KpxSharedColors& base = record.sharedColors;
+    if (last.index == index && std::memcmp(&last.colour, &colour, sizeof colour) == 0 &&
+        last.base.lock() == base)
+        if (KpxSharedColors kept = last.table.lock()) {
+            record.sharedColors = std::move(kept);
+            return true;
+        }
+    const std::uint32_t count = record.colorCount();
+    std::shared_ptr<RGBQUAD[]> made(new (std::nothrow) RGBQUAD[count]);
+    if (!made)
+        return false;
+    std::copy_n(base.get(), count, made.get());
+    made[static_cast<std::size_t>(index)] = colour;
+    last = Derived{base, index, colour, made};
+    record.sharedColors = std::move(made);
+    return true;
+}
+
 } // namespace
 
 int KPXSetNewPalette(KpxHandle image, const PALETTEENTRY* entries, int n) {
@@ -67,7 +100,9 @@ int KPXSetColorToPalette(KpxHandle image, int index, COLORREF colour) {
     KpxImageRecord* record = recordWithTable(image);
     if (!record || index < 0 || static_cast<std::uint32_t>(index) >= record->colorCount())
         return 0;
-    record->writableColors()[index] = toQuad(colour);
+    const RGBQUAD quad = toQuad(colour);
+    if (!record->sharedColors || !shareDerivedTable(*record, index, quad))
+        record->writableColors()[index] = quad;
     KpxInvalidateChecksum(record);
     return 1;
 }

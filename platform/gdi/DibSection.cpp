@@ -199,6 +199,17 @@ SharedColors makeSharedColors(const RGBQUAD* colors, std::uint32_t count) {
     return table;
 }
 
+bool shareDibColorTable(HBITMAP bitmap, const SharedColors& shared) {
+    if (!bitmap || !shared || bitmap->colorCount == 0)
+        return false;
+    if (bitmap->colorsApart)
+        std::free(bitmap->colors);
+    bitmap->colorsApart = false;
+    bitmap->sharedColors = shared;
+    bitmap->colors = const_cast<RGBQUAD*>(shared.get());
+    return true;
+}
+
 } // namespace kfm::gdi
 
 using kfm::gdi::DibSection;

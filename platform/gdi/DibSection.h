@@ -60,6 +60,11 @@ KFM_PLATFORM_API HBITMAP createDibSectionWithInfo(const BITMAPINFOHEADER& header
 // A shared table of the given colours; null when memory is short.
 KFM_PLATFORM_API SharedColors makeSharedColors(const RGBQUAD* colors, std::uint32_t count);
 
+// Makes a palette section's colour table the shared one (of at least its colorCount entries),
+// as SetDIBColorTable of those colours would, without a copy of its own; a table of its own made
+// from a shared one is freed. False for a section without a table or for no table.
+KFM_PLATFORM_API bool shareDibColorTable(HBITMAP bitmap, const SharedColors& shared);
+
 } // namespace kfm::gdi
 
 // Creates a DIB section from a header and colour table; *bits receives the zeroed pixel memory.

@@ -225,6 +225,43 @@ TEST_F(ImageCreationTest, ImagesMadeWithOnePaletteShareItsTable) {
               RGB(hard[0].peRed, hard[0].peGreen, hard[0].peBlue));
 }
 
+// Images that share a table and change one entry alike share the changed table too, their
+// sections as well once their tables are filled in; the image they came from keeps its colours.
+TEST_F(ImageCreationTest, ImagesChangingOneSharedEntryAlikeShareTheResult) {
+    std::vector<PALETTEENTRY> greys(256);
+    for (int i = 0; i < 256; ++i)
+        greys[static_cast<std::size_t>(i)] = {static_cast<BYTE>(i), static_cast<BYTE>(i),
+                                              static_cast<BYTE>(i), 0};
+    const KpxHandle base = keep(KPXCreateImageWithPalette(4, 4, greys.data(), 256));
+    const KpxHandle a = keep(KPXCreateImageWithPalette(4, 4, greys.data(), 256));
+    const KpxHandle b = keep(KPXCreateImageWithPalette(3, 5, greys.data(), 256));
+    for (const KpxHandle h : {a, b}) {
+        ASSERT_EQ(KPXSetColorToPalette(h, 9, RGB(1, 2, 3)), 1);
+        ASSERT_EQ(KPXFillDIBColorTable(h), 1);
+    }
+    const KpxImageRecord* ra = KpxFindImage(a);
+    ASSERT_TRUE(ra->sharedColors);
+    EXPECT_EQ(ra->sharedColors, KpxFindImage(b)->sharedColors);
+    EXPECT_NE(ra->sharedColors, KpxFindImage(base)->sharedColors);
+    EXPECT_EQ(KPXGetBitmap(a)->colors, ra->sharedColors.get()) << "the section shares it too";
+    EXPECT_EQ(KPXGetBitmap(b)->colors, ra->sharedColors.get());
+    EXPECT_EQ(KPXGetColorFromPalette(a, 9), RGB(1, 2, 3));
+    EXPECT_EQ(KPXGetColorFromPalette(base, 9), RGB(9, 9, 9));
+    RGBQUAD section[256];
+    ASSERT_EQ(GetDIBColorTable(KPXGetBitmap(base), 0, 256, section), 256u);
+    EXPECT_EQ(section[9].rgbRed, 9);
+
+    // A further change, or another colour, is the image's alone.
+    ASSERT_EQ(KPXSetColorToPalette(a, 10, RGB(4, 5, 6)), 1);
+    ASSERT_EQ(KPXFillDIBColorTable(a), 1);
+    EXPECT_EQ(KPXGetColorFromPalette(a, 10), RGB(4, 5, 6));
+    EXPECT_EQ(KPXGetColorFromPalette(a, 9), RGB(1, 2, 3));
+    EXPECT_EQ(KPXGetColorFromPalette(b, 10), RGB(10, 10, 10));
+    ASSERT_EQ(GetDIBColorTable(KPXGetBitmap(b), 0, 256, section), 256u);
+    EXPECT_EQ(section[10].rgbRed, 10);
+    EXPECT_EQ(section[9].rgbRed, 1);
+}
+
 // The colour table read as a reader: as many entries as the image's depth holds, never more than
 // asked for, nothing for images without a table or unknown handles.
 TEST_F(ImageCreationTest, ColourTableCopiesTheEntriesItHolds) {

@@ -427,3 +427,52 @@ TEST(DibSection, SharedColourTablesAreCopiedOnWrite) {
     EXPECT_TRUE(DeleteBitmap(sections[1]));
     EXPECT_TRUE(DeleteBitmap(sections[2]));
 }
+
+// A section takes a shared table in place of the one it has, whether that lies in its own
+// allocation or was copied from another shared table; it then reads the shared colours and
+// copies them again before a change of its own.
+TEST(DibSection, ASectionTakesASharedTableInPlaceOfItsOwn) {
+    std::vector<RGBQUAD> grey(256);
+    std::vector<RGBQUAD> blue(256);
+    for (int i = 0; i < 256; ++i) {
+        grey[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+        blue[i] = RGBQUAD{BYTE(i), 0, 0, 0};
+    }
+    const kfm::gdi::SharedColors greys = kfm::gdi::makeSharedColors(grey.data(), 256);
+    const kfm::gdi::SharedColors blues = kfm::gdi::makeSharedColors(blue.data(), 256);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 5;
+    header.biHeight = 3;
+    header.biPlanes = 1;
+    header.biBitCount = 8;
+    void* pixels = nullptr;
+    std::uint8_t* info = nullptr;
+    HBITMAP own = kfm::gdi::createDibSectionWithInfo(header, nullptr, 40, &pixels, &info, 0);
+    HBITMAP copied =
+        kfm::gdi::createDibSectionWithInfo(header, nullptr, 40, &pixels, &info, 0, greys);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(copied, nullptr);
+    const RGBQUAD red{0, 0, 255, 0};
+    ASSERT_EQ(SetDIBColorTable(copied, 7, 1, &red), 1u);
+    ASSERT_TRUE(copied->colorsApart) << "the change made a table of its own";
+
+    for (HBITMAP section : {own, copied}) {
+        ASSERT_TRUE(kfm::gdi::shareDibColorTable(section, blues));
+        EXPECT_EQ(section->colors, blues.get());
+        EXPECT_FALSE(section->colorsApart);
+        EXPECT_TRUE(sameColors(colorTableOf(section), blue));
+    }
+    ASSERT_EQ(SetDIBColorTable(own, 7, 1, &red), 1u);
+    EXPECT_NE(own->colors, blues.get());
+    EXPECT_TRUE(sameColors(colorTableOf(copied), blue)) << "the shared table stays as it was";
+
+    EXPECT_FALSE(kfm::gdi::shareDibColorTable(own, nullptr));
+    EXPECT_FALSE(kfm::gdi::shareDibColorTable(nullptr, blues));
+    header.biBitCount = 24;
+    HBITMAP deep = kfm::gdi::createDibSectionWithInfo(header, nullptr, 40, &pixels, &info, 0);
+    ASSERT_NE(deep, nullptr);
+    EXPECT_FALSE(kfm::gdi::shareDibColorTable(deep, blues)) << "a 24-bit section has no table";
+    for (HBITMAP section : {own, copied, deep})
+        EXPECT_TRUE(DeleteBitmap(section));
+}
