@@ -378,6 +378,17 @@ bool sameColors(const std::vector<RGBQUAD>& a, const std::vector<RGBQUAD>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(RGBQUAD)) == 0;
 }
 
+// The header of a section of the size and depth.
+BITMAPINFOHEADER sectionHeader(LONG width, LONG height, WORD bits) {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = bits;
+    return header;
+}
+
 } // namespace
 
 // Sections made on one shared table read its colours; setting the same colours keeps them
@@ -389,12 +400,7 @@ TEST(DibSection, SharedColourTablesAreCopiedOnWrite) {
         grey[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
     kfm::gdi::SharedColors shared = kfm::gdi::makeSharedColors(grey.data(), 256);
     ASSERT_TRUE(shared);
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = 9;
-    header.biHeight = 8;
-    header.biPlanes = 1;
-    header.biBitCount = 8;
+    BITMAPINFOHEADER header = sectionHeader(9, 8, 8);
     std::vector<HBITMAP> sections;
     for (int bits : {8, 8, 4}) {
         header.biBitCount = static_cast<WORD>(bits);
@@ -440,12 +446,7 @@ TEST(DibSection, ASectionTakesASharedTableInPlaceOfItsOwn) {
     }
     const kfm::gdi::SharedColors greys = kfm::gdi::makeSharedColors(grey.data(), 256);
     const kfm::gdi::SharedColors blues = kfm::gdi::makeSharedColors(blue.data(), 256);
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = 5;
-    header.biHeight = 3;
-    header.biPlanes = 1;
-    header.biBitCount = 8;
+    BITMAPINFOHEADER header = sectionHeader(5, 3, 8);
     void* pixels = nullptr;
     std::uint8_t* info = nullptr;
     HBITMAP own = kfm::gdi::createDibSectionWithInfo(header, nullptr, 40, &pixels, &info, 0);
