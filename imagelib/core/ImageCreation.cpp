@@ -768,11 +768,10 @@ int KPXGetColorTable(KpxHandle image, RGBQUAD* colours, int count) {
     const BITMAPINFOHEADER& header = record->header();
     const std::size_t used =
         header.biClrUsed ? header.biClrUsed : std::size_t{1} << header.biBitCount;
-    const auto blockBytes = static_cast<std::size_t>(std::max<std::int32_t>(record->infoSize, 0));
+    const auto blockBytes =
+        static_cast<std::size_t>(std::max<std::int32_t>(record->infoSize, sizeof header));
     const std::size_t held = record->sharedColors ? record->colorCount()
-                             : blockBytes > sizeof header
-                                 ? (blockBytes - sizeof header) / sizeof(RGBQUAD)
-                                 : 0;
+                                                  : (blockBytes - sizeof header) / sizeof(RGBQUAD);
     const auto copied =
         static_cast<int>(std::min({used, held, std::size_t{256}, static_cast<std::size_t>(count)}));
     std::copy_n(record->colors(), copied, colours);

@@ -6,11 +6,12 @@
 #include "PixelAccess.h"
 #include "Transparency.h"
 
+#include "gdi/DibSection.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
-#include <new>
 
 namespace {
 
@@ -68,12 +69,15 @@ bool shareDerivedTable(KpxImageRecord& record, int index, RGBQUAD colour) {
             record.sharedColors = std::move(kept);
             return true;
         }
+    std::array<RGBQUAD, 256> colours{};
     const std::uint32_t count = record.colorCount();
-    std::shared_ptr<RGBQUAD[]> made(new (std::nothrow) RGBQUAD[count]);
+    if (count > colours.size())
+        return false;
+    std::copy_n(base.get(), count, colours.begin());
+    colours[static_cast<std::size_t>(index)] = colour;
+    KpxSharedColors made = kfm::gdi::makeSharedColors(colours.data(), count);
     if (!made)
         return false;
-    std::copy_n(base.get(), count, made.get());
-    made[static_cast<std::size_t>(index)] = colour;
     last = Derived{base, index, colour, made};
     record.sharedColors = std::move(made);
     return true;

@@ -57,9 +57,9 @@ struct NearestEntry {
 
 // Nearest-palette search: for every entry, the other entries by ascending distance from it (or
 // only the nearest few in that order, and the rest after them; a search that runs past those
-// checks the rest one by one). The distances between the entries are computed once (and again
-// only for entries that change colour); each entry's list is made when a search first starts
-// from it.
+// checks the rest one by one). An entry's distances to the others are computed when first asked
+// for (and again only for entries that change colour); each entry's list is made when a search
+// first starts from it.
 class BITRA5_CPP_API PaletteSearch {
 public:
     // Slack widens the search bound: 1.5 makes the search exact under the red-mean distance,
