@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
@@ -69,30 +70,43 @@ private:
 };
 
 // The bytes of another source from an offset on, as a source of their own (data embedded at an
-// offset of a file).
+// offset of a file); with a length, only that many of them (a run of blocks within a file).
 class OffsetSource final : public ByteSource {
 public:
-    OffsetSource(ByteSource& source, std::uint64_t offset) : source_(source), offset_(offset) {}
+    OffsetSource(ByteSource& source, std::uint64_t offset,
+                 std::uint64_t length = std::numeric_limits<std::uint64_t>::max())
+        : source_(source), offset_(offset), length_(length) {}
     std::uint64_t size() const override {
         const std::uint64_t whole = source_.size();
-        return whole > offset_ ? whole - offset_ : 0;
+        return whole > offset_ ? std::min(whole - offset_, length_) : 0;
     }
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
-        return offset < size() ? source_.read(offset_ + offset, out) : 0;
+        const std::uint64_t end = size();
+        return offset < end
+                   ? source_.read(offset_ + offset, out.first(within(offset, end, out.size())))
+                   : 0;
     }
     std::span<const std::uint8_t> memory() const override {
         const auto whole = source_.memory();
-        return offset_ < whole.size() ? whole.subspan(static_cast<std::size_t>(offset_))
+        return offset_ < whole.size() ? whole.subspan(static_cast<std::size_t>(offset_),
+                                                      static_cast<std::size_t>(size()))
                                       : std::span<const std::uint8_t>{};
     }
     std::span<const std::uint8_t> view(std::uint64_t offset, std::size_t n) override {
-        return offset < size() ? source_.view(offset_ + offset, n)
-                               : std::span<const std::uint8_t>{};
+        const std::uint64_t end = size();
+        return offset < end ? source_.view(offset_ + offset, within(offset, end, n))
+                            : std::span<const std::uint8_t>{};
     }
 
 private:
+    // n, or fewer where the bytes from offset would pass end.
+    static std::size_t within(std::uint64_t offset, std::uint64_t end, std::size_t n) {
+        return static_cast<std::size_t>(std::min<std::uint64_t>(n, end - offset));
+    }
+
     ByteSource& source_;
     std::uint64_t offset_;
+    std::uint64_t length_;
 };
 
 class SourceReader {

@@ -167,6 +167,13 @@ void readExtension(SourceReader& in, ExtensionVisitor& visitor, BlockListWriter*
             return;
         ApplicationBlock block;
         std::copy(identifier.begin(), identifier.end(), block.identifier.begin());
+        if (!visitor.takesApplication(block.identifier)) {
+            skipChain(in);
+            if (list)
+                list->add(BlockKind::Application, start, size(), 0, 0, 0,
+                          std::string_view(block.identifier.data(), kApplicationIdSize));
+            return;
+        }
         block.subBlocks = takeChain(in);
         if (list)
             list->add(BlockKind::Application, start, size(), 0, 0, 0,
@@ -198,6 +205,9 @@ void readColorTable(std::span<const std::uint8_t> table, std::array<std::uint8_t
 class ScanState final : public ExtensionVisitor {
 public:
     bool takesComments() const override { return false; }
+    bool takesApplication(const std::array<char, 11>& identifier) const override {
+        return identifierIs(identifier, "NETSCAPE2.0");
+    }
     void graphicControl(const GraphicControl& c, std::uint8_t) override { control = c; }
     void application(const ApplicationBlock& block) override {
         if (!identifierIs(block.identifier, "NETSCAPE2.0"))
@@ -263,7 +273,11 @@ SubBlockList splitSubBlocks(std::span<const std::uint8_t> chain) {
 std::size_t visitExtensions(std::span<const std::uint8_t> file, std::size_t offset,
                             ExtensionVisitor& visitor) {
     SpanSource source(file);
-    SourceReader in(source, offset);
+    return static_cast<std::size_t>(visitExtensions(source, offset, visitor));
+}
+
+std::uint64_t visitExtensions(ByteSource& file, std::uint64_t offset, ExtensionVisitor& visitor) {
+    SourceReader in(file, offset);
     while (!in.atEnd()) {
         if (in.peek() == kExtensionIntroducer)
             readExtension(in, visitor, nullptr);
@@ -272,8 +286,9 @@ std::size_t visitExtensions(std::span<const std::uint8_t> file, std::size_t offs
         else
             break;
     }
-    return static_cast<std::size_t>(in.position());
+    return in.position();
 }
+
 GifFileIndex scanGif(std::span<const std::uint8_t> file, const ScanOptions& options) {
     SpanSource source(file);
     return scanGif(source, options);

@@ -74,6 +74,9 @@ public:
     // Whether comment() wants the texts: a visitor that takes none spares joining them.
     virtual bool takesComments() const { return true; }
     virtual void comment(std::string text) {}
+    // Whether application() wants the blocks of this identifier: the others are stepped over
+    // unread (a colour profile of hundreds of kilobytes costs no memory).
+    virtual bool takesApplication(const std::array<char, 11>& identifier) const { return true; }
     virtual void application(const ApplicationBlock&) {}
 };
 
@@ -142,6 +145,8 @@ GifFileIndex scanGif(ByteSource& file, const ScanOptions& options = {});
 // Returns the offset where the walk stopped.
 std::size_t visitExtensions(std::span<const std::uint8_t> file, std::size_t offset,
                             ExtensionVisitor& visitor);
+// The same over a source, read a window at a time.
+std::uint64_t visitExtensions(ByteSource& file, std::uint64_t offset, ExtensionVisitor& visitor);
 
 // The RGB palette for one frame: the file's palette, or the frame's local table over the same
 // rule (entries after the table take entry 0's colour).

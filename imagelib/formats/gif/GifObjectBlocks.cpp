@@ -95,6 +95,12 @@ void PendingItemsReader::comment(std::string text) {
         items.comment = piece;
 }
 
+bool PendingItemsReader::takesApplication(const std::array<char, 11>& id) const {
+    return identifierIs(id, kTitleId) || identifierIs(id, kTextId) ||
+           identifierIs(id, kOldTextId) || identifierIs(id, kControlId) ||
+           identifierIs(id, kVectorId) || identifierIs(id, kNpImageId);
+}
+
 void PendingItemsReader::application(const ApplicationBlock& block) {
     const auto& id = block.identifier;
     const bool title = identifierIs(id, kTitleId);

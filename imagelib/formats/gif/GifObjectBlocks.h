@@ -40,6 +40,8 @@ class PendingItemsReader final : public ExtensionVisitor {
 public:
     explicit PendingItemsReader(bool readExtensions) : readExtensions_(readExtensions) {}
     void comment(std::string text) override;
+    // The library's own blocks: the others are no item.
+    bool takesApplication(const std::array<char, 11>& identifier) const override;
     void application(const ApplicationBlock& block) override;
     PendingItems items;
 

@@ -295,12 +295,16 @@ KpxResult fillContextFromScan(KpxCodecContext& context, const OpenedGif& file,
 }
 
 // Visits the extension blocks from `from` up to `to`. The run before a frame is mostly just its
-// graphic control block: short runs are read into a buffer on the stack rather than a vector.
+// graphic control block: short runs are read into a buffer on the stack; longer ones are read
+// through the file's window, so that blocks the visitor does not take are never held.
 void visitExtensionRun(const OpenedGif& file, std::uint64_t from, std::uint64_t to,
                        ExtensionVisitor& visitor) {
     constexpr std::size_t kShortRun = 64;
-    if (to <= from || to - from > kShortRun) {
-        visitExtensions(file.bytes(from, to), 0, visitor);
+    if (to <= from)
+        return;
+    if (to - from > kShortRun) {
+        kpx::OffsetSource run(*file.source, from, to - from);
+        visitExtensions(run, 0, visitor);
         return;
     }
     std::array<std::uint8_t, kShortRun> run;
@@ -379,7 +383,7 @@ KpxResult loadFrame(KpxCodecContext& context, const OpenedGif& file, KpxProgress
 
     if (wanted == 0) {
         PendingItemsReader trailing(context.readExtensions != 0);
-        visitExtensions(file.bytes(index.trailingRunStart, index.scanEnd), 0, trailing);
+        visitExtensionRun(file, index.trailingRunStart, index.scanEnd, trailing);
         if (trailing.items.comment)
             context.animationComment = std::move(trailing.items.comment);
         if (trailing.items.title)

@@ -140,6 +140,31 @@ TEST(SourceReader, PassedRunComesBackWhole) {
     EXPECT_EQ(in.u8(), 210); // the reader goes on after the run
 }
 
+TEST(OffsetSource, LengthEndsTheSourceForEveryWayOfReadingIt) {
+    const Bytes data = countingBytes(100);
+    CopySource copies(data);
+    kpx::SpanSource memory(data);
+    for (kpx::ByteSource* whole :
+         {static_cast<kpx::ByteSource*>(&copies), static_cast<kpx::ByteSource*>(&memory)}) {
+        kpx::OffsetSource run(*whole, 20, 30);
+        EXPECT_EQ(run.size(), 30u);
+        Bytes out(50, 0xEE);
+        EXPECT_EQ(run.read(25, out), 5u);
+        EXPECT_EQ(out[0], 45);
+        EXPECT_EQ(out[5], 0xEE); // nothing written past the run
+        EXPECT_EQ(run.view(10, 40).size(), 20u);
+        EXPECT_EQ(run.view(30, 1).size(), 0u);
+        kpx::SourceReader in(run, 0, 8);
+        in.skip(29);
+        EXPECT_EQ(in.u8(), 49);
+        EXPECT_TRUE(in.atEnd());
+        // A length past the end of the data is cut to it.
+        EXPECT_EQ(kpx::OffsetSource(*whole, 90, 30).size(), 10u);
+    }
+    EXPECT_EQ(kpx::OffsetSource(memory, 20, 30).memory().size(), 30u);
+    EXPECT_EQ(kpx::OffsetSource(memory, 20).memory().size(), 80u);
+}
+
 TEST(SourceChunks, RangeArrivesInOrderAndStopsAtItsEnd) {
     const Bytes data = countingBytes(200);
     struct Case {

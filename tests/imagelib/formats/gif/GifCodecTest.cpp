@@ -18,6 +18,7 @@
 #include "FormatId.h"
 #include "FrameChain.h"
 #include "GifBlocks.h"
+#include "GifObjectBlocks.h"
 #include "GifReader.h"
 #include "GifTestFiles.h"
 #include "GifWriter.h"
@@ -305,6 +306,59 @@ TEST_F(GifCodec, AnimationRoundTripKeepsFramesObjectsAndComments) {
     }
     KPXDeleteImage(back);
     KPXDeleteImage(first);
+}
+
+// Application blocks of other programs (colour profiles of hundreds of kilobytes) are stepped
+// over unread, and the blocks around them are still read where they lie across the windows in
+// which the file is read: the looping block, a long comment, an object and the comment after the
+// last image. A file cut inside such a block loads nothing and says so.
+TEST_F(GifCodec, LargeForeignBlocksAreSteppedOverAndTheBlocksAroundThemRead) {
+    const auto application = [](Bytes& out, std::string_view id, const std::string& data) {
+        out.insert(out.end(), {0x21, 0xFF, 11});
+        out.insert(out.end(), id.begin(), id.end());
+        subBlocks(out, data);
+    };
+    const std::string profile(300000, 'P');
+    const std::string longComment(100000, 'c');
+    TextObjectRecord text;
+    text.text = "over the profile";
+    text.left = 3;
+    const Bytes indices = indexImage(4, 3, 2, Content::Noise);
+    Bytes file = header(4, 3, 2);
+    application(file, "ICCRGBG1012", profile);
+    file.insert(file.end(), {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
+                             3, 1, 7, 0, 0});
+    comment(file, longComment);
+    const auto textBlock = kpx::gif::textObjectBlock(text);
+    file.insert(file.end(), textBlock.begin(), textBlock.end());
+    application(file, "XMP DataXMP", profile);
+    graphicControl(file, 0, 5, 0);
+    descriptor(file, 0, 0, 4, 3, 0);
+    kpx::gif::encodeLzwImage(indices, 4, 3, 2, kpx::gif::RowOrder::Sequential, file);
+    application(file, "ICCRGBG1012", profile);
+    comment(file, "after");
+    file.push_back(0x3B);
+    kfm::test::writeFileBytes(path, file);
+
+    const KpxHandle back = KPXLoadImageFramesOffset(path.c_str(), 0, nullptr, nullptr);
+    ASSERT_GT(back, 0);
+    EXPECT_EQ(chainLength(back), 1);
+    EXPECT_EQ(indicesOf(back), indices);
+    {
+        kpx::ImageLock r(back, kKpxRead);
+        EXPECT_EQ(r->loopCount, 7);
+        EXPECT_EQ(r->delay, 5);
+        // A frame's comment is its name when no title block names the frames.
+        EXPECT_TRUE(r->name.value_or("") == longComment) << r->name.value_or("").size();
+        ASSERT_NE(r->textObject, nullptr);
+        EXPECT_EQ(r->textObject->text, text.text);
+        EXPECT_EQ(r->textObject->left, 3);
+        EXPECT_EQ(r->animationComment.value_or(""), "after");
+    }
+    KPXDeleteImage(back);
+
+    kfm::test::writeFileBytes(path, Bytes(file.begin(), file.begin() + 200000));
+    EXPECT_LE(KPXLoadImageFramesOffset(path.c_str(), 0, nullptr, nullptr), 0);
 }
 
 TEST_F(GifCodec, TitleOfBarsOnlyIsNotWritten) {
