@@ -16,7 +16,9 @@
 //   small compositor below (disposal 0..3, transparency); the time per frame is printed.
 // - A first load in a fresh process: every file loaded once by each side in a process of its
 //   own (this program started again, with the allocator's defaults), timed by the processor
-//   time of the load alone; the tiny frames also in a 64 x 48 screen, 1,000 and 10,000 of them.
+//   time of the load alone; the tiny frames also in a 64 x 48 screen, 1,000 and 10,000 of them,
+//   and a photo after a colour profile of 300 KB (in an application block, as image programs
+//   write one).
 //   The other loads run in this process, where freed memory is kept (see main): a warm heap.
 // After the run the ratios (ours / giflib) of time and of size are printed.
 
@@ -433,6 +435,34 @@ bool writeTinyFrames(const std::string& path, int frames, int screenWidth = 9,
     return EGifCloseFile(gif, &error) == GIF_OK && ok;
 }
 
+// Puts an application block of `bytes` bytes of profile data ("ICCRGBG1012", as image
+// programs store a colour profile) before the first block after the file's colour table.
+bool insertProfileBlock(const std::string& path, std::size_t bytes) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+    if (file.size() < 13)
+        return false;
+    const std::size_t table = (file[10] & 0x80) ? std::size_t{3} << ((file[10] & 7) + 1) : 0;
+    std::vector<std::uint8_t> block = {0x21, 0xFF, 11};
+    const std::string id = "ICCRGBG1012";
+    block.insert(block.end(), id.begin(), id.end());
+    std::mt19937 random(11);
+    for (std::size_t left = bytes; left > 0;) {
+        const std::size_t n = std::min<std::size_t>(left, 255);
+        block.push_back(static_cast<std::uint8_t>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            block.push_back(static_cast<std::uint8_t>(random()));
+        left -= n;
+    }
+    block.push_back(0);
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(13 + table), block.begin(), block.end());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
+    return static_cast<bool>(out);
+}
+
 std::vector<FileSet>& fileSets() {
     static std::vector<FileSet> sets = [] {
         std::vector<FileSet> s;
@@ -448,6 +478,17 @@ std::vector<FileSet>& fileSets() {
             }
             s.push_back(
                 {r.name, r.what, path, r.save, r.memory, std::strcmp(r.name, "small1000") == 0});
+        }
+        // A photograph as cameras and image programs write it: the picture after its colour
+        // profile, which a reader steps over.
+        {
+            const std::string path = scratch().file("profiled.gif");
+            if (bench::run("convert rose: -resize 640x480! +dither -colors 256 " + path) &&
+                insertProfileBlock(path, 300000))
+                s.push_back({"profiled", "one photo of 640 x 480 after a colour profile of 300 KB",
+                             path, false, false, false, 1, true});
+            else
+                std::fprintf(stderr, "could not make profiled\n");
         }
         for (const int frames : kTinyFrameCounts) {
             const std::string name = "tiny" + std::to_string(frames);
