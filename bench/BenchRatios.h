@@ -1,13 +1,15 @@
 #pragma once
 // Shared by the benchmark programs that compare the library with a peer: a console reporter that
 // keeps every run's time and counters (the medians where runs are repeated), so that the program
-// can print ratios after the run, and
-// a scratch folder for fixtures made at benchmark time.
+// can print ratios after the run, a scratch folder for fixtures made at benchmark time, and a
+// heap that keeps freed memory.
 //
 // The ratios are of CPU time: both sides run on one thread, and on a machine shared with other
 // work the time a benchmark waits for a processor is no part of its own.
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +98,16 @@ private:
 // Runs a shell command (the fixture makers: ImageMagick, gifsicle); true when it succeeded.
 inline bool run(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Freed memory stays with the process, so that every round of every benchmark (ours and the
+// peer's alike) runs in a heap of the same kind, whichever ran before: the allocator would
+// otherwise move its thresholds by the largest block freed so far, and hand memory back and
+// fault it in again round after round. Blocks up to 32 MiB come from the heap.
+inline void keepFreedMemory() {
+    constexpr int kKeptMemory = 32 << 20;
+    mallopt(M_TRIM_THRESHOLD, kKeptMemory);
+    mallopt(M_MMAP_THRESHOLD, kKeptMemory);
 }
 
 } // namespace bench

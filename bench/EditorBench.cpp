@@ -4,7 +4,8 @@
 //   and a status line (probe programs beside this one, every window 800 x 600), and the
 //   processor time the probe used until then;
 // - open: a 259-frame GIF opened in the editor until its window has repainted, against loading
-//   the same file through the image library alone.
+//   the same file through the image library alone, both in this process's heap, which keeps
+//   the memory freed by the rounds before.
 // - memory: the heap the editor holds for the open 259-frame GIF (shown in its views at 1024 x
 //   768), and the heap the library alone holds for its frames, against the
 //   decoded size of the frames (one byte a pixel).
@@ -24,6 +25,7 @@
 #include "WindowPlacement.h"
 #include "registry/Registry.h"
 
+#include "BenchRatios.h"
 #include "Bitra5.h"
 #include "GiflibAnimation.h"
 
@@ -397,6 +399,9 @@ BENCHMARK(BM_OpenInEditor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--load-frames-of")
         return loadFramesOf(argv[2]);
+    // The library's load and the editor's open run in a heap of the same kind round after round
+    // (the processes the benchmark starts keep the allocator's defaults).
+    bench::keepFreedMemory();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("KFM5_REGISTRY_DIR", workFolder().c_str(), 1);
     QApplication qtApp(argc, argv);

@@ -31,7 +31,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <new>
 #include <random>
 #include <span>
@@ -133,9 +132,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using namespace kpx::gif;
-
-// The largest block the allocator takes from the heap rather than mapping it on its own.
-constexpr int kKeptMemory = 32 << 20;
 
 // ---- The codec cores on index data in memory ----
 
@@ -858,12 +854,7 @@ int main(int argc, char** argv) {
         return measurePeakMemory(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "--fresh-load-of") == 0)
         return measureFreshLoad(argv[2], argv[3]);
-    // Freed memory stays with the process, so that every round of every benchmark (the
-    // library's and giflib's alike) runs in a heap of the same kind, whichever ran before: the
-    // allocator would otherwise move its thresholds by the largest block freed so far, and hand
-    // memory back and fault it in again round after round.
-    mallopt(M_TRIM_THRESHOLD, kKeptMemory);
-    mallopt(M_MMAP_THRESHOLD, kKeptMemory);
+    bench::keepFreedMemory();
     for (std::size_t i = 0; i < coreSets().size(); ++i) {
         const std::string n = coreSets()[i].name;
         benchmark::RegisterBenchmark(("core/decode/ours/" + n).c_str(), decodeOurs, i)

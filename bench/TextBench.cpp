@@ -15,8 +15,6 @@
 
 #include <opencv2/core.hpp>
 
-#include <malloc.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,13 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "BenchRatios.h"
 #include "ObjectRecords.h"
 #include "TextRender.h"
 
 namespace {
-
-// The largest block the allocator takes from the heap rather than mapping it on its own.
-constexpr int kKeptMemory = 32 << 20;
 
 constexpr const char* kText = "The quick brown fox jumps over a lazy do";
 static_assert(std::char_traits<char>::length(kText) == 40);
@@ -150,13 +146,9 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    // Freed memory stays with the process, so that every round of every benchmark (ours and
-    // QPainter's alike) runs in a heap of the same kind, whichever ran before: the allocator
-    // would otherwise move its thresholds by the largest block freed so far, and hand the pictures
-    // of the larger renders back and fault them in again round after round (QPainter's one large
-    // picture raises them past its own size at once).
-    mallopt(M_TRIM_THRESHOLD, kKeptMemory);
-    mallopt(M_MMAP_THRESHOLD, kKeptMemory);
+    // QPainter's one large picture would otherwise raise the allocator's thresholds past its own
+    // size at once, and the larger renders' pictures be handed back and faulted in again.
+    bench::keepFreedMemory();
     QGuiApplication app(argc, argv);
     cv::setNumThreads(1);
     benchmark::Initialize(&argc, argv);
