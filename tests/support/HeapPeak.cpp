@@ -92,23 +92,27 @@ void installHooks() {}
 
 } // namespace
 
+// The stand-ins are the program's exports whatever the build hides: a library that allocates
+// through one that no header declared before (posix_memalign, memalign, valloc) reaches it too.
+#define KFM_STAND_IN __attribute__((visibility("default")))
+
 extern "C" {
 
-void* malloc(std::size_t size) noexcept {
+KFM_STAND_IN void* malloc(std::size_t size) noexcept {
     return counted(__libc_malloc(size));
 }
 
-void* calloc(std::size_t count, std::size_t size) noexcept {
+KFM_STAND_IN void* calloc(std::size_t count, std::size_t size) noexcept {
     return counted(__libc_calloc(count, size));
 }
 
-void free(void* p) noexcept {
+KFM_STAND_IN void free(void* p) noexcept {
     if (p)
         removed(malloc_usable_size(p));
     __libc_free(p);
 }
 
-void* realloc(void* p, std::size_t size) noexcept {
+KFM_STAND_IN void* realloc(void* p, std::size_t size) noexcept {
     const std::size_t before = p ? malloc_usable_size(p) : 0;
     void* const moved = __libc_realloc(p, size);
     if (moved || size == 0)
@@ -116,7 +120,7 @@ void* realloc(void* p, std::size_t size) noexcept {
     return counted(moved);
 }
 
-void* reallocarray(void* p, std::size_t count, std::size_t size) noexcept {
+KFM_STAND_IN void* reallocarray(void* p, std::size_t count, std::size_t size) noexcept {
     if (size != 0 && count > static_cast<std::size_t>(-1) / size) {
         errno = ENOMEM;
         return nullptr;
@@ -124,15 +128,15 @@ void* reallocarray(void* p, std::size_t count, std::size_t size) noexcept {
     return realloc(p, count * size);
 }
 
-void* memalign(std::size_t alignment, std::size_t size) noexcept {
+KFM_STAND_IN void* memalign(std::size_t alignment, std::size_t size) noexcept {
     return counted(__libc_memalign(alignment, size));
 }
 
-void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
+KFM_STAND_IN void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
     return counted(__libc_memalign(alignment, size));
 }
 
-int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
+KFM_STAND_IN int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
     if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
         return EINVAL;
     void* const p = __libc_memalign(alignment, size);
@@ -142,15 +146,17 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept
     return 0;
 }
 
-void* valloc(std::size_t size) noexcept {
+KFM_STAND_IN void* valloc(std::size_t size) noexcept {
     return counted(__libc_valloc(size));
 }
 
-void* pvalloc(std::size_t size) noexcept {
+KFM_STAND_IN void* pvalloc(std::size_t size) noexcept {
     return counted(__libc_pvalloc(size));
 }
 
 } // extern "C"
+
+#undef KFM_STAND_IN
 
 #endif
 
