@@ -24,15 +24,37 @@ std::uint32_t tableSize(const BITMAPINFOHEADER& h) {
     return (h.biClrUsed != 0 && h.biClrUsed < full) ? h.biClrUsed : full;
 }
 
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
 // Large sections are filled row by row soon after they are made: in huge pages, where the
 // system gives them, that costs a few page faults instead of thousands.
 void preferHugePages(void* memory, std::size_t bytes) {
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
     const auto start = reinterpret_cast<std::uintptr_t>(memory);
     const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
     if (bytes >= 4 * kHugePage && end > first)
         ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+// A block of pixels apart from its section. Zeroed pixels come from calloc, whose fresh memory
+// needs no writing. Others (a picture being loaded writes them all) from a huge page up start on
+// one, and the huge pages they fill whole are asked for; the rest after the last stays in small
+// pages, so no memory is taken beyond the pixels.
+std::uint8_t* allocatePixelsApart(std::uint64_t bytes, PixelFill fill) {
+    const auto size = static_cast<std::size_t>(bytes);
+    if (fill == 0) {
+        auto* zeroed = static_cast<std::uint8_t*>(std::calloc(size, 1));
+        if (zeroed)
+            preferHugePages(zeroed, size);
+        return zeroed;
+    }
+    if (size < kHugePage)
+        return static_cast<std::uint8_t*>(std::malloc(size));
+    void* aligned = nullptr;
+    if (::posix_memalign(&aligned, kHugePage, size) != 0)
+        return nullptr;
+    ::madvise(aligned, size / kHugePage * kHugePage, MADV_HUGEPAGE);
+    return static_cast<std::uint8_t*>(aligned);
 }
 
 // Pixel blocks from this size up are a calloc block of their own; smaller ones, like those of
@@ -86,15 +108,13 @@ void fillColorTable(DibSection& section, const BITMAPINFO& info) {
 }
 
 // Gives the section its pixels, every byte `fill` (or as they come, unwritten): in its own
-// allocation at `inside`, or a block apart. A block apart of zeros comes from calloc; one of
+// allocation at `inside`, or a block apart. A block apart of zeros is written by no one; one of
 // another byte is written once.
 bool attachPixels(DibSection& section, std::uint8_t* inside, std::uint64_t bytes, PixelFill fill) {
     if (section.pixelsApart) {
-        section.pixels =
-            static_cast<std::uint8_t*>(fill == 0 ? std::calloc(bytes, 1) : std::malloc(bytes));
+        section.pixels = allocatePixelsApart(bytes, fill);
         if (!section.pixels)
             return false;
-        preferHugePages(section.pixels, bytes);
         if (fill && *fill != 0)
             std::memset(section.pixels, *fill, bytes);
     } else {

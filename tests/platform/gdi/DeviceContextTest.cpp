@@ -477,3 +477,44 @@ TEST(DibSection, ASectionTakesASharedTableInPlaceOfItsOwn) {
     for (HBITMAP section : {own, copied, deep})
         EXPECT_TRUE(DeleteBitmap(section));
 }
+
+// Pixels that their maker writes whole (a picture being loaded) start on a huge page from one
+// huge page up, so that the system can give them in huge pages; every fill still holds, and a
+// section below that size or of zeros gets its pixels as before.
+TEST(DibSection, LargeUnwrittenPixelsStartOnAHugePage) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    struct Case {
+        LONG width, height;
+        kfm::gdi::PixelFill fill;
+        bool aligned;
+    } const cases[] = {
+        {1500, 1500, kfm::gdi::kPixelsUnwritten, true},
+        {2048, 1024, kfm::gdi::PixelFill{7}, true},
+        {2000, 2000, kfm::gdi::PixelFill{0}, false},
+        {1000, 1000, kfm::gdi::kPixelsUnwritten, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        void* pixels = nullptr;
+        std::uint8_t* info = nullptr;
+        const BITMAPINFOHEADER header = sectionHeader(c.width, c.height, 8);
+        HBITMAP section =
+            kfm::gdi::createDibSectionWithInfo(header, nullptr, 40, &pixels, &info, c.fill);
+        ASSERT_NE(section, nullptr);
+        ASSERT_NE(pixels, nullptr);
+        const auto start = reinterpret_cast<std::uintptr_t>(pixels);
+        if (c.aligned) {
+            EXPECT_EQ(start % kHugePage, 0u);
+        }
+        const std::size_t bytes = static_cast<std::size_t>(c.width) * c.height;
+        auto* bytesOf = static_cast<std::uint8_t*>(pixels);
+        if (c.fill) {
+            EXPECT_EQ(bytesOf[0], *c.fill);
+            EXPECT_EQ(bytesOf[bytes - 1], *c.fill);
+            EXPECT_EQ(std::count(bytesOf, bytesOf + bytes, *c.fill),
+                      static_cast<std::ptrdiff_t>(bytes));
+        }
+        std::memset(bytesOf, 0x5A, bytes); // every byte is the section's to write
+        EXPECT_TRUE(DeleteBitmap(section));
+    }
+}
