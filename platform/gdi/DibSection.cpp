@@ -57,8 +57,8 @@ std::uint8_t* allocatePixelsApart(std::uint64_t bytes, PixelFill fill) {
     return static_cast<std::uint8_t*>(aligned);
 }
 
-// Pixel blocks from this size up are a calloc block of their own; smaller ones, like those of
-// the many tiny frames of an animation, share the section's allocation.
+// Pixel blocks from this size up are a block of their own (allocatePixelsApart); smaller ones,
+// like those of the many tiny frames of an animation, share the section's allocation.
 constexpr std::uint64_t kPixelsApartFrom = std::uint64_t{64} << 10;
 
 // The parts of a section's allocation start on 8 bytes, as the record (and the BITMAPINFO
