@@ -42,6 +42,7 @@
 #include "Bitra5.h"
 #include "GifBlocks.h"
 #include "GifLzw.h"
+#include "GifObjectBlocks.h"
 
 // ---- The heap of a save ----
 // While a save is measured, every allocation through operator new (the library's among them) is
@@ -440,17 +441,14 @@ bool insertProfileBlock(const std::string& path, std::size_t bytes) {
     if (file.size() < 13)
         return false;
     const std::size_t table = (file[10] & 0x80) ? std::size_t{3} << ((file[10] & 7) + 1) : 0;
+    std::string profile(bytes, '\0');
+    std::mt19937 random(11);
+    for (char& byte : profile)
+        byte = static_cast<char>(random());
     std::vector<std::uint8_t> block = {0x21, 0xFF, 11};
     const std::string id = "ICCRGBG1012";
     block.insert(block.end(), id.begin(), id.end());
-    std::mt19937 random(11);
-    for (std::size_t left = bytes; left > 0;) {
-        const std::size_t n = std::min<std::size_t>(left, 255);
-        block.push_back(static_cast<std::uint8_t>(n));
-        for (std::size_t i = 0; i < n; ++i)
-            block.push_back(static_cast<std::uint8_t>(random()));
-        left -= n;
-    }
+    kpx::gif::appendSubBlocks(block, profile);
     block.push_back(0);
     file.insert(file.begin() + static_cast<std::ptrdiff_t>(13 + table), block.begin(), block.end());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -63,12 +63,13 @@ bool shareDerivedTable(KpxImageRecord& record, int index, RGBQUAD colour) {
     };
     thread_local Derived last;
     const KpxSharedColors& base = record.sharedColors;
-    if (last.index == index && std::memcmp(&last.colour, &colour, sizeof colour) == 0 &&
-        last.base.lock() == base)
-        if (KpxSharedColors kept = last.table.lock()) {
-            record.sharedColors = std::move(kept);
-            return true;
-        }
+    const bool sameChange = last.index == index &&
+                            std::memcmp(&last.colour, &colour, sizeof colour) == 0 &&
+                            last.base.lock() == base;
+    if (KpxSharedColors kept = sameChange ? last.table.lock() : nullptr) {
+        record.sharedColors = std::move(kept);
+        return true;
+    }
     std::array<RGBQUAD, 256> colours{};
     const std::uint32_t count = record.colorCount();
     if (count > colours.size())
