@@ -4,8 +4,9 @@
 //   and a status line (probe programs beside this one, every window 800 x 600), and the
 //   processor time the probe used until then;
 // - open: a 259-frame GIF opened in the editor until its window has repainted, against loading
-//   the same file through the image library alone, both in this process's heap, which keeps
-//   the memory freed by the rounds before.
+//   the same file through the image library alone, in rounds that run both in turn, timed by
+//   processor time, both in this process's heap, which keeps the memory freed by the rounds
+//   before.
 // - memory: the heap the editor holds for the open 259-frame GIF (shown in its views at 1024 x
 //   768), and the heap the library alone holds for its frames, against the
 //   decoded size of the frames (one byte a pixel).
@@ -45,6 +46,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -218,11 +220,11 @@ ChildUse runChild(const std::string& program, const std::vector<std::string>& ar
             static_cast<double>(usage.ru_maxrss) * 1024.0};
 }
 
-// The readings of the fresh processes, by name.
-std::map<std::string, std::vector<double>> freshReadings;
+// The readings of rounds that run their sides in turn, by name.
+std::map<std::string, std::vector<double>> readings;
 
 double median(const std::string& name) {
-    std::vector<double> values = freshReadings[name];
+    std::vector<double> values = readings[name];
     if (values.empty())
         return 0.0;
     std::sort(values.begin(), values.end());
@@ -247,8 +249,8 @@ void BM_FreshOpenAgainstLoad(benchmark::State& state) {
                 state.SkipWithError("a process failed");
                 return;
             }
-            freshReadings[name].push_back(use.processorSeconds);
-            freshReadings[name + " peak"].push_back(use.peakBytes);
+            readings[name].push_back(use.processorSeconds);
+            readings[name + " peak"].push_back(use.peakBytes);
             if (name == "fresh editor open")
                 state.SetIterationTime(use.processorSeconds);
         }
@@ -291,29 +293,53 @@ BENCHMARK(BM_StartBareMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond
 BENCHMARK(BM_StartWindowWithText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_StartEditor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
-void BM_LoadWithLibrary(benchmark::State& state) {
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        const KpxHandle chain = KPXLoadImageFramesOffset(animation().c_str(), 0, nullptr, nullptr);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        if (chain <= 0) {
-            state.SkipWithError("the library did not load the file");
-            return;
-        }
-        const int count = KPXGetImageFramesNum(chain);
-        std::vector<KpxHandle> images;
-        for (int i = 0; i < count; ++i)
-            images.push_back(KPXGetImageFramesImage(chain, i));
-        KPXSplitAllImageFrame(chain);
-        for (const KpxHandle image : images)
-            KPXDeleteImage(image);
-        state.SetIterationTime(seconds);
-        record("load library", seconds);
-    }
+// The processor time this process has used, every thread's (the editor's paint may draw in
+// Qt's pool).
+double processorNow() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-void BM_OpenInEditor(benchmark::State& state) {
+// Loads every frame of the file through the library and frees them; the processor time of the
+// load, or -1 when it failed.
+double timedLibraryLoad(const std::string& path) {
+    const double begin = processorNow();
+    const KpxHandle chain = KPXLoadImageFramesOffset(path.c_str(), 0, nullptr, nullptr);
+    const double seconds = processorNow() - begin;
+    if (chain <= 0)
+        return -1;
+    const int count = KPXGetImageFramesNum(chain);
+    std::vector<KpxHandle> images;
+    for (int i = 0; i < count; ++i)
+        images.push_back(KPXGetImageFramesImage(chain, i));
+    KPXSplitAllImageFrame(chain);
+    for (const KpxHandle image : images)
+        KPXDeleteImage(image);
+    return seconds;
+}
+
+// Waits until the file is older than the coarsest file clock: a file written this moment cannot
+// be told unchanged by its stamp, so the library would scan it afresh at every call, where the
+// files users open were written before.
+void waitUntilOlderThanTheFileClock(const std::string& path) {
+    constexpr auto kCoarsestFileClock = std::chrono::seconds(3);
+    std::error_code ec;
+    const auto written = fs::last_write_time(path, ec);
+    if (ec)
+        return;
+    const auto age = fs::file_time_type::clock::now() - written;
+    if (age < kCoarsestFileClock)
+        std::this_thread::sleep_for(kCoarsestFileClock - age);
+}
+
+// Each round loads the file through the library alone and then opens it in the editor until its
+// window has repainted, so that a busy machine weighs on both alike; both are timed by this
+// process's processor time, in a heap of the same kind (it keeps the memory freed by the rounds
+// before). The medians are printed.
+void BM_OpenAgainstLoad(benchmark::State& state) {
+    const std::string& path = animation();
+    waitUntilOlderThanTheFileClock(path);
     CFlimmerApp app;
     if (!app.InitInstance({})) {
         state.SkipWithError("the editor did not start");
@@ -321,17 +347,22 @@ void BM_OpenInEditor(benchmark::State& state) {
     }
     QApplication::processEvents();
     for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        const bool opened = app.OpenDocumentFile(animation());
+        const double load = timedLibraryLoad(path);
+        if (load < 0) {
+            state.SkipWithError("the library did not load the file");
+            break;
+        }
+        const double begin = processorNow();
+        const bool opened = app.OpenDocumentFile(path);
         app.MainFrame()->repaint();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const double open = processorNow() - begin;
         if (!opened) {
             state.SkipWithError("the editor did not open the file");
             break;
         }
-        state.SetIterationTime(seconds);
-        record("open editor", seconds);
+        state.SetIterationTime(open);
+        readings["load library"].push_back(load);
+        readings["open editor"].push_back(open);
         app.OnFileNew();
         QApplication::processEvents();
     }
@@ -391,8 +422,7 @@ void BM_HeldByEditor(benchmark::State& state) {
 BENCHMARK(BM_HeldByLibrary)->Iterations(1);
 BENCHMARK(BM_HeldByEditor)->Iterations(1);
 
-BENCHMARK(BM_LoadWithLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_OpenInEditor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenAgainstLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 
@@ -428,10 +458,10 @@ int main(int argc, char** argv) {
                 "%.1f ms, ratio %.2f\n",
                 mean("EditorProbe processor") * 1e3, mean("BareWindowProbe processor") * 1e3,
                 mean("EditorProbe processor") / mean("BareWindowProbe processor"));
-    std::printf("open of a %d-frame GIF: editor %.1f ms, library alone %.1f ms, ratio %.2f "
-                "(aim: at most 1.5)\n",
-                kFrames, mean("open editor") * 1e3, mean("load library") * 1e3,
-                mean("open editor") / mean("load library"));
+    std::printf("open of a %d-frame GIF, processor time (medians): editor %.1f ms, library alone "
+                "%.1f ms, ratio %.2f (aim: at most 1.5)\n",
+                kFrames, median("open editor") * 1e3, median("load library") * 1e3,
+                median("open editor") / median("load library"));
     const double decoded = static_cast<double>(kFrames) * kWidth * kHeight;
     std::printf("heap held for the open %d-frame GIF (decoded %.1f MB): editor %.1f MB, ratio "
                 "%.2f (aim: at most 1.3); library alone %.1f MB, ratio %.2f\n",

@@ -178,7 +178,8 @@ int importThroughLibrary(CGIFAnimDoc& doc, const char* path, const KpxFileInfo& 
     std::vector<int> notDrawn;
     {
         shell().setWaitCursor(true);
-        ProgressBegin(kfm5res::IDS_CAPTION_REBUILDING, CountObjectFrames(-1));
+        // The display begins with the first frame rebuilt: most files have none.
+        ProgressPrepare(kfm5res::IDS_CAPTION_REBUILDING, CountObjectFrames(-1));
         result = RenderImagesFromInfo(&list, IsEscapePressed, nullptr, &notDrawn);
         ProgressEnd();
         shell().setWaitCursor(false);

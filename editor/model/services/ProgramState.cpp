@@ -28,12 +28,12 @@ void ProgressBegin(UINT captionId, int total) {
     sendBegin();
 }
 
-void ProgressPrepare(UINT captionId) {
+void ProgressPrepare(UINT captionId, int total) {
     g_Progress.active = true;
     g_Progress.stepDivisor = 1;
     g_Progress.beginPending = true;
     g_Progress.captionId = captionId;
-    g_Progress.total = 0;
+    g_Progress.total = total;
 }
 
 void ProgressEnd() {
@@ -65,12 +65,15 @@ void ProgressSetPosTotal(int position, int total) {
 }
 
 int IsEscapePressed(int, int position, HWND) {
-    if (position == 0)
+    const bool begins = position == 0 || g_Progress.beginPending;
+    if (begins)
         shell().operationBegins();
     if (shell().escapePressed())
         return 1;
-    if (position == 0)
+    if (begins) {
+        g_Progress.beginPending = false;
         sendBegin();
+    }
     shell().sendToMainWindow(WM_PROGRESS_STEP, 0, 0);
     return 0;
 }

@@ -44,13 +44,15 @@ void ProgressStep();
 // The quantiser's progress callback: a pending begin is sent with this total, then a step.
 void ProgressSetPosTotal(int position, int total);
 // Progress and cancel callback of long loops: 1 when Esc was pressed; otherwise, at position 0
-// the begin message is sent again, then one step; 0.
+// (or at the first call after ProgressPrepare) the begin message is sent again, then one step;
+// 0.
 int IsEscapePressed(int unused, int position, HWND window);
 // Begins progress on the main window with a caption and a total.
 void ProgressBegin(UINT captionId, int total);
-// Prepares progress on the main window whose begin waits for the first ProgressSetPosTotal,
-// which brings the total (plug-ins report their own).
-void ProgressPrepare(UINT captionId);
+// Prepares progress on the main window whose begin waits for the first step: the first
+// ProgressSetPosTotal brings the total (plug-ins report their own); a step of ProgressStep or
+// IsEscapePressed begins with the total given here. An operation that never steps shows none.
+void ProgressPrepare(UINT captionId, int total = 0);
 // Ends progress and forgets the progress window.
 void ProgressEnd();
 

@@ -24,6 +24,8 @@
 #include <QScrollBar>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace kfm::ui {
 
@@ -117,10 +119,18 @@ void CImageView::buildBackground(const BackgroundLook& look) {
         background_.fill(Qt::white);
         return;
     }
+    // A row of cells begins with the first colour or with the second: both rows are made once
+    // and every line is a copy of one of them.
+    std::vector<QRgb> rows(2 * static_cast<std::size_t>(look.width));
+    for (int x = 0; x < look.width; ++x) {
+        const bool odd = (x / look.cell) & 1;
+        rows[x] = odd ? look.second : look.first;
+        rows[look.width + x] = odd ? look.first : look.second;
+    }
+    const std::size_t lineBytes = static_cast<std::size_t>(look.width) * sizeof(QRgb);
     for (int y = 0; y < look.height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(background_.scanLine(y));
-        for (int x = 0; x < look.width; ++x)
-            line[x] = ((x / look.cell + y / look.cell) & 1) ? look.second : look.first;
+        const QRgb* row = rows.data() + ((y / look.cell) & 1) * look.width;
+        std::memcpy(background_.scanLine(y), row, lineBytes);
     }
 }
 

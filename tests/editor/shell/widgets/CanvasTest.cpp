@@ -224,9 +224,13 @@ TEST_F(CanvasTest, TheCheckerboardFollowsTheGridSettings) {
         g_Settings.transparentGridSize = c.size;
         g_Settings.transparentGridColor = c.colour;
         const TransparencyGrid grid = GetTransparencyGrid();
-        // (60, 30) lies in an even cell, one cell to the right in an odd one.
+        // (60, 30) lies in an even cell, one cell to the right or down in an odd one, one cell
+        // to the right and down in an even one again.
         EXPECT_EQ(shownAt(60, 30), rgbOf(grid.color1)) << c.size << " " << c.colour;
         EXPECT_EQ(shownAt(60 + grid.cell, 30), rgbOf(grid.color2)) << c.size << " " << c.colour;
+        EXPECT_EQ(shownAt(60, 30 + grid.cell), rgbOf(grid.color2)) << c.size << " " << c.colour;
+        EXPECT_EQ(shownAt(60 + grid.cell, 30 + grid.cell), rgbOf(grid.color1))
+            << c.size << " " << c.colour;
     }
     g_Settings = kept;
     canvas().RecalcCanvas();

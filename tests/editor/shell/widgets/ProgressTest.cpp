@@ -151,6 +151,25 @@ TEST_F(ProgressTest, TheFirstStepOfAnOperationLeavesTheQueueAlone) {
     g_Progress = ProgressState{};
 }
 
+// A prepared display begins with the first step, at whatever position the loop is; an
+// operation that never steps ends without one.
+TEST_F(ProgressTest, APreparedDisplayBeginsWithTheFirstStep) {
+    ProgressPrepare(kCaptionSaving, 4);
+    EXPECT_EQ(status().ProgressBar(), nullptr);
+    EXPECT_EQ(IsEscapePressed(0, 2, nullptr), 0);
+    ASSERT_NE(status().ProgressBar(), nullptr);
+    EXPECT_EQ(status().ProgressBar()->maximum(), 4);
+    EXPECT_EQ(status().ProgressBar()->value(), 1);
+    ProgressEnd();
+    EXPECT_EQ(status().ProgressBar(), nullptr);
+
+    ProgressPrepare(kCaptionSaving, 4);
+    ProgressEnd();
+    EXPECT_EQ(status().ProgressBar(), nullptr);
+    EXPECT_FALSE(status().ProgressActive());
+    EXPECT_EQ(editor.Frame().statusBar()->currentMessage(), "");
+}
+
 TEST_F(ProgressTest, EscStopsALongOperationAndOtherInputWaits) {
     kfm::ui::CMainFrame& frame = editor.Frame();
     g_Progress.active = true;
