@@ -51,8 +51,13 @@ int KpxStoreRow(std::uint8_t* row, int index) {
     std::uint8_t* target = imageRow(index);
     if (!target || !row)
         return kKpxStopped;
-    std::memcpy(target, row, rowLayout.rowBytes);
+    if (row != target)
+        std::memcpy(target, row, rowLayout.rowBytes);
     return keepLoading.load() ? 0 : kKpxStopped;
+}
+
+std::uint8_t* KpxStoreTarget(int index) {
+    return imageRow(index);
 }
 
 int KpxFetchRow(std::uint8_t* row, int index) {

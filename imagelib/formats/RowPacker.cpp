@@ -1,6 +1,7 @@
 #include "RowPacker.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "PackedRows.h"
 #include "RowCallbacks.h"
@@ -30,6 +31,15 @@ std::uint8_t paddingByte(int depth, std::uint8_t fillIndex) {
     return repeatedIndexByte(depth, fillIndex);
 }
 
+// Whether the rows a packer makes can be decoded into the image's own rows: the library's store
+// takes them, as 8-bit indices into 8-bit rows at least as long as the decoded ones.
+bool decodesInPlace(const KpxCodecContext& context, RowPacker::Source source, int depth,
+                    std::size_t decodedBytes) {
+    const KpxRowLayout layout = KpxGetRowLayout();
+    return context.storeRow == &KpxStoreRow && source == RowPacker::Source::Indices && depth == 8 &&
+           layout.depth == 8 && layout.bits && layout.rowBytes >= decodedBytes;
+}
+
 } // namespace
 
 RowPacker::RowPacker(const KpxCodecContext& context, KpxProgressProc progress, Source source,
@@ -41,6 +51,7 @@ RowPacker::RowPacker(const KpxCodecContext& context, KpxProgressProc progress, S
       decodedCapacity_(std::max<std::size_t>(decodedBytes_, KpxGetRowLayout().rowBytes)),
       packedBytes_(
           std::max<std::size_t>(KpxGetRowLayout().rowBytes, dibRowBytes(context.width, depth_))),
+      inPlace_(decodesInPlace(context, source, depth_, decodedBytes_)),
       rows_(nonNegative(context.height)) {
     const std::size_t total = decodedCapacity_ + packedBytes_ + rows_;
     std::uint8_t* block = inline_.data();
@@ -53,6 +64,13 @@ RowPacker::RowPacker(const KpxCodecContext& context, KpxProgressProc progress, S
     stored_ = packed_ + packedBytes_;
     std::fill_n(decoded_, decodedCapacity_ + packedBytes_, std::uint8_t{0});
     std::fill_n(stored_, rows_, std::uint8_t{0});
+}
+
+std::span<std::uint8_t> RowPacker::rowBuffer(int row) {
+    placedRow_ = inPlace_ ? KpxStoreTarget(row) : nullptr;
+    if (!placedRow_)
+        return rowBuffer();
+    return {placedRow_, decodedBytes_};
 }
 
 // Counts a row about to be stored; false for a row outside the picture.
@@ -83,6 +101,14 @@ std::uint8_t* RowPacker::finishedRow() {
 bool RowPacker::storeRow(int row) {
     if (!countRow(row))
         return false;
+    // A row decoded in its place is padded there and stored from there (the store copies
+    // nothing).
+    if (placedRow_ && placedRow_ == KpxStoreTarget(row)) {
+        std::uint8_t* const placed = std::exchange(placedRow_, nullptr);
+        std::fill(placed + decodedBytes_, placed + KpxGetRowLayout().rowBytes,
+                  paddingByte(depth_, fillIndex_));
+        return storeRow_(placed, row) == 0;
+    }
     return !storeRow_ || storeRow_(finishedRow(), row) == 0;
 }
 

@@ -28,6 +28,10 @@ public:
 
     // Memory for the next decoded row: width bytes of indices, or 3 (4) x width bytes.
     std::span<std::uint8_t> rowBuffer() { return {decoded_, decodedBytes_}; }
+    // Memory for decoded row `row` (counted from the top): the image's own row where the
+    // library's store takes the indices as they are (8 bits a pixel into an 8-bit image), so
+    // that the row is not copied; else the row buffer.
+    std::span<std::uint8_t> rowBuffer(int row);
 
     // Packs the row buffer and stores it as picture row `row` (counted from the top). False when
     // the store asks to stop.
@@ -66,6 +70,9 @@ private:
     std::uint8_t* packed_;
     std::size_t packedBytes_;
     std::uint8_t* stored_;
+    // Whether rows are decoded into the image's own rows, and the one handed out last.
+    bool inPlace_;
+    std::uint8_t* placedRow_ = nullptr;
     std::size_t rows_;
     std::size_t distinctRowsStored_ = 0;
     int rowsStored_ = 0;

@@ -212,8 +212,12 @@ BITRA5_API void KpxSetRowBits(std::uint8_t* bits);
 // The calling thread's layout.
 BITRA5_API KpxRowLayout KpxGetRowLayout();
 // Copies one row from the codec's buffer into the image (row index counted from the top).
-// Returns 8 past the last row or once a break was requested, else 0.
+// Returns 8 past the last row or once a break was requested, else 0. A row already in its place
+// (the buffer is the image's row, see KpxStoreTarget) is not copied.
 BITRA5_API int KpxStoreRow(std::uint8_t* row, int index);
+// The image's row (counted from the top) where KpxStoreRow puts row `index`, or null: a codec of
+// the library may decode into it and store it from there.
+BITRA5_API std::uint8_t* KpxStoreTarget(int index);
 // Copies one image row (counted from the top) into the codec's buffer; 8 past the last row.
 BITRA5_API int KpxFetchRow(std::uint8_t* row, int index);
 // The keep-loading flag: set when a load starts, cleared by KPXBreakLoad.

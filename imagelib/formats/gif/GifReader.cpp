@@ -317,7 +317,7 @@ void visitExtensionRun(const OpenedGif& file, std::uint64_t from, std::uint64_t 
 class PackerSink final : public LzwRowSink {
 public:
     explicit PackerSink(kpx::RowPacker& packer) : packer_(packer) {}
-    std::span<std::uint8_t> rowBuffer(int) override { return packer_.rowBuffer(); }
+    std::span<std::uint8_t> rowBuffer(int row) override { return packer_.rowBuffer(row); }
     bool rowDone(int row) override { return packer_.storeRow(row); }
 
 private:
