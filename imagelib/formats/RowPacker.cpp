@@ -52,7 +52,7 @@ RowPacker::RowPacker(const KpxCodecContext& context, KpxProgressProc progress, S
       packedBytes_(
           std::max<std::size_t>(KpxGetRowLayout().rowBytes, dibRowBytes(context.width, depth_))),
       inPlace_(decodesInPlace(context, source, depth_, decodedBytes_)),
-      rows_(nonNegative(context.height)) {
+      storedBytes_(KpxGetRowLayout().rowBytes), rows_(nonNegative(context.height)) {
     const std::size_t total = decodedCapacity_ + packedBytes_ + rows_;
     std::uint8_t* block = inline_.data();
     if (total > inline_.size()) {
@@ -68,6 +68,7 @@ RowPacker::RowPacker(const KpxCodecContext& context, KpxProgressProc progress, S
 
 std::span<std::uint8_t> RowPacker::rowBuffer(int row) {
     placedRow_ = inPlace_ ? KpxStoreTarget(row) : nullptr;
+    placedIndex_ = row;
     if (!placedRow_)
         return rowBuffer();
     return {placedRow_, decodedBytes_};
@@ -103,10 +104,9 @@ bool RowPacker::storeRow(int row) {
         return false;
     // A row decoded in its place is padded there and stored from there (the store copies
     // nothing).
-    if (placedRow_ && placedRow_ == KpxStoreTarget(row)) {
+    if (placedRow_ && placedIndex_ == row) {
         std::uint8_t* const placed = std::exchange(placedRow_, nullptr);
-        std::fill(placed + decodedBytes_, placed + KpxGetRowLayout().rowBytes,
-                  paddingByte(depth_, fillIndex_));
+        std::fill(placed + decodedBytes_, placed + storedBytes_, paddingByte(depth_, fillIndex_));
         return storeRow_(placed, row) == 0;
     }
     return !storeRow_ || storeRow_(finishedRow(), row) == 0;

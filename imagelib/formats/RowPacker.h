@@ -70,9 +70,12 @@ private:
     std::uint8_t* packed_;
     std::size_t packedBytes_;
     std::uint8_t* stored_;
-    // Whether rows are decoded into the image's own rows, and the one handed out last.
+    // Whether rows are decoded into the image's own rows (of storedBytes_ each), and the one
+    // handed out last with its index.
     bool inPlace_;
+    std::size_t storedBytes_;
     std::uint8_t* placedRow_ = nullptr;
+    int placedIndex_ = -1;
     std::size_t rows_;
     std::size_t distinctRowsStored_ = 0;
     int rowsStored_ = 0;
