@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -88,6 +89,13 @@ protected:
         if (kfm::ui::HelpWindow* help = kfm::ui::HelpWindow::Instance())
             help->close();
         kfm::test::ForgetChanges(editor);
+        // The copies handed to the mail program stay for it after the command; the test's go.
+        std::error_code ec;
+        std::filesystem::remove_all(
+            QDir::temp()
+                .filePath(QStringLiteral("kfm5-mail-%1").arg(QCoreApplication::applicationPid()))
+                .toStdString(),
+            ec);
     }
     void trigger(UINT id) {
         editor.Idle();
