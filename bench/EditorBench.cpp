@@ -301,6 +301,17 @@ double processorNow() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// Frees every frame of a loaded chain.
+void freeLoadedFrames(KpxHandle chain) {
+    const int count = KPXGetImageFramesNum(chain);
+    std::vector<KpxHandle> images;
+    for (int i = 0; i < count; ++i)
+        images.push_back(KPXGetImageFramesImage(chain, i));
+    KPXSplitAllImageFrame(chain);
+    for (const KpxHandle image : images)
+        KPXDeleteImage(image);
+}
+
 // Loads every frame of the file through the library and frees them; the processor time of the
 // load, or -1 when it failed.
 double timedLibraryLoad(const std::string& path) {
@@ -309,13 +320,7 @@ double timedLibraryLoad(const std::string& path) {
     const double seconds = processorNow() - begin;
     if (chain <= 0)
         return -1;
-    const int count = KPXGetImageFramesNum(chain);
-    std::vector<KpxHandle> images;
-    for (int i = 0; i < count; ++i)
-        images.push_back(KPXGetImageFramesImage(chain, i));
-    KPXSplitAllImageFrame(chain);
-    for (const KpxHandle image : images)
-        KPXDeleteImage(image);
+    freeLoadedFrames(chain);
     return seconds;
 }
 
@@ -385,13 +390,7 @@ void BM_HeldByLibrary(benchmark::State& state) {
             return;
         }
         heldBytes["library"] = heapInUse() - before;
-        const int count = KPXGetImageFramesNum(chain);
-        std::vector<KpxHandle> images;
-        for (int i = 0; i < count; ++i)
-            images.push_back(KPXGetImageFramesImage(chain, i));
-        KPXSplitAllImageFrame(chain);
-        for (const KpxHandle image : images)
-            KPXDeleteImage(image);
+        freeLoadedFrames(chain);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace kpx::quantiser {
 
@@ -200,8 +201,15 @@ template <bool kMargin> NearestEntry PaletteSearch::search(const Rgb& c, int sta
     if (start < 0 || start >= size() || start == excluded_)
         start = firstUsable_;
     const auto from = static_cast<std::size_t>(start);
-    const std::uint32_t* row = this->row(from);
     const int own = quantiserDistance(c, palette_[from]);
+    // The start has the very colour: the first entry of that colour is the nearest, and no list
+    // needs to be made to know it.
+    if constexpr (!kMargin)
+        if (own == 0) {
+            const auto [first, shared] = sameColour(from);
+            return {first, 0, shared, 0.0};
+        }
+    const std::uint32_t* row = this->row(from);
     const double ownRoot = std::sqrt(static_cast<double>(own));
     // No other entry lies within twice the distance to the start: the start is the nearest.
     if (4.0 * own * slack_ < nearestOther_[from])
@@ -246,6 +254,38 @@ template <bool kMargin> NearestEntry PaletteSearch::search(const Rgb& c, int sta
         return {bestIndex, best, tied, 0.0};
     return {bestIndex, best, tied,
             std::min(std::sqrt(static_cast<double>(second)), std::sqrt(unexamined) - ownRoot)};
+}
+
+std::pair<int, bool> PaletteSearch::sameColour(std::size_t i) const {
+    if (sameColourVersion_ != version_) {
+        const std::size_t n = palette_.size();
+        // The usable entries by colour, equal colours by index: each run's first is its entry.
+        std::vector<std::uint8_t> byColour;
+        byColour.reserve(n);
+        for (std::size_t j = 0; j < n; ++j)
+            if (static_cast<int>(j) != excluded_)
+                byColour.push_back(static_cast<std::uint8_t>(j));
+        const auto colourThenIndex = [this](std::uint8_t a, std::uint8_t b) {
+            const Rgb& x = palette_[a];
+            const Rgb& y = palette_[b];
+            return std::tie(x.r, x.g, x.b, a) < std::tie(y.r, y.g, y.b, b);
+        };
+        std::sort(byColour.begin(), byColour.end(), colourThenIndex);
+        firstOfColour_.assign(n, 0);
+        colourShared_.assign(n, 0);
+        for (std::size_t run = 0; run < byColour.size();) {
+            std::size_t end = run + 1;
+            while (end < byColour.size() && palette_[byColour[end]] == palette_[byColour[run]])
+                ++end;
+            for (std::size_t k = run; k < end; ++k) {
+                firstOfColour_[byColour[k]] = byColour[run];
+                colourShared_[byColour[k]] = end - run > 1 ? 1 : 0;
+            }
+            run = end;
+        }
+        sameColourVersion_ = version_;
+    }
+    return {firstOfColour_[i], colourShared_[i] != 0};
 }
 
 } // namespace kpx::quantiser

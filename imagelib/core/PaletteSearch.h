@@ -5,6 +5,7 @@
 
 #include "Bitra5Api.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -114,6 +115,9 @@ private:
     void buildRow(std::size_t i) const;
     void refreshRow(std::size_t i) const;
     template <bool kMargin> NearestEntry search(const Rgb& c, int start) const;
+    // For an entry, the first usable entry of the same colour and whether another one has it
+    // (worked out for the current colours when first asked).
+    std::pair<int, bool> sameColour(std::size_t i) const;
 
     std::vector<Rgb> palette_;
     int excluded_;
@@ -136,6 +140,11 @@ private:
     // Per row, where each entry's key lies; written with the row.
     mutable std::unique_ptr<std::uint8_t[]> positions_;
     mutable std::vector<double> nearestOther_; // the distance of each row's second key
+    // Per usable entry the first usable entry of its colour, and whether it shares its colour;
+    // made for the colours of sameColourVersion_ (none before the first ask).
+    mutable std::vector<std::uint8_t> firstOfColour_;
+    mutable std::vector<std::uint8_t> colourShared_;
+    mutable unsigned sameColourVersion_ = UINT_MAX;
 };
 
 } // namespace kpx::quantiser

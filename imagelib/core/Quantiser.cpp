@@ -503,7 +503,10 @@ KeptMapping& keptMapping(const std::vector<Rgb>& palette, int reservedAt) {
     slot.search.reset();
     slot.indices.reset();
     slot.indexEntries.reset();
-    slot.search = std::make_unique<PaletteSearch>(palette, reservedAt, 1.5);
+    // A mapping's search seldom looks past an entry's nearest few, so only those are kept in
+    // order: a list is made with a partial sort instead of a whole one.
+    constexpr std::size_t kSortedNeighbours = 32;
+    slot.search = std::make_unique<PaletteSearch>(palette, reservedAt, 1.5, kSortedNeighbours);
     slot.indices = std::make_unique<ColourIndexCache>();
     slot.palette = palette;
     slot.reservedAt = reservedAt;

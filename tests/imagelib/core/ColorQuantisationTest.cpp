@@ -848,7 +848,7 @@ TEST(ColorQuantisation, AGivenPaletteKeepsASharedTableShared) {
 // The search's distances and answers stay those of its current colours through recolourings,
 // whichever of its rows were asked for before: every distance, and every nearest entry against a
 // look at all entries (equal distances keep the lower index; the excluded entry never answers).
-TEST(PaletteSearch, DistancesAndAnswersFollowRecolouring) {
+void checkSearchFollowsRecolouring(std::size_t sortedNeighbours) {
     using kpx::quantiser::Rgb;
     std::uint32_t seed = 99;
     const auto next = [&seed] {
@@ -860,7 +860,8 @@ TEST(PaletteSearch, DistancesAndAnswersFollowRecolouring) {
         c = {next(), next(), next()};
     palette[7] = palette[3]; // a tie
     constexpr int kExcluded = 5;
-    kpx::quantiser::PaletteSearch search(palette, kExcluded);
+    palette[kExcluded] = palette[11]; // the excluded entry shares no colour
+    kpx::quantiser::PaletteSearch search(palette, kExcluded, 1.5, sortedNeighbours);
     const auto checkAnswers = [&](int count) {
         for (int k = 0; k < count; ++k) {
             const Rgb c{next(), next(), next()};
@@ -873,6 +874,28 @@ TEST(PaletteSearch, DistancesAndAnswersFollowRecolouring) {
             ASSERT_EQ(search.nearest(c, k % search.size()).index, best);
         }
     };
+    // Every entry's own colour, searched from every entry: the first usable entry of that
+    // colour answers, tied when another usable one has it too.
+    const auto checkExactAnswers = [&] {
+        for (int e = 0; e < search.size(); ++e) {
+            const Rgb c = search.colour(e);
+            int first = -1;
+            int sharing = 0;
+            for (int o = 0; o < search.size(); ++o)
+                if (o != kExcluded && search.colour(o) == c) {
+                    first = first < 0 ? o : first;
+                    ++sharing;
+                }
+            for (int start = 0; start < search.size(); ++start) {
+                const kpx::quantiser::NearestEntry found = search.nearest(c, start);
+                if (e == kExcluded && first < 0)
+                    continue; // its colour is nobody's: an ordinary search
+                ASSERT_EQ(found.index, first) << e << " from " << start;
+                ASSERT_EQ(found.distance, 0);
+                ASSERT_EQ(found.tied, sharing > 1) << e << " from " << start;
+            }
+        }
+    };
     const auto checkDistances = [&] {
         for (int i = 0; i < search.size(); ++i)
             for (int j = 0; j < search.size(); ++j)
@@ -881,12 +904,26 @@ TEST(PaletteSearch, DistancesAndAnswersFollowRecolouring) {
     };
     // A few answers first, so that the first recolouring finds only some rows made.
     checkAnswers(3);
+    checkExactAnswers();
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         for (std::size_t i = static_cast<std::size_t>(round); i < palette.size(); i += 4)
             palette[i] = {next(), next(), next()};
+        // Colours that come to be shared, and one that stops being shared.
+        palette[20 + round] = palette[30 + round];
+        palette[3] = round == 1 ? Rgb{next(), next(), next()} : palette[7];
         search.recolour(palette);
         checkAnswers(200);
+        checkExactAnswers();
         checkDistances();
+    }
+}
+
+// Lists kept in order whole, and lists of which only the nearest few are (as a mapping keeps
+// them): the answers are the same.
+TEST(PaletteSearch, DistancesAndAnswersFollowRecolouring) {
+    for (const std::size_t sortedNeighbours : {SIZE_MAX, std::size_t{4}}) {
+        SCOPED_TRACE(sortedNeighbours);
+        checkSearchFollowsRecolouring(sortedNeighbours);
     }
 }
