@@ -31,13 +31,17 @@ std::uint8_t paddingByte(int depth, std::uint8_t fillIndex) {
     return repeatedIndexByte(depth, fillIndex);
 }
 
-// Whether the rows a packer makes can be decoded into the image's own rows: the library's store
-// takes them, as 8-bit indices into 8-bit rows at least as long as the decoded ones.
+// Whether the rows a packer makes are decoded into the image's own rows: the library's store
+// takes them, as 8-bit indices into 8-bit rows at least as long as the decoded ones. Short rows
+// are copied, which costs less than finding their place.
 bool decodesInPlace(const KpxCodecContext& context, RowPacker::Source source, int depth,
                     std::size_t decodedBytes) {
+    constexpr std::size_t kShortestInPlace = 64;
+    if (decodedBytes < kShortestInPlace || context.storeRow != &KpxStoreRow ||
+        source != RowPacker::Source::Indices || depth != 8)
+        return false;
     const KpxRowLayout layout = KpxGetRowLayout();
-    return context.storeRow == &KpxStoreRow && source == RowPacker::Source::Indices && depth == 8 &&
-           layout.depth == 8 && layout.bits && layout.rowBytes >= decodedBytes;
+    return layout.depth == 8 && layout.bits && layout.rowBytes >= decodedBytes;
 }
 
 } // namespace
@@ -52,7 +56,7 @@ RowPacker::RowPacker(const KpxCodecContext& context, KpxProgressProc progress, S
       packedBytes_(
           std::max<std::size_t>(KpxGetRowLayout().rowBytes, dibRowBytes(context.width, depth_))),
       inPlace_(decodesInPlace(context, source, depth_, decodedBytes_)),
-      storedBytes_(KpxGetRowLayout().rowBytes), rows_(nonNegative(context.height)) {
+      storedBytes_(inPlace_ ? KpxGetRowLayout().rowBytes : 0), rows_(nonNegative(context.height)) {
     const std::size_t total = decodedCapacity_ + packedBytes_ + rows_;
     std::uint8_t* block = inline_.data();
     if (total > inline_.size()) {
@@ -66,8 +70,9 @@ RowPacker::RowPacker(const KpxCodecContext& context, KpxProgressProc progress, S
     std::fill_n(stored_, rows_, std::uint8_t{0});
 }
 
-std::span<std::uint8_t> RowPacker::rowBuffer(int row) {
-    placedRow_ = inPlace_ ? KpxStoreTarget(row) : nullptr;
+// The image's row `row` to decode into, or the row buffer where the image has no such row.
+std::span<std::uint8_t> RowPacker::placedRow(int row) {
+    placedRow_ = KpxStoreTarget(row);
     placedIndex_ = row;
     if (!placedRow_)
         return rowBuffer();

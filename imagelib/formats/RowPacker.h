@@ -31,7 +31,7 @@ public:
     // Memory for decoded row `row` (counted from the top): the image's own row where the
     // library's store takes the indices as they are (8 bits a pixel into an 8-bit image), so
     // that the row is not copied; else the row buffer.
-    std::span<std::uint8_t> rowBuffer(int row);
+    std::span<std::uint8_t> rowBuffer(int row) { return inPlace_ ? placedRow(row) : rowBuffer(); }
 
     // Packs the row buffer and stores it as picture row `row` (counted from the top). False when
     // the store asks to stop.
@@ -48,6 +48,7 @@ public:
     int rowsStored() const { return rowsStored_; }
 
 private:
+    std::span<std::uint8_t> placedRow(int row);
     bool countRow(int row);
     std::uint8_t* finishedRow();
     void pack();
