@@ -782,29 +782,31 @@ TEST_F(GifCodec, DamagedDataGivesBackgroundRowsAndMissingFramesFail) {
 
 // A loaded picture is not cleared before its rows are stored, so the load writes every byte of
 // every row itself: the padding takes the background index (set bits at 1 bit a pixel), in the
-// rows the data reaches and in those it does not.
+// rows the data reaches and in those it does not. Rows of 64 pixels and more are decoded in the
+// picture's own rows, shorter ones in a buffer.
 TEST_F(GifCodec, LoadsWriteThePaddingOfEveryRow) {
     struct Case {
         int bits;
         bool interlaced;
         bool cut;
+        int width;
     };
-    for (const Case c :
-         {Case{8, false, false}, Case{8, true, true}, Case{3, false, true}, Case{1, true, false}}) {
-        SCOPED_TRACE(testing::Message()
-                     << c.bits << " bits, interlaced " << c.interlaced << ", cut " << c.cut);
-        constexpr int kWidth = 5;
+    for (const Case c : {Case{8, false, false, 5}, Case{8, true, true, 5}, Case{3, false, true, 5},
+                         Case{1, true, false, 5}, Case{8, false, false, 66},
+                         Case{8, true, true, 66}, Case{8, false, true, 67}}) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, interlaced " << c.interlaced
+                                        << ", cut " << c.cut << ", width " << c.width);
         constexpr int kHeight = 7;
         const int background = (1 << c.bits) - 1;
-        Bytes f = header(kWidth, kHeight, c.bits);
+        Bytes f = header(c.width, kHeight, c.bits);
         f[11] = static_cast<std::uint8_t>(background);
-        descriptor(f, 0, 0, kWidth, kHeight, c.interlaced ? 0x40 : 0);
-        Bytes pixels(kWidth * kHeight);
+        descriptor(f, 0, 0, c.width, kHeight, c.interlaced ? 0x40 : 0);
+        Bytes pixels(c.width * kHeight);
         for (std::size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = static_cast<std::uint8_t>(i % static_cast<std::size_t>(background));
         Bytes data;
         kpx::gif::encodeLzwImage(
-            pixels, kWidth, kHeight, c.bits,
+            pixels, c.width, kHeight, c.bits,
             c.interlaced ? kpx::gif::RowOrder::Interlaced : kpx::gif::RowOrder::Sequential, data);
         if (c.cut) { // the code size and one sub-block of two bytes
             data.resize(4);
@@ -818,12 +820,18 @@ TEST_F(GifCodec, LoadsWriteThePaddingOfEveryRow) {
         ASSERT_GT(image, 0);
         const int depth = KPXbpp(image);
         const int stride = KPXGetScanBytes(image);
-        const int used = (kWidth * depth + 7) / 8;
+        const int used = (c.width * depth + 7) / 8;
         const int padding = depth == 1 ? 0xFF : depth == 4 ? background * 0x11 : background;
         const std::uint8_t* bits = KPXGetBits(image);
         for (int row = 0; row < kHeight; ++row)
             for (int at = used; at < stride; ++at)
                 EXPECT_EQ(bits[row * stride + at], padding) << "row " << row << " byte " << at;
+        // The cut data ends inside the first row: no row is whole, so every pixel takes the
+        // background, also those of the row the data began.
+        if (c.cut && depth == 8)
+            for (int row = 0; row < kHeight; ++row)
+                for (int at = 0; at < used; ++at)
+                    EXPECT_EQ(bits[row * stride + at], background) << "row " << row << " x " << at;
         KPXDeleteImage(image);
     }
 }
