@@ -109,18 +109,16 @@ void PaletteSearch::buildRow(std::size_t i) const {
     const std::size_t n = palette_.size();
     std::uint32_t* row = &neighbours_[i * n];
     std::size_t length = 0;
-    if (static_cast<int>(i) != excluded_ && distanceRowMade_[i]) {
-        const int* distances = &distances_[i * n];
-        for (std::size_t j = 0; j < n; ++j)
-            if (static_cast<int>(j) != excluded_)
-                row[length++] = neighbourKey(distances[j], j);
-    } else if (static_cast<int>(i) != excluded_) {
-        // The distances are worked out for the list alone: a mapping never asks for them again,
-        // and a list brought up to date later makes the entry's distance row then.
+    if (static_cast<int>(i) != excluded_) {
+        // A distance row made before serves; else the distances are worked out for the list
+        // alone: a mapping never asks for them again, and a list brought up to date later makes
+        // the entry's distance row then.
+        const int* made = distanceRowMade_[i] ? &distances_[i * n] : nullptr;
         const Rgb& colour = palette_[i];
         for (std::size_t j = 0; j < n; ++j)
             if (static_cast<int>(j) != excluded_)
-                row[length++] = neighbourKey(quantiserDistance(colour, palette_[j]), j);
+                row[length++] =
+                    neighbourKey(made ? made[j] : quantiserDistance(colour, palette_[j]), j);
     }
     const std::size_t sorted = std::min(sortedNeighbours_, length);
     std::nth_element(row, row + sorted, row + length);
