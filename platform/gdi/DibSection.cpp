@@ -24,6 +24,7 @@ std::uint32_t tableSize(const BITMAPINFOHEADER& h) {
     return (h.biClrUsed != 0 && h.biClrUsed < full) ? h.biClrUsed : full;
 }
 
+constexpr std::size_t kSmallPage = 4096;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 // Large sections are filled row by row soon after they are made: in huge pages, where the
@@ -36,10 +37,33 @@ void preferHugePages(void* memory, std::size_t bytes) {
         ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
+} // namespace
+
+void populateForWriting(void* memory, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (start + kSmallPage - 1) & ~(kSmallPage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kSmallPage - 1);
+    if (end <= first)
+        return;
+    // Memory the process had before (a block freed and handed out again) has its pages: asking
+    // for them would only cost a look at each. Its first page tells.
+    unsigned char resident = 0;
+    if (::mincore(reinterpret_cast<void*>(first), kSmallPage, &resident) == 0 && (resident & 1))
+        return;
+    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)memory;
+    (void)bytes;
+#endif
+}
+
+namespace {
+
 // A block of pixels apart from its section. Zeroed pixels come from calloc, whose fresh memory
-// needs no writing. Others (a picture being loaded writes them all) from a huge page up start on
-// one, and the huge pages they fill whole are asked for; the rest after the last stays in small
-// pages, so no memory is taken beyond the pixels.
+// needs no writing. Others (a picture being loaded writes them all) get their pages at once, and
+// from a huge page up start on one, and the huge pages they fill whole are asked for; the rest
+// after the last stays in small pages, so no memory is taken beyond the pixels.
 std::uint8_t* allocatePixelsApart(std::uint64_t bytes, PixelFill fill) {
     const auto size = static_cast<std::size_t>(bytes);
     if (fill == 0) {
@@ -48,8 +72,12 @@ std::uint8_t* allocatePixelsApart(std::uint64_t bytes, PixelFill fill) {
             preferHugePages(zeroed, size);
         return zeroed;
     }
-    if (size < kHugePage)
-        return static_cast<std::uint8_t*>(std::malloc(size));
+    if (size < kHugePage) {
+        auto* pixels = static_cast<std::uint8_t*>(std::malloc(size));
+        if (pixels)
+            populateForWriting(pixels, size);
+        return pixels;
+    }
     void* aligned = nullptr;
     if (::posix_memalign(&aligned, kHugePage, size) != 0)
         return nullptr;

@@ -57,6 +57,12 @@ KFM_PLATFORM_API HBITMAP createDibSectionWithInfo(const BITMAPINFOHEADER& header
                                                   PixelFill fill = 0,
                                                   const SharedColors& shared = {});
 
+// Asks the system for the whole pages of a block that is about to be written whole, in one go,
+// where it would otherwise fault them in one at a time at the first write of each (pages the
+// block already has cost only a look): for pixels, and other buffers, that are filled at once.
+// Systems without the request leave it to the writes.
+KFM_PLATFORM_API void populateForWriting(void* memory, std::size_t bytes);
+
 // A shared table of the given colours; null when memory is short.
 KFM_PLATFORM_API SharedColors makeSharedColors(const RGBQUAD* colors, std::uint32_t count);
 

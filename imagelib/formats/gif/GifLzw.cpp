@@ -1,5 +1,7 @@
 #include "GifLzw.h"
 
+#include "gdi/DibSection.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -515,6 +517,12 @@ LzwDecodeResult decodeLzw(ByteChunks& subBlocks, int minimumCodeSize, int width,
     const ThreadTables<DecoderTables> tables;
     if (!tables)
         return {CodecStatus::OutOfMemory, 0};
+    // A large picture fills the whole table again and again: a thread's new tables get their
+    // pages at once then.
+    constexpr std::uint64_t kPixelsFillingTheTables = std::uint64_t{1} << 16;
+    if (!tables.reused() && static_cast<std::uint64_t>(std::max(width, 0)) * std::max(height, 0) >=
+                                kPixelsFillingTheTables)
+        kfm::gdi::populateForWriting(tables.get(), sizeof(DecoderTables));
     auto& length = tables->length;
     auto& first = tables->first;
 

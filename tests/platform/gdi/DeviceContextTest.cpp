@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -492,6 +494,7 @@ TEST(DibSection, LargeUnwrittenPixelsStartOnAHugePage) {
         {2048, 1024, kfm::gdi::PixelFill{7}, true},
         {2000, 2000, kfm::gdi::PixelFill{0}, false},
         {1000, 1000, kfm::gdi::kPixelsUnwritten, false},
+        {400, 300, kfm::gdi::PixelFill{9}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
@@ -517,4 +520,29 @@ TEST(DibSection, LargeUnwrittenPixelsStartOnAHugePage) {
         std::memset(bytesOf, 0x5A, bytes); // every byte is the section's to write
         EXPECT_TRUE(DeleteBitmap(section));
     }
+}
+
+// Asking for the pages of a block about to be written changes none of its bytes: those of a
+// block that has its pages keep their values, those of fresh memory read zero and take writes;
+// blocks that do not start on a page, or hold less than one, are taken as well.
+TEST(DibSection, PopulatingMemoryKeepsItsBytes) {
+    constexpr std::size_t kBytes = 300000;
+    std::vector<std::uint8_t> written(kBytes);
+    for (std::size_t i = 0; i < kBytes; ++i)
+        written[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    const std::vector<std::uint8_t> expected = written;
+    kfm::gdi::populateForWriting(written.data() + 3, kBytes - 3);
+    kfm::gdi::populateForWriting(written.data() + 10, 100);
+    EXPECT_EQ(written, expected);
+
+    constexpr std::size_t kFresh = 64 * 4096;
+    void* mapped =
+        ::mmap(nullptr, kFresh, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* fresh = static_cast<std::uint8_t*>(mapped);
+    kfm::gdi::populateForWriting(fresh + 100, kFresh - 200);
+    EXPECT_EQ(std::count(fresh, fresh + kFresh, 0), static_cast<std::ptrdiff_t>(kFresh));
+    std::memset(fresh, 0xA5, kFresh);
+    EXPECT_EQ(std::count(fresh, fresh + kFresh, 0xA5), static_cast<std::ptrdiff_t>(kFresh));
+    ::munmap(mapped, kFresh);
 }
