@@ -39,8 +39,17 @@ void preferHugePages(void* memory, std::size_t bytes) {
 
 } // namespace
 
+// The address sanitizer's allocator is not the one this serves, and its leak checker's tracer
+// took a segmentation fault at the end of runs that made the request: there the writes fault
+// the pages in.
+#if defined(MADV_POPULATE_WRITE) && !defined(__SANITIZE_ADDRESS__)
+#define KFM_POPULATE_PAGES 1
+#else
+#define KFM_POPULATE_PAGES 0
+#endif
+
 void populateForWriting(void* memory, std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
+#if KFM_POPULATE_PAGES
     const auto start = reinterpret_cast<std::uintptr_t>(memory);
     const std::uintptr_t first = (start + kSmallPage - 1) & ~(kSmallPage - 1);
     const std::uintptr_t end = (start + bytes) & ~(kSmallPage - 1);
