@@ -1,10 +1,12 @@
 #include "DibSection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace kfm::gdi {
 
@@ -68,6 +70,30 @@ void populateForWriting(void* memory, std::size_t bytes) {
 }
 
 namespace {
+
+// Blocks of a section and its pixels are mostly cut from the top of the heap, whose pages the
+// system gives one fault at a time as they are first written. When a block lies in the top part
+// of the heap, the pages up to its end (the break) that were not asked for before are asked for
+// in one go: a load of many small frames then takes its memory a heap's growth at a time.
+constexpr std::uintptr_t kHeapTopReach = std::uintptr_t{1} << 20;
+std::atomic<std::uintptr_t> heapPopulatedTo{0};
+
+void populateHeapTop(const void* block) {
+#if KFM_POPULATE_PAGES
+    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    if (at >= end || end - at > kHeapTopReach)
+        return;
+    const std::uintptr_t from =
+        std::max(at & ~(kSmallPage - 1), heapPopulatedTo.load(std::memory_order_relaxed));
+    if (from >= end)
+        return;
+    ::madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE);
+    heapPopulatedTo.store(end, std::memory_order_relaxed);
+#else
+    (void)block;
+#endif
+}
 
 // A block of pixels apart from its section. Zeroed pixels come from calloc, whose fresh memory
 // needs no writing. Others (a picture being loaded writes them all) get their pages at once, and
@@ -179,6 +205,7 @@ DibSection* allocateSection(const BITMAPINFOHEADER& h, std::size_t infoBytes,
     auto* block = static_cast<std::uint8_t*>(std::malloc(layout.total));
     if (!block)
         return nullptr;
+    populateHeapTop(block);
     auto* section = new (block) DibSection;
     section->header = h;
     section->header.biSizeImage = static_cast<DWORD>(bytes);

@@ -7,10 +7,10 @@
 #include <QImage>
 #include <QPainter>
 
-#include <sys/mman.h>
-
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -535,14 +535,56 @@ TEST(DibSection, PopulatingMemoryKeepsItsBytes) {
     kfm::gdi::populateForWriting(written.data() + 10, 100);
     EXPECT_EQ(written, expected);
 
+    // A large zeroed block: mostly fresh memory from the system, whose pages come at first touch.
     constexpr std::size_t kFresh = 64 * 4096;
-    void* mapped =
-        ::mmap(nullptr, kFresh, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(mapped, MAP_FAILED);
-    auto* fresh = static_cast<std::uint8_t*>(mapped);
+    const std::unique_ptr<std::uint8_t, decltype(&std::free)> block(
+        static_cast<std::uint8_t*>(std::calloc(kFresh, 1)), &std::free);
+    ASSERT_NE(block, nullptr);
+    std::uint8_t* fresh = block.get();
     kfm::gdi::populateForWriting(fresh + 100, kFresh - 200);
     EXPECT_EQ(std::count(fresh, fresh + kFresh, 0), static_cast<std::ptrdiff_t>(kFresh));
     std::memset(fresh, 0xA5, kFresh);
     EXPECT_EQ(std::count(fresh, fresh + kFresh, 0xA5), static_cast<std::ptrdiff_t>(kFresh));
-    ::munmap(mapped, kFresh);
+}
+
+// Small sections are cut one after the other from the top of the heap, whose pages are asked for
+// at once as it grows: each holds its own fill and takes writes, also after the heap shrank
+// (a large block freed) and grew again, and after blocks freed among them were taken again.
+TEST(DibSection, ManySmallSectionsKeepTheirFill) {
+    constexpr int kSections = 3000;
+    const BITMAPINFOHEADER header = sectionHeader(9, 8, 8);
+    std::vector<HBITMAP> sections(kSections);
+    std::vector<std::uint8_t*> pixelsOf(kSections);
+    const auto make = [&](int i) {
+        void* pixels = nullptr;
+        std::uint8_t* info = nullptr;
+        sections[i] = kfm::gdi::createDibSectionWithInfo(header, nullptr, 40, &pixels, &info,
+                                                         kfm::gdi::PixelFill{static_cast<BYTE>(i)});
+        pixelsOf[i] = static_cast<std::uint8_t*>(pixels);
+        return sections[i] != nullptr && pixels != nullptr;
+    };
+    const auto holds = [&](int i, std::uint8_t value) {
+        return std::all_of(pixelsOf[i], pixelsOf[i] + 12 * 8,
+                           [value](std::uint8_t b) { return b == value; });
+    };
+    for (int i = 0; i < kSections; ++i) {
+        if (i == kSections / 2) {
+            // Grows the heap by a block and gives it back, so that it shrinks again.
+            std::vector<std::uint8_t> large(std::size_t{1} << 20, 1);
+            EXPECT_EQ(large.back(), 1);
+        }
+        ASSERT_TRUE(make(i)) << i;
+    }
+    for (int i = 0; i < kSections; ++i)
+        EXPECT_TRUE(holds(i, static_cast<std::uint8_t>(i))) << i;
+    for (int i = 0; i < kSections; i += 2) {
+        EXPECT_TRUE(DeleteBitmap(sections[i]));
+        std::memset(pixelsOf[i + 1], 0xC3, 12 * 8);
+    }
+    for (int i = 0; i < kSections; i += 2)
+        ASSERT_TRUE(make(i)) << i;
+    for (int i = 0; i < kSections; ++i) {
+        EXPECT_TRUE(holds(i, i % 2 ? 0xC3 : static_cast<std::uint8_t>(i))) << i;
+        EXPECT_TRUE(DeleteBitmap(sections[i]));
+    }
 }
