@@ -41,9 +41,8 @@ void preferHugePages(void* memory, std::size_t bytes) {
 
 } // namespace
 
-// The address sanitizer's allocator is not the one this serves, and its leak checker's tracer
-// took a segmentation fault at the end of runs that made the request: there the writes fault
-// the pages in.
+// Pages are asked for where glibc's allocator hands out the memory; the address sanitizer's
+// allocator has its own ways with it, so there the writes fault the pages in.
 #if defined(MADV_POPULATE_WRITE) && !defined(__SANITIZE_ADDRESS__)
 #define KFM_POPULATE_PAGES 1
 #else
