@@ -39,21 +39,30 @@ void preferHugePages(void* memory, std::size_t bytes) {
         ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
-} // namespace
-
 // Pages are asked for where glibc's allocator hands out the memory; the address sanitizer's
 // allocator has its own ways with it, so there the writes fault the pages in.
 #if defined(MADV_POPULATE_WRITE) && !defined(__SANITIZE_ADDRESS__)
-#define KFM_POPULATE_PAGES 1
+constexpr bool kAskForPages = true;
+void askForPages(std::uintptr_t from, std::uintptr_t end) {
+    ::madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE);
+}
 #else
-#define KFM_POPULATE_PAGES 0
+constexpr bool kAskForPages = false;
+void askForPages(std::uintptr_t, std::uintptr_t) {}
 #endif
 
+constexpr std::uintptr_t pageStartOf(std::uintptr_t address) {
+    return address & ~std::uintptr_t{kSmallPage - 1};
+}
+
+} // namespace
+
 void populateForWriting(void* memory, std::size_t bytes) {
-#if KFM_POPULATE_PAGES
+    if (!kAskForPages)
+        return;
     const auto start = reinterpret_cast<std::uintptr_t>(memory);
-    const std::uintptr_t first = (start + kSmallPage - 1) & ~(kSmallPage - 1);
-    const std::uintptr_t end = (start + bytes) & ~(kSmallPage - 1);
+    const std::uintptr_t first = pageStartOf(start + kSmallPage - 1);
+    const std::uintptr_t end = pageStartOf(start + bytes);
     if (end <= first)
         return;
     // Memory the process had before (a block freed and handed out again) has its pages: asking
@@ -61,11 +70,7 @@ void populateForWriting(void* memory, std::size_t bytes) {
     unsigned char resident = 0;
     if (::mincore(reinterpret_cast<void*>(first), kSmallPage, &resident) == 0 && (resident & 1))
         return;
-    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#else
-    (void)memory;
-    (void)bytes;
-#endif
+    askForPages(first, end);
 }
 
 namespace {
@@ -78,20 +83,18 @@ constexpr std::uintptr_t kHeapTopReach = std::uintptr_t{1} << 20;
 std::atomic<std::uintptr_t> heapPopulatedTo{0};
 
 void populateHeapTop(const void* block) {
-#if KFM_POPULATE_PAGES
+    if (!kAskForPages)
+        return;
     const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     const auto at = reinterpret_cast<std::uintptr_t>(block);
     if (at >= end || end - at > kHeapTopReach)
         return;
     const std::uintptr_t from =
-        std::max(at & ~(kSmallPage - 1), heapPopulatedTo.load(std::memory_order_relaxed));
+        std::max(pageStartOf(at), heapPopulatedTo.load(std::memory_order_relaxed));
     if (from >= end)
         return;
-    ::madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE);
+    askForPages(from, end);
     heapPopulatedTo.store(end, std::memory_order_relaxed);
-#else
-    (void)block;
-#endif
 }
 
 // A block of pixels apart from its section. Zeroed pixels come from calloc, whose fresh memory
