@@ -45,6 +45,10 @@ void drawFrame(QPainter& painter, const QRect& r, const QColor& colour) {
     draw3dRect(painter, r, colour, colour);
 }
 
+// Icons changed over the bar's life leave their pictures behind: past this many the pictures
+// are made again.
+constexpr std::size_t kMostPictures = 256;
+
 QImage iconImage(const QAction* action, const QSize& size, QIcon::Mode mode) {
     return action->icon().pixmap(size, 1.0, mode).toImage();
 }
@@ -181,6 +185,7 @@ void CToolBarEx::changeEvent(QEvent* event) {
     // The system colours changed: the four colours again, by the same rule.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         colours_ = ColoursFrom(palette());
+        pictures_.clear();
         update();
     }
     QToolBar::changeEvent(event);
@@ -325,14 +330,17 @@ void CToolBarEx::drawButton(QPainter& painter, QAction* action, QWidget* widget,
                              action->iconText());
         }
         if (!action->icon().isNull()) {
-            painter.drawImage(place, iconImage(action, picture, QIcon::Normal));
+            ButtonPictures& pictures = picturesOf(action, picture);
+            painter.drawImage(place, pictures.normal);
             if (!enabled) {
-                if (down)
+                if (down) {
                     painter.drawImage(place, iconImage(action, picture, QIcon::Disabled));
-                else
-                    painter.drawImage(
-                        place, EmbossDisabled(iconImage(action, picture, QIcon::Normal),
-                                              colours_.face, colours_.highlight, colours_.shadow));
+                } else {
+                    if (pictures.embossed.isNull())
+                        pictures.embossed = EmbossDisabled(pictures.normal, colours_.face,
+                                                           colours_.highlight, colours_.shadow);
+                    painter.drawImage(place, pictures.embossed);
+                }
             }
         }
     }
@@ -341,6 +349,15 @@ void CToolBarEx::drawButton(QPainter& painter, QAction* action, QWidget* widget,
         item.drawStage = CDDS_ITEMPOSTPAINT;
         owner_(item);
     }
+}
+
+CToolBarEx::ButtonPictures& CToolBarEx::picturesOf(const QAction* action, const QSize& size) {
+    const PictureKey key{action->icon().cacheKey(), size.width(), size.height()};
+    if (const auto found = pictures_.find(key); found != pictures_.end())
+        return found->second;
+    if (pictures_.size() >= kMostPictures)
+        pictures_.clear();
+    return pictures_[key] = ButtonPictures{iconImage(action, size, QIcon::Normal), {}};
 }
 
 CMainToolBar::CMainToolBar(const QString& title, QWidget* parent, UINT barId, CommandRouter& router)

@@ -12,7 +12,9 @@
 #include <QToolBar>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "types/Win32Types.h"
@@ -114,11 +116,22 @@ private:
     void drawSeparator(QPainter& painter, const QRect& rect) const;
     void drawButton(QPainter& painter, QAction* action, QWidget* button, LRESULT paintAnswer);
 
+    // A button's picture as it shows enabled, and embossed as it shows disabled (made when first
+    // needed): made once per icon and size rather than at every paint.
+    struct ButtonPictures {
+        QImage normal;
+        QImage embossed;
+    };
+    using PictureKey = std::tuple<qint64, int, int>; // the icon's cache key, width, height
+    ButtonPictures& picturesOf(const QAction* action, const QSize& size);
+
     UINT barId_;
     bool flat_ = true;
     int hot_ = -1;
     QTimer hotTimer_;
     ToolBarColours colours_;
+    // Emptied when the colours change, and when icons that changed have filled it.
+    std::map<PictureKey, ButtonPictures> pictures_;
     CustomDrawHandler owner_;
     std::unique_ptr<QProxyStyle> style_;
 };

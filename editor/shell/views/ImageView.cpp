@@ -146,6 +146,25 @@ void CImageView::updateScrollRange() {
     verticalScrollBar()->setRange(0, std::max(area.height() - view.height(), 0));
     verticalScrollBar()->setPageStep(view.height());
     verticalScrollBar()->setSingleStep(10);
+    showBarsTheRangesNeed();
+}
+
+// Qt shows or hides a scroll bar whose range changed only when its event loop next runs: the
+// paint that follows a new canvas (a file opened, a zoom) would still show the bars of the canvas
+// before, and the pane would be laid out and painted again a moment later. The bars are laid out
+// at once instead. Showing a bar only makes the viewport smaller and hiding one larger, so the
+// viewport's resize that this sends back here settles at once.
+void CImageView::showBarsTheRangesNeed() {
+    const auto misplaced = [](const QScrollBar* bar) {
+        return bar->isVisible() != (bar->maximum() > bar->minimum());
+    };
+    const bool asNeeded = horizontalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
+                          verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
+    if (!isVisible() || !asNeeded ||
+        (!misplaced(horizontalScrollBar()) && !misplaced(verticalScrollBar())))
+        return;
+    // Setting a policy lays the bars and the viewport out again.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void CImageView::RefreshCanvas() {

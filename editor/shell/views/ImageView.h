@@ -74,6 +74,7 @@ protected:
 
 private:
     void updateScrollRange();
+    void showBarsTheRangesNeed();
     void recomputeSelection();
     QImage composeShownFrames();
     QRect selectionOnScreen() const;

@@ -17,6 +17,7 @@
 #include "registry/RegistryHelpers.h"
 
 #include <QPixmap>
+#include <QScrollBar>
 #include <QSplitterHandle>
 #include <QTest>
 
@@ -234,6 +235,35 @@ TEST_F(CanvasTest, TheCheckerboardFollowsTheGridSettings) {
     }
     g_Settings = kept;
     canvas().RecalcCanvas();
+}
+
+// The scroll bars follow a new canvas in the paint right after it, not a turn of the event loop
+// later: a file that fits after one that did not shows no bar that vanishes a moment later.
+TEST_F(CanvasTest, ScrollBarsFollowANewCanvasAtOnce) {
+    const QScrollBar& across = *canvas().horizontalScrollBar();
+    const QScrollBar& down = *canvas().verticalScrollBar();
+    const int wide = canvas().viewport()->width() + 200;
+    const int tall = canvas().viewport()->height() + 200;
+    struct Case {
+        int width, height;
+        bool across, down;
+    };
+    kfm::test::FillAnimation(editor, 1, 20, 10, 100, 50);
+    // The screen's size changes with no turn of the event loop before the checks.
+    for (const Case c :
+         {Case{wide, 50, true, false}, Case{100, 50, false, false}, Case{wide, tall, true, true},
+          Case{100, tall, false, true}, Case{100, 50, false, false}}) {
+        g_pAnimationData->AnimationWidth = c.width;
+        g_pAnimationData->AnimationHeight = c.height;
+        canvas().RecalcCanvas();
+        EXPECT_EQ(across.isVisible(), c.across) << c.width << " x " << c.height;
+        EXPECT_EQ(down.isVisible(), c.down) << c.width << " x " << c.height;
+        EXPECT_EQ(canvas().viewport()->width() + (c.down ? down.width() : 0),
+                  canvas().contentsRect().width());
+    }
+    const std::string folder = kfm::test::ArtifactsFolder();
+    EXPECT_TRUE(
+        canvas().grab().save(QString::fromStdString(folder + "/canvas-after-a-tall-one.png")));
 }
 
 TEST_F(CanvasTest, PicturesOfTheStripAndTheCanvas) {

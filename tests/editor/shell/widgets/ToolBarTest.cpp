@@ -218,6 +218,26 @@ TEST_F(FlatBarTest, ColoursFollowAPaletteChange) {
               QColor(40, 50, 60).rgb());
 }
 
+// The bar keeps the pictures it made for its buttons: a new icon and new colours still show.
+TEST_F(FlatBarTest, PicturesFollowANewIconAndNewColours) {
+    const QRect plain = buttonRect(kPlain);
+    const QRect disabled = buttonRect(kDisabled);
+    const QImage before = bar->grab().toImage();
+    EXPECT_EQ(before.pixelColor(plain.center()).rgb(), QColor(Qt::blue).rgb());
+    EXPECT_EQ(before.pixelColor(disabled.center()).rgb(), bar->Colours().shadow.rgb())
+        << "the disabled picture is embossed";
+
+    router.Action(kPlain)->setIcon(squareIcon(Qt::green));
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Dark, QColor(90, 0, 90));
+    bar->setPalette(palette);
+    ASSERT_EQ(bar->Colours().shadow, QColor(90, 0, 90));
+    const QImage after = bar->grab().toImage();
+    after.save(artifact("toolbar-new-icon-and-colours.png"));
+    EXPECT_EQ(after.pixelColor(plain.center()).rgb(), QColor(Qt::green).rgb());
+    EXPECT_EQ(after.pixelColor(disabled.center()).rgb(), QColor(90, 0, 90).rgb());
+}
+
 TEST(MainToolBars, AreFlatWithTheToggleMenuOnARightClick) {
     kfm::test::EditorFixture editor;
     ASSERT_TRUE(editor.Start());
