@@ -160,18 +160,15 @@ int importThroughLibrary(CGIFAnimDoc& doc, const char* path, const KpxFileInfo& 
             if (importReaders().SubstituteFont(info.textObject->font, substitution))
                 report += std::to_string(i + 1) + "|" + substitution;
         }
-        {
-            // A picture with graded transparency (a PNG's alpha) is drawn through it.
-            const int softAlpha = info.keepTransparency || hasGradedTransparency(image) ? 1 : 0;
-            CObjFrame frame(static_cast<std::uint16_t>(image), info.width, info.height, info.left,
-                            info.top, info.delay, info.disposal, info.transparency, info.name,
-                            info.comment, info.textObject, info.controlObject, info.vectorObject,
-                            info.npImageObject, softAlpha);
-            list.push_back(frame);
-            frame.SetImage(0);
-        }
+        // A picture with graded transparency (a PNG's alpha) is drawn through it. The frame
+        // takes the picture over.
+        const int softAlpha = info.keepTransparency || hasGradedTransparency(image) ? 1 : 0;
+        list.emplace_back(static_cast<std::uint16_t>(image), info.width, info.height, info.left,
+                          info.top, info.delay, info.disposal, info.transparency, info.name,
+                          info.comment, info.textObject, info.controlObject, info.vectorObject,
+                          info.npImageObject, softAlpha)
+            .SettleLoadedImage();
         FreeFrameParts(info, 0);
-        KPXDeleteImage(image);
     }
 
     int result = kImportDone;

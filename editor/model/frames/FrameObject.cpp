@@ -173,6 +173,18 @@ void CObjFrame::copyFrom(const CObjFrame& other) {
     optimised = other.optimised;
 }
 
+void CObjFrame::SettleLoadedImage() {
+    if (image_ && KPXbpp(static_cast<KpxHandle>(image_)) < 8) {
+        const std::uint16_t eightBit = copyAsEightBit(static_cast<KpxHandle>(image_));
+        deleteImage(image_);
+        image_ = eightBit;
+    }
+    if (image_) {
+        FrameInfo info = infoFromFrame();
+        KPXSetImageFramesInfo(static_cast<KpxHandle>(image_), &info);
+    }
+}
+
 std::uint16_t CObjFrame::SetImage(std::uint16_t image) {
     const std::uint16_t old = image_;
     image_ = image;

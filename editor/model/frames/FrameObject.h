@@ -62,6 +62,10 @@ public:
     void GetNPImageObject(NPImageObjectRecord& out) const;
     void DeleteNPImageObject();
 
+    // Makes a frame made around a loaded picture hold it as a copy of the frame would: a picture
+    // of fewer than 8 bits becomes an 8-bit image of its own (none when memory is short), and the
+    // frame's information goes into the image.
+    void SettleLoadedImage();
     // Puts the frame's information into its rendered image (useRendered and one exists) or base
     // image; returns the library's result.
     int PutFrameInfo(int useRendered);

@@ -1,5 +1,6 @@
 #include "DocumentTestSupport.h"
 
+#include "Bitra5Testing.h"
 #include "ClipFiles.h"
 #include "DialogServices.h"
 #include "FileInfo.h"
@@ -9,6 +10,7 @@
 #include "registry/RegistryHelpers.h"
 #include "video/AviTypes.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -424,6 +426,53 @@ TEST_F(FileImportTest, DropRecordWithoutTerminatorIsReadWithinItsBlock) {
     GlobalFree(block);
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(readers.askedPaths.empty());
+}
+
+// The colour of the pixel at (x, row) of a picture of 1, 4, 8 or 24 bits (rows as stored).
+COLORREF colourAt(KpxHandle image, int x, int row) {
+    const std::uint8_t* line =
+        KPXGetBits(image) + static_cast<std::size_t>(row) * KPXGetScanBytes(image);
+    const int depth = KPXbpp(image);
+    if (depth == 24)
+        return RGB(line[x * 3 + 2], line[x * 3 + 1], line[x * 3]);
+    const int perByte = 8 / depth;
+    const int shift = (perByte - 1 - x % perByte) * depth;
+    const int index = (line[x / perByte] >> shift) & ((1 << depth) - 1);
+    std::array<RGBQUAD, 256> table{};
+    KPXGetColorTable(image, table.data(), static_cast<int>(table.size()));
+    return RGB(table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue);
+}
+
+// A picture of fewer than 8 bits is held as an 8-bit image with the same colours; deeper ones
+// are held as they were loaded. Each frame's information is in its image.
+TEST_F(FileImportTest, PicturesUnderEightBitsAreHeldAsEightBitImages) {
+    const int liveImagesAtStart = KpxLiveImageCount();
+    for (const char* source : {"bmp/bmpsuite/g/pal1.bmp", "bmp/bmpsuite/g/pal4.bmp",
+                               "bmp/bmpsuite/g/pal8.bmp", "bmp/bmpsuite/g/rgb24.bmp"}) {
+        const std::string path = kfm::test::testDataPath(source).string();
+        const KpxHandle loaded = KPXLoadImage(nullptr, path.c_str(), nullptr);
+        ASSERT_GT(loaded, 0) << source;
+        FrameList frames;
+        ASSERT_EQ(doc->ImportFile(path.c_str(), frames, nullptr), kImportDone) << source;
+        ASSERT_EQ(frames.size(), 1u) << source;
+        const auto image = static_cast<KpxHandle>(frames.front().GetImage());
+        EXPECT_EQ(KPXbpp(image), std::max<int>(KPXbpp(loaded), 8)) << source;
+        const int width = KPXWidth(loaded);
+        const int height = KPXHeight(loaded);
+        ASSERT_EQ(KPXWidth(image), width);
+        ASSERT_EQ(KPXHeight(image), height);
+        for (int y = 0; y < height; y += 7)
+            for (int x = 0; x < width; x += 5)
+                ASSERT_EQ(colourAt(image, x, y), colourAt(loaded, x, y))
+                    << source << " at " << x << "," << y;
+        FrameInfo info{};
+        KPXGetImageFramesInfo(image, &info);
+        EXPECT_EQ(info.disposal, frames.front().disposal) << source;
+        FreeFrameParts(info, 0);
+        KPXDeleteImage(loaded);
+        frames.clear();
+    }
+    EXPECT_EQ(KpxLiveImageCount(), liveImagesAtStart) << "no image is left behind";
 }
 
 } // namespace
