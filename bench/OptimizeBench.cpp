@@ -10,14 +10,14 @@
 // page's settings and saves it; gifsicle -O3 reads, optimises and writes. Each run is timed by the
 // processor time it used, on the one core this program keeps to, in five rounds that run every
 // setting of ours and gifsicle in turn (medians printed); each also less its start (the median
-// of its runs on a GIF of one pixel), since a program that links the editor's model starts
-// slower than gifsicle. Settings: the options that keep every colour (palettes kept, redundant
-// pixels, special information removed, the difference method), the page's defaults (the adaptive
-// palette of 256 colours, every frame converted) and its strongest (the same with the difference
-// method). Printed per file and setting: our bytes, ours / gifsicle's bytes, whether the composed
-// pictures (the bare canvas told apart) stay the same, and the time ratios. Where the frames hold
-// more colours than a palette of 256, the page's palette reduction loses some: its mean error of a
-// channel is printed instead of "NO".
+// of its runs on a GIF of one pixel in the same rounds), since a program that links the editor's
+// model starts slower than gifsicle. Settings: the options that keep every colour (palettes kept,
+// redundant pixels, special information removed, the difference method), the page's defaults (the
+// adaptive palette of 256 colours, every frame converted) and its strongest (the same with the
+// difference method). Printed per file and setting: our bytes, ours / gifsicle's bytes, whether the
+// composed pictures (the bare canvas told apart) stay the same, and the time ratios. Where the
+// frames hold more colours than a palette of 256, the page's palette reduction loses some: its mean
+// error of a channel is printed instead of "NO".
 //
 // Then the common palette: the optimisation page's defaults against gifsicle -O3 --colors 256,
 // on the same files and on two animations made by ffmpeg: testsrc2 (about 220 colours in 33.8
@@ -219,36 +219,30 @@ double median(std::vector<double> values) {
 
 constexpr int kRounds = 5;
 
-// Each program's start: the median of its runs on a GIF of one pixel.
-double g_probeStart = 0;
-double g_gifsicleStart = 0;
+// Each program's start is its run on a GIF of one pixel, timed in every round beside the file's
+// runs, so that a machine whose speed drifts during the benchmark (or a first, cold run) weighs
+// on the starts and on the runs they are taken from alike.
+std::string g_pixel;
+std::string g_pixelOut;
+const std::string kOurStart = "start ours";
+const std::string kPeerStart = "start gifsicle";
 
-void measureStarts() {
-    const std::string pixel = (g_scratch / "one-pixel.gif").string();
-    const std::string out = (g_scratch / "one-pixel-out.gif").string();
-    {
-        CGIFAnimDoc doc;
-        doc.OnNewDocument();
-        CAnimationData& a = *g_pAnimationData;
-        a.AnimationWidth = 1;
-        a.AnimationHeight = 1;
-        const KpxHandle image = KPXCreateImage(1, 1, 8);
-        auto it = a.frames.emplace(std::prev(a.frames.end()));
-        it->SetImage(static_cast<std::uint16_t>(image));
-        it->width = 1;
-        it->height = 1;
-        it->PutFrameInfo(0);
-        a.UpdateFrameCount();
-        doc.OnSaveDocument(pixel.c_str());
-    }
-    std::vector<double> probe;
-    std::vector<double> gifsicle;
-    for (int i = 0; i < kRounds; ++i) {
-        probe.push_back(kfm::bench::processorSecondsOf(probeCommand(pixel, out, "strongest")));
-        gifsicle.push_back(kfm::bench::processorSecondsOf(gifsicleCommand(pixel, out)));
-    }
-    g_probeStart = std::max(median(probe), 0.0);
-    g_gifsicleStart = std::max(median(gifsicle), 0.0);
+void writeOnePixelGif() {
+    g_pixel = (g_scratch / "one-pixel.gif").string();
+    g_pixelOut = (g_scratch / "one-pixel-out.gif").string();
+    CGIFAnimDoc doc;
+    doc.OnNewDocument();
+    CAnimationData& a = *g_pAnimationData;
+    a.AnimationWidth = 1;
+    a.AnimationHeight = 1;
+    const KpxHandle image = KPXCreateImage(1, 1, 8);
+    auto it = a.frames.emplace(std::prev(a.frames.end()));
+    it->SetImage(static_cast<std::uint16_t>(image));
+    it->width = 1;
+    it->height = 1;
+    it->PutFrameInfo(0);
+    a.UpdateFrameCount();
+    doc.OnSaveDocument(g_pixel.c_str());
 }
 
 // The processor seconds of each run of a file, by side: "gifsicle" or a setting's name.
@@ -278,6 +272,11 @@ void BM_Rounds(benchmark::State& state, const std::string& file) {
             return;
         }
         state.SetIterationTime(round);
+        // The starts of this round, not part of its time.
+        runs[kOurStart].push_back(
+            kfm::bench::processorSecondsOf(probeCommand(g_pixel, g_pixelOut, "strongest")));
+        runs[kPeerStart].push_back(
+            kfm::bench::processorSecondsOf(gifsicleCommand(g_pixel, g_pixelOut)));
     }
 }
 
@@ -483,8 +482,15 @@ std::vector<std::string> animatedTestFiles() {
 
 void printResults(const std::vector<std::string>& files) {
     std::printf("\nprocessor time on one core, medians of %d rounds\n", kRounds);
-    std::printf("starts (runs on a GIF of one pixel): ours %.1f ms, gifsicle %.1f ms\n",
-                g_probeStart * 1e3, g_gifsicleStart * 1e3);
+    std::vector<double> ourStarts;
+    std::vector<double> peerStarts;
+    for (const std::string& file : files) {
+        ourStarts.push_back(medianMilliseconds(file, kOurStart));
+        peerStarts.push_back(medianMilliseconds(file, kPeerStart));
+    }
+    std::printf("starts (runs on a GIF of one pixel in each round, the median of the files' "
+                "medians): ours %.1f ms, gifsicle %.1f ms\n",
+                median(ourStarts), median(peerStarts));
     std::printf("per setting: our bytes, ours / gifsicle's bytes, shows the same, time ours / "
                 "gifsicle as whole programs and less their starts\n");
     std::printf("%-38s %9s %9s", "file", "input", "gifsicle");
@@ -508,9 +514,10 @@ void printResults(const std::vector<std::string>& files) {
                 continue;
             }
             const double whole = peer > 0 ? ours / peer : 0;
-            // Less their starts; a run no longer than its start counts a tenth of a millisecond.
-            const double ourWork = std::max(ours - g_probeStart * 1e3, 0.1);
-            const double peerWork = std::max(peer - g_gifsicleStart * 1e3, 0.1);
+            // Less their starts in the same rounds; a run no longer than its start counts a
+            // tenth of a millisecond.
+            const double ourWork = std::max(ours - medianMilliseconds(file, kOurStart), 0.1);
+            const double peerWork = std::max(peer - medianMilliseconds(file, kPeerStart), 0.1);
             const double work = ourWork / peerWork;
             wholeRatios[s.name].push_back(whole);
             workRatios[s.name].push_back(work);
@@ -545,7 +552,7 @@ int main(int argc, char** argv) {
     g_probe = otherProbe && *otherProbe
                   ? std::string(otherProbe)
                   : (fs::canonical("/proc/self/exe").parent_path() / "OptimizeProbe").string();
-    measureStarts();
+    writeOnePixelGif();
     std::vector<std::string> files = animatedTestFiles();
     files.push_back(generateMovingObject());
     for (const std::string& made : generateLargeAnimations())
