@@ -164,6 +164,13 @@ void CFlimmerApp::afterDocumentChanged() {
     frame_->Router().RequestIdleUpdate();
 }
 
+void CFlimmerApp::showNewDocument(bool opened) {
+    if (!frame_)
+        return;
+    frame_->Panes().OnNewOrOpenedDocument(opened);
+    frame_->Router().RunIdlePassNow();
+}
+
 void CFlimmerApp::SetNextNewDocumentSize(int width, int height) {
     nextNewDocumentSize_ = DocumentSize{width, height};
 }
@@ -182,8 +189,7 @@ bool CFlimmerApp::OnFileNew() {
         g_pAnimationData->AnimationHeight = chosen->height;
     }
     afterDocumentChanged();
-    if (frame_)
-        frame_->Panes().OnNewOrOpenedDocument(false);
+    showNewDocument(false);
     return true;
 }
 
@@ -215,8 +221,7 @@ bool CFlimmerApp::OpenDocumentFile(const std::string& path) {
     else if (document_->m_nContentsOrigin == 1)
         kfm::shell::ApplyNewDocumentDefaults(false);
     afterDocumentChanged();
-    if (frame_)
-        frame_->Panes().OnNewOrOpenedDocument(opened);
+    showNewDocument(opened);
     return opened;
 }
 

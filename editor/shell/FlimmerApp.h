@@ -69,6 +69,10 @@ private:
     bool createMainWindow();
     void openFromCommandLine(const std::string& path);
     void afterDocumentChanged();
+    // After a new or opened document: the sheet's first update, and the idle pass at once, so
+    // that the paint that follows already shows the buttons' states and the frame counter of
+    // the new document rather than those of the one before.
+    void showNewDocument(bool opened);
     // Every "ReminderInterval" days (counted from "UpdateInfo"; a first start stores today) the
     // update wizard comes up.
     void runUpdateReminder();

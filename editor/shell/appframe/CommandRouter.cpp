@@ -148,6 +148,11 @@ void CommandRouter::RequestIdleUpdate() {
         idleTimer_.start();
 }
 
+void CommandRouter::RunIdlePassNow() {
+    idleTimer_.stop();
+    runIdlePass();
+}
+
 void CommandRouter::WatchApplicationInput() {
     if (watching_ || !qApp)
         return;

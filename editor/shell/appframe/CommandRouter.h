@@ -66,6 +66,9 @@ public:
 
     // Asks for an idle pass once the event loop is free again.
     void RequestIdleUpdate();
+    // Runs the idle pass now (one asked for is then done): after a change that the window's next
+    // paint must already show.
+    void RunIdlePassNow();
     // Starts watching the application's input to run the idle passes.
     void WatchApplicationInput();
     // The number of idle passes run so far (for tests).

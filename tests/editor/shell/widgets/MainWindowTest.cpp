@@ -212,6 +212,46 @@ TEST_F(MainWindowTest, OpenSaveAsAndTheRecentFiles) {
     EXPECT_EQ(ReadRegString("Recent File List", "File2", ""), target);
 }
 
+// What the window shows of a document besides its panes: the frame counter and which toolbar
+// buttons are enabled.
+struct WindowStates {
+    std::string counter;
+    std::vector<bool> enabled;
+};
+
+WindowStates statesOf(kfm::ui::CMainFrame& frame) {
+    WindowStates states{counterText(frame).toStdString(), {}};
+    for (const QToolBar* bar : frame.findChildren<QToolBar*>())
+        for (const QAction* action : bar->actions())
+            states.enabled.push_back(action->isEnabled());
+    return states;
+}
+
+// The paint that follows an open or a new animation already shows the new document's frame
+// counter and buttons: the event loop has nothing left to change about them.
+TEST_F(MainWindowTest, AnOpenedOrNewDocumentsStatesShowAtOnce) {
+    ASSERT_TRUE(editor.Start());
+    kfm::ui::CMainFrame& frame = editor.Frame();
+    editor.Idle();
+    const WindowStates empty = statesOf(frame);
+
+    ASSERT_TRUE(editor.App().OpenDocumentFile(gifCopy()));
+    const WindowStates opened = statesOf(frame);
+    EXPECT_EQ(opened.counter, "1 / " + std::to_string(g_pAnimationData->RealFrameCount()));
+    EXPECT_NE(opened.enabled, empty.enabled) << "the open enables commands";
+    editor.Idle();
+    EXPECT_EQ(statesOf(frame).counter, opened.counter);
+    EXPECT_EQ(statesOf(frame).enabled, opened.enabled);
+
+    ASSERT_TRUE(editor.App().OnFileNew());
+    const WindowStates fresh = statesOf(frame);
+    EXPECT_EQ(fresh.counter, empty.counter);
+    EXPECT_EQ(fresh.enabled, empty.enabled);
+    editor.Idle();
+    EXPECT_EQ(statesOf(frame).counter, fresh.counter);
+    EXPECT_EQ(statesOf(frame).enabled, fresh.enabled);
+}
+
 TEST_F(MainWindowTest, ARecentFileThatIsGoneLeavesTheList) {
     const std::string source = gifCopy("gone.gif");
     ASSERT_TRUE(editor.Start({source}));
