@@ -178,6 +178,11 @@ bool CMainFrame::OnCreate() {
         LoadBarState(this, kBarStateSection);
     Router().WatchApplicationInput();
     connect(&Router(), &CommandRouter::idle, this, [this] { updateIndicators(); });
+    connect(&Router(), &CommandRouter::updatesBeginning, this, [this] { ++updatesRunning_; });
+    connect(&Router(), &CommandRouter::updatesEnded, this, [this] {
+        if (--updatesRunning_ == 0)
+            updatesSnapshot_.reset();
+    });
     // A note of the last command (why it found nothing to do) goes when the next one runs.
     connect(&Router(), &CommandRouter::commandStarting, this, [this] {
         if (!status_->ProgressActive())
@@ -257,6 +262,14 @@ void CMainFrame::UpdateExternalToolIcons(const std::string& programPath, int but
 }
 
 kfm::shell::UiState CMainFrame::UiSnapshot() const {
+    if (updatesRunning_ == 0)
+        return takeUiSnapshot();
+    if (!updatesSnapshot_)
+        updatesSnapshot_ = takeUiSnapshot();
+    return *updatesSnapshot_;
+}
+
+kfm::shell::UiState CMainFrame::takeUiSnapshot() const {
     kfm::shell::UiState state = kfm::shell::SnapshotModelState(GetActiveDocument() != nullptr);
     state.previewing = g_bPreviewPlaying != 0;
     state.editingName = labelEditing;

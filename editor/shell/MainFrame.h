@@ -13,6 +13,7 @@ class QMenu;
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,8 @@ public:
     // The preferences changed the programs: the desktop's are looked up again (without
     // waiting) where the settings ask for them, and the buttons show the programs' icons.
     void OnProgramsChanged();
-    // The state the command rules look at.
+    // The state the command rules look at; taken once for all the commands that one update of
+    // the router asks about.
     kfm::shell::UiState UiSnapshot() const;
 
     // The in-place label edit of the frame strip (most commands are disabled meanwhile).
@@ -101,6 +103,7 @@ private:
     void createToolBars();
     void dockToolBarsInOneRow();
     void updateIndicators();
+    kfm::shell::UiState takeUiSnapshot() const;
 
     CFlimmerApp& app_;
     std::array<QToolBar*, BarCount> bars_{};
@@ -110,6 +113,10 @@ private:
     std::unique_ptr<MainPanes> panes_;
     std::unique_ptr<kfm::extedit::ExternalEdits> extEdits_;
     std::unique_ptr<kfm::extedit::DesktopTools> desktopTools_;
+    // While the router updates commands (see CommandRouter::updatesBeginning): how many such
+    // updates run, and the state taken for them.
+    int updatesRunning_ = 0;
+    mutable std::optional<kfm::shell::UiState> updatesSnapshot_;
     // The toolbar's own icons of the buttons that have shown a program's icon, by button.
     std::map<int, QIcon> ownIcons_;
     QAction* standardButton(int buttonIndex) const;

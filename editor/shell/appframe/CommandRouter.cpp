@@ -116,18 +116,22 @@ CmdUI CommandRouter::Update(UINT id) {
 }
 
 void CommandRouter::UpdateAll() {
+    emit updatesBeginning();
     for (const auto& [id, action] : actions_)
         if (action)
             Update(id);
+    emit updatesEnded();
 }
 
 void CommandRouter::UpdateMenu(QMenu* menu) {
     if (!menu)
         return;
+    emit updatesBeginning();
     for (QAction* action : menu->actions()) {
         if (const UINT id = IdOf(action))
             Update(id);
     }
+    emit updatesEnded();
 }
 
 bool CommandRouter::Execute(UINT id) {

@@ -80,6 +80,10 @@ signals:
     void commandExecuted(UINT id);
     // After each idle pass, for states that are no command (status-bar panes).
     void idle();
+    // Around the updates of all commands (UpdateAll) or of a menu's (UpdateMenu): the state
+    // their update handlers ask about does not change in between, so it can be taken once.
+    void updatesBeginning();
+    void updatesEnded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

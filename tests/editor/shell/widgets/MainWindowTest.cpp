@@ -5,6 +5,7 @@
 #include "EditorTestSupport.h"
 
 #include "AnimationData.h"
+#include "CommandRouter.h"
 #include "DesktopToolSearch.h"
 #include "GIFAnimDoc.h"
 #include "Kfm5ResourceIds.h"
@@ -250,6 +251,23 @@ TEST_F(MainWindowTest, AnOpenedOrNewDocumentsStatesShowAtOnce) {
     editor.Idle();
     EXPECT_EQ(statesOf(frame).counter, fresh.counter);
     EXPECT_EQ(statesOf(frame).enabled, fresh.enabled);
+}
+
+// The state an update of all commands takes once is not kept past it: a command updated on its
+// own afterwards sees a selection changed in between.
+TEST_F(MainWindowTest, ACommandUpdatedAfterAPassSeesTheStateAsItIsNow) {
+    ASSERT_TRUE(editor.Start());
+    kfm::ui::CMainFrame& frame = editor.Frame();
+    ASSERT_TRUE(editor.App().OpenDocumentFile(gifCopy()));
+    editor.Idle();
+    kfm::ui::CommandRouter& router = frame.Router();
+    router.UpdateAll();
+    ASSERT_TRUE(editor.Action(ID_EDIT_COPY)->isEnabled()) << "the first frame is selected";
+    DeselectAllFrames();
+    EXPECT_FALSE(router.Update(ID_EDIT_COPY).enabled);
+    SelectAllFrames();
+    router.UpdateAll();
+    EXPECT_TRUE(editor.Action(ID_EDIT_COPY)->isEnabled());
 }
 
 TEST_F(MainWindowTest, ARecentFileThatIsGoneLeavesTheList) {
