@@ -139,7 +139,13 @@ void CImageView::updateScrollRange() {
     // The preview shows the animation at its own size, or fills the pane.
     if (preview_)
         area = fill_ ? QSize(0, 0) : background_.size() + QSize(2, 2);
-    const QSize view = viewport()->size();
+    // An area that fits the pane without scroll bars needs none, whatever bars show now:
+    // measured against a viewport narrowed by a bar, such an area could need the other bar,
+    // and showing that one would free the first, over and over.
+    QSize view = viewport()->size();
+    const QSize most = maximumViewportSize();
+    if (area.width() <= most.width() && area.height() <= most.height())
+        view = most;
     horizontalScrollBar()->setRange(0, std::max(area.width() - view.width(), 0));
     horizontalScrollBar()->setPageStep(view.width());
     horizontalScrollBar()->setSingleStep(10);
@@ -152,19 +158,21 @@ void CImageView::updateScrollRange() {
 // Qt shows or hides a scroll bar whose range changed only when its event loop next runs: the
 // paint that follows a new canvas (a file opened, a zoom) would still show the bars of the canvas
 // before, and the pane would be laid out and painted again a moment later. The bars are laid out
-// at once instead. Showing a bar only makes the viewport smaller and hiding one larger, so the
-// viewport's resize that this sends back here settles at once.
+// at once instead.
 void CImageView::showBarsTheRangesNeed() {
     const auto misplaced = [](const QScrollBar* bar) {
         return bar->isVisible() != (bar->maximum() > bar->minimum());
     };
     const bool asNeeded = horizontalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
                           verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
-    if (!isVisible() || !asNeeded ||
+    if (layingOutBars_ || !isVisible() || !asNeeded ||
         (!misplaced(horizontalScrollBar()) && !misplaced(verticalScrollBar())))
         return;
-    // Setting a policy lays the bars and the viewport out again.
+    // Setting a policy lays the bars and the viewport out again; the resize this sends comes
+    // back here, and what it still finds is left to Qt's own turn.
+    layingOutBars_ = true;
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    layingOutBars_ = false;
 }
 
 void CImageView::RefreshCanvas() {

@@ -99,6 +99,8 @@ private:
         bool operator==(const BackgroundLook&) const = default;
     };
     void buildBackground(const BackgroundLook& look);
+    // While showBarsTheRangesNeed lays the bars out.
+    bool layingOutBars_ = false;
 
     ViewHost& host_;
     QImage background_;

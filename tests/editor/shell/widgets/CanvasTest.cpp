@@ -16,6 +16,7 @@
 #include "UndoHistory.h"
 #include "registry/RegistryHelpers.h"
 
+#include <QApplication>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QSplitterHandle>
@@ -242,8 +243,13 @@ TEST_F(CanvasTest, TheCheckerboardFollowsTheGridSettings) {
 TEST_F(CanvasTest, ScrollBarsFollowANewCanvasAtOnce) {
     const QScrollBar& across = *canvas().horizontalScrollBar();
     const QScrollBar& down = *canvas().verticalScrollBar();
-    const int wide = canvas().viewport()->width() + 200;
-    const int tall = canvas().viewport()->height() + 200;
+    // The pane without bars; the canvas's area is its picture and a border of one pixel.
+    const QSize most = canvas().maximumViewportSize();
+    const int wide = most.width() + 200;
+    const int tall = most.height() + 200;
+    // Fits the pane only while no bar shows: after one bar the other seems needed.
+    const int nearlyWide = most.width() - 2 - 5;
+    const int nearlyTall = most.height() - 2 - 5;
     struct Case {
         int width, height;
         bool across, down;
@@ -252,14 +258,19 @@ TEST_F(CanvasTest, ScrollBarsFollowANewCanvasAtOnce) {
     // The screen's size changes with no turn of the event loop before the checks.
     for (const Case c :
          {Case{wide, 50, true, false}, Case{100, 50, false, false}, Case{wide, tall, true, true},
-          Case{100, tall, false, true}, Case{100, 50, false, false}}) {
+          Case{100, tall, false, true}, Case{nearlyWide, nearlyTall, false, false},
+          Case{wide, 50, true, false}, Case{nearlyWide, nearlyTall, false, false},
+          Case{nearlyWide, tall, true, true}, Case{100, 50, false, false}}) {
         g_pAnimationData->AnimationWidth = c.width;
         g_pAnimationData->AnimationHeight = c.height;
         canvas().RecalcCanvas();
         EXPECT_EQ(across.isVisible(), c.across) << c.width << " x " << c.height;
         EXPECT_EQ(down.isVisible(), c.down) << c.width << " x " << c.height;
-        EXPECT_EQ(canvas().viewport()->width() + (c.down ? down.width() : 0),
-                  canvas().contentsRect().width());
+        EXPECT_EQ(canvas().viewport()->width() + (c.down ? down.width() : 0), most.width());
+        // The event loop's own turn changes nothing more.
+        QApplication::processEvents();
+        EXPECT_EQ(across.isVisible(), c.across) << c.width << " x " << c.height;
+        EXPECT_EQ(down.isVisible(), c.down) << c.width << " x " << c.height;
     }
     const std::string folder = kfm::test::ArtifactsFolder();
     EXPECT_TRUE(
