@@ -98,9 +98,10 @@ void populateHeapTop(const void* block) {
 }
 
 // A block of pixels apart from its section. Zeroed pixels come from calloc, whose fresh memory
-// needs no writing. Others (a picture being loaded writes them all) get their pages at once, and
-// from a huge page up start on one, and the huge pages they fill whole are asked for; the rest
-// after the last stays in small pages, so no memory is taken beyond the pixels.
+// needs no writing. Others (a picture being loaded writes them all) below a huge page get their
+// pages at once; from a huge page up they start on one, and the huge pages they fill whole are
+// asked for; the rest after the last stays in small pages, so no memory is taken beyond the
+// pixels.
 std::uint8_t* allocatePixelsApart(std::uint64_t bytes, PixelFill fill) {
     const auto size = static_cast<std::size_t>(bytes);
     if (fill == 0) {

@@ -179,10 +179,8 @@ void CObjFrame::SettleLoadedImage() {
         deleteImage(image_);
         image_ = eightBit;
     }
-    if (image_) {
-        FrameInfo info = infoFromFrame();
-        KPXSetImageFramesInfo(static_cast<KpxHandle>(image_), &info);
-    }
+    if (image_)
+        PutFrameInfo(0);
 }
 
 std::uint16_t CObjFrame::SetImage(std::uint16_t image) {
