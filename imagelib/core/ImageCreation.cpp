@@ -445,11 +445,13 @@ namespace {
 
 // A new image of the given size with the source's depth and colours: a source whose colour table
 // is a shared one gives the new image the same shared table.
-KpxHandle newImageInColoursOf(const KpxImageRecord& source, int width, int height) {
+KpxHandle newImageInColoursOf(const KpxImageRecord& source, int width, int height,
+                              kfm::gdi::PixelFill fill = kfm::gdi::PixelFill{0}) {
     if (source.sharedColors)
-        return createImage(width, height, kpx::creationDepth(source), 0, kfm::gdi::PixelFill{0},
-                           nullptr, source.sharedColors);
-    const KpxHandle result = KPXCreateImage(width, height, kpx::creationDepth(source));
+        return createImage(width, height, kpx::creationDepth(source), 0, fill, nullptr,
+                           source.sharedColors);
+    const KpxHandle result =
+        createImage(width, height, kpx::creationDepth(source), 1, fill, nullptr);
     if (!result)
         return 0;
     {
@@ -463,17 +465,23 @@ KpxHandle newImageInColoursOf(const KpxImageRecord& source, int width, int heigh
 
 // A new image with the source's size, colours and pixels (the source is read-locked).
 KpxHandle copyImage(const KpxImageRecord& source) {
-    const KpxHandle result = newImageInColoursOf(source, source.width(), source.height());
+    const KpxHandle result =
+        newImageInColoursOf(source, source.width(), source.height(), kfm::gdi::kPixelsUnwritten);
     if (!result)
         return 0;
     {
+        // The new pixels are unwritten: every byte is written here.
         kpx::ImageLock target(result, kKpxWrite);
-        if (target->bitCount() == source.bitCount())
-            std::memcpy(target->bits, source.bits,
-                        std::min(kpx::pixelBytes(source), kpx::pixelBytes(*target.get())));
-        else // a 16-bit 5-5-5 image becomes 24 bits: convert rather than copy the bytes
+        const std::size_t bytes = kpx::pixelBytes(*target.get());
+        if (target->bitCount() == source.bitCount()) {
+            const std::size_t copied = std::min(kpx::pixelBytes(source), bytes);
+            std::memcpy(target->bits, source.bits, copied);
+            std::memset(target->bits + copied, 0, bytes - copied);
+        } else { // a 16-bit 5-5-5 image becomes 24 bits: convert rather than copy the bytes
+            std::memset(target->bits, 0, bytes);
             GetDIBits(nullptr, source.bitmap, 0, static_cast<UINT>(target->height()), target->bits,
                       target->bitmapInfo(), DIB_RGB_COLORS);
+        }
     }
     return result;
 }
