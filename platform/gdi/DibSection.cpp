@@ -75,12 +75,12 @@ void populateForWriting(void* memory, std::size_t bytes) {
 
 namespace {
 
-// Blocks of a section and its pixels are mostly cut from the top of the heap, whose pages the
-// system gives one fault at a time as they are first written. When a block lies in the top part
-// of the heap, the pages up to its end (the break) that were not asked for before are asked for
-// in one go: a load of many small frames then takes its memory a heap's growth at a time.
+// How far below the break a block counts as lying in the heap's top part, and how far the pages
+// from the break down were asked for.
 constexpr std::uintptr_t kHeapTopReach = std::uintptr_t{1} << 20;
 std::atomic<std::uintptr_t> heapPopulatedTo{0};
+
+} // namespace
 
 void populateHeapTop(const void* block) {
     if (!kAskForPages)
@@ -97,16 +97,21 @@ void populateHeapTop(const void* block) {
     heapPopulatedTo.store(end, std::memory_order_relaxed);
 }
 
+namespace {
+
 // A block of pixels apart from its section. Zeroed pixels come from calloc, whose fresh memory
-// needs no writing. Others (a picture being loaded writes them all) below a huge page get their
-// pages at once; from a huge page up they start on one, and the huge pages they fill whole are
-// asked for; the rest after the last stays in small pages, so no memory is taken beyond the
-// pixels.
+// needs no writing. Below a huge page, a block gets its pages at once, zeroed or not: nearly every
+// picture is written whole soon after it is made (a picture being loaded, a screen filled, a
+// picture converted). From a huge page up the block starts on one, and the huge pages that
+// unwritten pixels fill whole are asked for; the rest after the last stays in small pages, so no
+// memory is taken beyond the pixels.
 std::uint8_t* allocatePixelsApart(std::uint64_t bytes, PixelFill fill) {
     const auto size = static_cast<std::size_t>(bytes);
     if (fill == 0) {
         auto* zeroed = static_cast<std::uint8_t*>(std::calloc(size, 1));
-        if (zeroed)
+        if (zeroed && size < kHugePage)
+            populateForWriting(zeroed, size);
+        else if (zeroed)
             preferHugePages(zeroed, size);
         return zeroed;
     }

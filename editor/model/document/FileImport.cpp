@@ -16,6 +16,7 @@
 #include "ProgramState.h"
 #include "ShellServices.h"
 #include "clipboard/DropFiles.h"
+#include "gdi/DibSection.h"
 #include "memory/GlobalMemory.h"
 #include "registry/RegistryHelpers.h"
 
@@ -168,6 +169,8 @@ int importThroughLibrary(CGIFAnimDoc& doc, const char* path, const KpxFileInfo& 
                           info.comment, info.textObject, info.controlObject, info.vectorObject,
                           info.npImageObject, softAlpha)
             .SettleLoadedImage();
+        // The frames' records follow each other at the top of the heap.
+        kfm::gdi::populateHeapTop(&list.back());
         FreeFrameParts(info, 0);
     }
 
