@@ -484,7 +484,10 @@ void printResults(const std::vector<std::string>& files) {
     std::printf("\nprocessor time on one core, medians of %d rounds\n", kRounds);
     std::vector<double> ourStarts;
     std::vector<double> peerStarts;
+    // Only the files that ran (a filter may leave some out).
     for (const std::string& file : files) {
+        if (!g_runs.contains(file))
+            continue;
         ourStarts.push_back(medianMilliseconds(file, kOurStart));
         peerStarts.push_back(medianMilliseconds(file, kPeerStart));
     }
