@@ -198,8 +198,33 @@ OutputScope* OutputScope::of(const std::string& path) {
 }
 
 Appended OutputScope::append(std::span<const std::uint8_t> bytes) {
-    if (!writeAll(descriptor_, bytes))
+    if (!failed_ && used_ + bytes.size() > kBufferSize)
+        flush();
+    if (failed_)
         return Appended::NotAll;
+    if (bytes.size() >= kBufferSize) {
+        writeOut(bytes);
+    } else {
+        if (!buffer_)
+            buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize);
+        std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+        used_ += bytes.size();
+    }
+    return failed_ ? Appended::NotAll : Appended::All;
+}
+
+bool OutputScope::flush() {
+    if (used_ != 0 && !failed_)
+        writeOut(std::span(buffer_.get(), used_));
+    used_ = 0;
+    return !failed_;
+}
+
+void OutputScope::writeOut(std::span<const std::uint8_t> bytes) {
+    if (!writeAll(descriptor_, bytes)) {
+        failed_ = true;
+        return;
+    }
     written_ += bytes.size();
     // The disk starts writing each megabyte while the save goes on, so that the flush at its end
     // has less to wait for.
@@ -208,7 +233,6 @@ Appended OutputScope::append(std::span<const std::uint8_t> bytes) {
                           static_cast<off_t>(written_ - writing_), SYNC_FILE_RANGE_WRITE);
         writing_ = written_;
     }
-    return Appended::All;
 }
 
 BufferedAppend::BufferedAppend(std::string path)

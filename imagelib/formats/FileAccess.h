@@ -17,7 +17,8 @@
 // - BufferedAppend: adds bytes at the end of a file through a buffer, so that a codec can hand
 //   over its bytes a few at a time as it makes them. It writes through the file a save keeps
 //   open for that path on the calling thread (OutputScope, which ReplacingFile sets up for its
-//   temporary file), so that a save of many frames opens its output once.
+//   temporary file), so that a save of many frames opens its output once and writes it in
+//   large pieces rather than once a frame.
 
 #include <cstdint>
 #include <map>
@@ -150,32 +151,46 @@ enum class Appended {
     NotAll,     // writing failed part of the way
 };
 
-// Makes an open file the calling thread's output for a path while it lives.
+// Makes an open file the calling thread's output for a path while it lives. What is appended
+// through it waits in a buffer that goes to the file whenever it fills and at flush(): the frames
+// of an animation, a few hundred bytes each, then cost the system a write for many frames, not
+// one each. After a failed write every later byte is dropped and the failure stays.
 class OutputScope {
 public:
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+
     OutputScope(std::string path, int descriptor);
+    // Bytes still in the buffer are dropped: the file is kept only after flush().
     ~OutputScope();
     OutputScope(const OutputScope&) = delete;
     OutputScope& operator=(const OutputScope&) = delete;
+
+    // Writes what the buffer holds; false when this or any earlier write failed.
+    bool flush();
 
 private:
     std::string path_;
     int descriptor_;
     OutputScope* outer_;
-    std::uint64_t written_ = 0; // bytes appended through this scope
+    std::unique_ptr<std::uint8_t[]> buffer_; // made at the first append
+    std::size_t used_ = 0;
+    bool failed_ = false;
+    std::uint64_t written_ = 0; // bytes written to the file through this scope
     std::uint64_t writing_ = 0; // of which the disk was asked to write this many
 
     // The calling thread's output for path; null when there is none.
     static OutputScope* of(const std::string& path);
     Appended append(std::span<const std::uint8_t> bytes);
+    void writeOut(std::span<const std::uint8_t> bytes);
     friend class BufferedAppend;
 };
 
 // Adds bytes at the end of the file at path through a buffer that goes to the file whenever it
-// fills and at finish(): through the calling thread's output for the path when there is one,
-// else through the file opened (or created when it does not exist) at the first write and closed
-// at finish(). After a
-// failed write every later byte is dropped and the failure stays.
+// fills and at finish(): through the calling thread's output for the path when there is one
+// (whose own buffer then holds them until it fills or the save ends, so that a failure to write
+// them may show only then), else through the file opened (or created when it does not exist) at
+// the first write and closed at finish(). After a failed write every later byte is dropped and
+// the failure stays.
 class BufferedAppend {
 public:
     static constexpr std::size_t kBufferSize = std::size_t{1} << 16;

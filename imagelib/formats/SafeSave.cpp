@@ -176,7 +176,10 @@ bool ReplacingFile::linkUnnamed() {
 bool ReplacingFile::commit() {
     if (!valid() || committed_ || descriptor_ < 0)
         return false;
+    const bool written = !output_ || output_->flush();
     output_.reset();
+    if (!written)
+        return false;
     if (::fsync(descriptor_) != 0)
         return false;
     keepTargetAttributes();

@@ -48,8 +48,8 @@ public:
     KpxResult refusal() const { return refusal_; }
     // Where the codec writes.
     const std::string& path() const { return path_; }
-    // Flushes the temporary file to disk and puts it in the target's place. False when that
-    // fails; the target is then as it was.
+    // Writes what the output still holds, flushes the temporary file to disk and puts it in the
+    // target's place. False when that fails; the target is then as it was.
     bool commit();
 
 private:

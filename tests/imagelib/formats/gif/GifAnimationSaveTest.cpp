@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -183,6 +186,70 @@ TEST_F(GifAnimationSave, FailedOrCancelledSaveKeepsTheOldFile) {
     EXPECT_EQ(KPXSaveImageFrames(head, dir.path().string().c_str(), formatNumber(FormatId::Gif), 0,
                                  0, nullptr, nullptr),
               0);
+}
+
+// The file size limit of the process while it lives, with the signal that a write past it sends
+// ignored: such a write fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = nullptr;
+};
+
+// Frames that fill the disk fail the save and keep the old file, whether the failing bytes are
+// those of one frame larger than the save's buffer or those of many small frames that waited in
+// it until the end of the save.
+TEST_F(GifAnimationSave, FramesThatFillTheDiskFailTheSaveAndKeepTheOldFile) {
+    struct Case {
+        const char* what;
+        int frames, width, height;
+    } const cases[] = {{"many small frames", 200, 16, 12},
+                       {"a frame beyond the buffer", 2, 400, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KpxHandle first = makeFrame(c.width, c.height, 0, 256);
+        for (int i = 1; i < c.frames; ++i)
+            ASSERT_EQ(KPXAddImageFrame(first, makeFrame(c.width, c.height, i * 7, 256), -1), 1);
+        const std::string path = dir.file("full.gif");
+        { std::ofstream(path, std::ios::binary) << "precious bytes"; }
+        int saved = 0;
+        {
+            const FileSizeLimit limit(8 * 1024);
+            saved = KPXSaveImageFrames(first, path.c_str(), formatNumber(FormatId::Gif), 0, 0,
+                                       nullptr, nullptr);
+        }
+        EXPECT_EQ(saved, 0);
+        EXPECT_EQ(KPXGetLastSaveResult(), kKpxWriteError);
+        EXPECT_EQ(kfm::test::readFileBytes(path),
+                  (std::vector<std::uint8_t>{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's', ' ', 'b', 'y',
+                                             't', 'e', 's'}));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+            << "no temporary file is left";
+        // Without the limit the same frames are saved whole.
+        ASSERT_EQ(KPXSaveImageFrames(first, path.c_str(), formatNumber(FormatId::Gif), 0, 0,
+                                     nullptr, nullptr),
+                  1);
+        Decoded decoded;
+        slurp(kfm::test::readFileBytes(path), decoded);
+        EXPECT_EQ(decoded.gif->ImageCount, c.frames);
+        KPXDeleteImage(first);
+        std::filesystem::remove(path);
+    }
 }
 
 // The animation save keeps the targets a single-image save takes: a name of 255 bytes, and a
