@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -205,9 +206,14 @@ using ColourTable = std::array<COLORREF, 256>;
 // The colour table of an image as colours (colourTableOf: entries past its table read as white).
 ColourTable tableOf(KpxHandle image) {
     const std::array<RGBQUAD, 256> entries = colourTableOf(image);
+    // An entry read as a word is 0xXXRRGGBB and a COLORREF 0x00BBGGRR: swapping the outer bytes
+    // of whole words is a loop the compiler can vectorise, unlike building each from its bytes.
+    static_assert(std::endian::native == std::endian::little && sizeof(RGBQUAD) == 4);
+    std::array<std::uint32_t, 256> words;
+    std::memcpy(words.data(), entries.data(), sizeof words);
     ColourTable out;
-    std::transform(entries.begin(), entries.end(), out.begin(),
-                   [](const RGBQUAD& c) { return RGB(c.rgbRed, c.rgbGreen, c.rgbBlue); });
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = ((words[i] >> 16) & 0xFFu) | (words[i] & 0xFF00u) | ((words[i] & 0xFFu) << 16);
     return out;
 }
 
