@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -113,6 +114,10 @@ public:
     ThreadTables() : tables_(std::move(kept())), reused_(tables_ != nullptr) {
         if (!tables_)
             tables_.reset(new (std::nothrow) Tables);
+        // Tables that allocate parts of their own tell whether they got them.
+        if constexpr (requires(const Tables& t) { t.usable(); })
+            if (tables_ && !tables_->usable())
+                tables_.reset();
     }
     ~ThreadTables() {
         if (tables_ && !kept())
@@ -405,7 +410,12 @@ public:
     static constexpr std::uint32_t kSize = 1u << kBits;
     static constexpr std::uint32_t kMask = kSize - 1;
 
-    EncoderTable() { clearStamps(); }
+    // The arrays come zeroed from calloc: zero is generation 0's stamp, and memory the system
+    // hands out zeroed is not written, so that a page the coder never reaches (most of them for a
+    // small frame) is never touched.
+    EncoderTable() : arrays_(static_cast<Arrays*>(std::calloc(1, sizeof(Arrays)))) {}
+    // False when the arrays could not be allocated.
+    bool usable() const { return arrays_ != nullptr; }
 
     void reset() {
         if (++generation_ == (1u << 12)) {
@@ -423,7 +433,7 @@ public:
     // the way). stamp is pixelStamp().
     const std::uint8_t* followShortcuts(const std::uint8_t* p, const std::uint8_t* end,
                                         std::uint32_t stamp, std::uint32_t& prefix) const {
-        const std::uint32_t* const shortcuts = shortcuts_.data();
+        const std::uint32_t* const shortcuts = arrays_->shortcuts.data();
         std::uint32_t code = prefix;
         for (; p != end; ++p) {
             const std::uint32_t entry = shortcuts[code];
@@ -436,7 +446,7 @@ public:
     }
 
     void setShortcut(std::uint32_t prefix, std::uint32_t stampedPixel, std::uint32_t child) {
-        shortcuts_[prefix] = (stampedPixel << kCodeBits) | child;
+        arrays_->shortcuts[prefix] = (stampedPixel << kCodeBits) | child;
     }
 
     // The slot of key (20 bits), found or empty; `found` tells which.
@@ -444,7 +454,7 @@ public:
         const std::uint32_t stamped = key | (generation_ << 20);
         std::uint32_t h = (key * 2654435761u) >> (32 - kBits);
         for (;;) {
-            const std::uint32_t entry = keys_[h];
+            const std::uint32_t entry = arrays_->keys[h];
             if (entry == stamped) {
                 found = true;
                 return h;
@@ -457,10 +467,10 @@ public:
         }
     }
 
-    std::uint16_t code(std::uint32_t slot) const { return codes_[slot]; }
+    std::uint16_t code(std::uint32_t slot) const { return arrays_->codes[slot]; }
     void store(std::uint32_t slot, std::uint32_t key, std::uint16_t code) {
-        keys_[slot] = key | (generation_ << 20);
-        codes_[slot] = code;
+        arrays_->keys[slot] = key | (generation_ << 20);
+        arrays_->codes[slot] = code;
     }
 
 private:
@@ -469,14 +479,20 @@ private:
 
     // Stamps of generation 0, which no reset hands out: nothing is found or followed.
     void clearStamps() {
-        keys_.fill(0);
-        shortcuts_.fill(0);
+        arrays_->keys.fill(0);
+        arrays_->shortcuts.fill(0);
     }
 
-    std::array<std::uint32_t, kSize> keys_;
-    std::array<std::uint16_t, kSize> codes_{};
-    // Per prefix code: generation (12 bits), pixel (8 bits), child code (12 bits).
-    std::array<std::uint32_t, kMaxCodes> shortcuts_;
+    struct Arrays {
+        std::array<std::uint32_t, kSize> keys;
+        std::array<std::uint16_t, kSize> codes;
+        // Per prefix code: generation (12 bits), pixel (8 bits), child code (12 bits).
+        std::array<std::uint32_t, kMaxCodes> shortcuts;
+    };
+    struct FreeArrays {
+        void operator()(Arrays* arrays) const { std::free(arrays); }
+    };
+    std::unique_ptr<Arrays, FreeArrays> arrays_;
     std::uint32_t generation_ = 1;
 };
 
