@@ -198,6 +198,8 @@ OutputScope* OutputScope::of(const std::string& path) {
 }
 
 Appended OutputScope::append(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty())
+        return failed_ ? Appended::NotAll : Appended::All;
     if (!failed_ && used_ + bytes.size() > kBufferSize)
         flush();
     if (failed_)
@@ -237,7 +239,7 @@ void OutputScope::writeOut(std::span<const std::uint8_t> bytes) {
 
 BufferedAppend::BufferedAppend(std::string path)
     : path_(std::move(path)), output_(OutputScope::of(path_)),
-      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)) {}
+      buffer_(output_ ? nullptr : std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)) {}
 
 BufferedAppend::~BufferedAppend() {
     if (ownDescriptor_ >= 0)
@@ -245,6 +247,12 @@ BufferedAppend::~BufferedAppend() {
 }
 
 void BufferedAppend::write(std::span<const std::uint8_t> bytes) {
+    // The save's output buffers the bytes itself.
+    if (output_) {
+        if (!failed())
+            state_ = output_->append(bytes);
+        return;
+    }
     while (!bytes.empty() && !failed()) {
         const std::size_t n = std::min(bytes.size(), kBufferSize - used_);
         std::memcpy(buffer_.get() + used_, bytes.data(), n);
@@ -275,10 +283,6 @@ void BufferedAppend::flush() {
 void BufferedAppend::writeOut(std::span<const std::uint8_t> bytes) {
     if (failed())
         return;
-    if (output_) {
-        state_ = output_->append(bytes);
-        return;
-    }
     if (ownDescriptor_ < 0)
         ownDescriptor_ = openForAppending(path_);
     if (ownDescriptor_ < 0)

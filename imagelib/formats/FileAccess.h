@@ -185,18 +185,18 @@ private:
     friend class BufferedAppend;
 };
 
-// Adds bytes at the end of the file at path through a buffer that goes to the file whenever it
-// fills and at finish(): through the calling thread's output for the path when there is one
-// (whose own buffer then holds them until it fills or the save ends, so that a failure to write
-// them may show only then), else through the file opened (or created when it does not exist) at
-// the first write and closed at finish(). After a failed write every later byte is dropped and
-// the failure stays.
+// Adds bytes at the end of the file at path. When the calling thread has an output for the path,
+// they go into that output's buffer (so that a failure to write them may show only when it fills
+// or the save ends); else through a buffer of its own that goes to the file whenever it fills and
+// at finish(), the file opened (or created when it does not exist) at the first write and closed
+// at finish(). After a failed write every later byte is dropped and the failure stays.
 class BufferedAppend {
 public:
     static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
 
     explicit BufferedAppend(std::string path);
-    // Bytes still in the buffer are dropped: a codec that stops part of the way leaves them out.
+    // Bytes still in its own buffer are dropped: a codec that stops part of the way leaves them
+    // out. (A save's output is discarded whole when its save fails.)
     ~BufferedAppend();
     BufferedAppend(const BufferedAppend&) = delete;
     BufferedAppend& operator=(const BufferedAppend&) = delete;
