@@ -877,14 +877,26 @@ public:
         return total + 2 * static_cast<std::size_t>(width); // the last code and the end code
     }
 
-    std::size_t bitsOf(const std::vector<std::uint8_t>& indices) {
-        std::size_t i = 0;
-        return bits([&](std::uint8_t& index) {
-            if (i == indices.size())
-                return false;
-            index = indices[i++];
-            return true;
-        });
+    // The bits for the pixels of a rectangle of stored rows in the order the coder reads them
+    // (the picture's rows from the top: the stored rows from the bottom), each as
+    // pixel(y, x) gives it; stops early above limit, as bits does.
+    template <typename Pixel>
+    std::size_t bitsOfRows(int left, int right, int top, int bottom, Pixel&& pixel,
+                           std::size_t limit = SIZE_MAX) {
+        int y = bottom;
+        int x = left;
+        return bits(
+            [&](std::uint8_t& index) {
+                if (y < top || right < left)
+                    return false;
+                index = pixel(y, x);
+                if (++x > right) {
+                    x = left;
+                    --y;
+                }
+                return true;
+            },
+            8, limit);
     }
 
 private:
@@ -944,15 +956,9 @@ void keepLiteralWhereShorter(KpxHandle image, const std::vector<std::uint8_t>& l
                                           3 * static_cast<std::size_t>(x));
         return takesBack ? literal[at] : bits[at];
     };
-    // Both versions in the order the coder reads them: picture rows from the top.
-    std::vector<std::uint8_t> marked;
-    std::vector<std::uint8_t> owned;
-    for (int y = bottom; y >= top; --y)
-        for (int x = left; x <= right; ++x) {
-            marked.push_back(bits[static_cast<std::size_t>(y) * scan + x]);
-            owned.push_back(own(y, x));
-        }
-    if (measure.bitsOf(owned) >= measure.bitsOf(marked))
+    const auto marked = [&](int y, int x) { return bits[static_cast<std::size_t>(y) * scan + x]; };
+    const std::size_t markedBits = measure.bitsOfRows(left, right, top, bottom, marked);
+    if (measure.bitsOfRows(left, right, top, bottom, own, markedBits) >= markedBits)
         return;
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x)
