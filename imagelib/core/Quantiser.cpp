@@ -899,6 +899,55 @@ void Quantiser::mapPixels(const PaletteSearch& search) {
     }
 }
 
+namespace {
+
+// The colours an image's mapping met last, in a small direct-mapped table the thread keeps from
+// image to image. A slot holds a colour with the image's stamp above it, so a new image starts
+// with an empty table without clearing it (the frames of an animation are often smaller than
+// the table).
+class RecentColours {
+public:
+    static constexpr int kBits = 12;
+
+    // The thread's table, emptied for a new image.
+    static RecentColours& forNewImage() {
+        thread_local const std::unique_ptr<RecentColours> table = std::make_unique<RecentColours>();
+        table->startImage();
+        return *table;
+    }
+
+    static std::uint32_t slotOf(std::uint32_t colour) {
+        return (colour * 0x9E3779B1u) >> (32 - kBits);
+    }
+    // The entry of a 24-bit colour met before in this image, else false.
+    bool find(std::uint32_t slot, std::uint32_t colour, std::uint8_t& entry) const {
+        if (keys_[slot] != (colour | stamp_))
+            return false;
+        entry = entries_[slot];
+        return true;
+    }
+    void keep(std::uint32_t slot, std::uint32_t colour, std::uint8_t entry) {
+        keys_[slot] = colour | stamp_;
+        entries_[slot] = entry;
+    }
+
+private:
+    void startImage() {
+        // Stamps run from 1 to 255 above the colour's 24 bits: a zeroed slot matches none.
+        stamp_ += 1u << 24;
+        if (stamp_ == 0) {
+            keys_.fill(0);
+            stamp_ = 1u << 24;
+        }
+    }
+
+    std::array<std::uint32_t, std::size_t{1} << kBits> keys_{};
+    std::array<std::uint8_t, std::size_t{1} << kBits> entries_{};
+    std::uint32_t stamp_ = 0;
+};
+
+} // namespace
+
 // Without dithering every pixel takes the entry of its own colour, which depends on nothing
 // else. An 8-bit source's indices are looked up once each; a 24-bit source's colours go through
 // a small direct-mapped table first, which holds the few colours a frame shows where the colour
@@ -910,13 +959,7 @@ void Quantiser::mapNearest(const PaletteSearch& search) {
         mapIndices(search, transparentOut);
         return;
     }
-    constexpr std::uint32_t kNone = UINT32_MAX;
-    constexpr int kRecentBits = 12;
-    std::vector<std::uint32_t> recentValue(std::size_t{1} << kRecentBits, kNone);
-    std::vector<std::uint8_t> recentOut(std::size_t{1} << kRecentBits);
-    const auto slotOf = [](std::uint32_t value) {
-        return (value * 0x9E3779B1u) >> (32 - kRecentBits);
-    };
+    RecentColours& recent = RecentColours::forNewImage();
     const int progressEvery = std::max(1, job_.height / 5);
     int progressStep = 14;
     for (int y = 0; y < job_.height; ++y) {
@@ -931,12 +974,13 @@ void Quantiser::mapNearest(const PaletteSearch& search) {
             const std::uint32_t value = std::uint32_t{src[3 * x]} |
                                         (std::uint32_t{src[3 * x + 1]} << 8) |
                                         (std::uint32_t{src[3 * x + 2]} << 16);
-            const std::uint32_t slot = slotOf(value);
-            if (recentValue[slot] != value) {
-                recentValue[slot] = value;
-                recentOut[slot] = remap_[lookup(pixel(src, x), search)];
+            const std::uint32_t slot = RecentColours::slotOf(value);
+            std::uint8_t entry = 0;
+            if (!recent.find(slot, value, entry)) {
+                entry = remap_[lookup(pixel(src, x), search)];
+                recent.keep(slot, value, entry);
             }
-            dst[x] = recentOut[slot];
+            dst[x] = entry;
         }
         if ((y + 1) % progressEvery == 0 && progressStep < kQuantiserProgressTotal - 1)
             report(++progressStep);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <thread>
 #include <vector>
@@ -334,6 +335,23 @@ TEST(FineColorConvert, ConversionsInTurnMapAsEachAlone) {
     EXPECT_EQ(convert(paintDiscs, 1), discsAlone);
     EXPECT_NE(discsAlone, discsInOther);
     EXPECT_FALSE(photo.empty());
+
+    // A long animation on one thread: a picture converted again to another palette after
+    // hundreds of conversions of a picture of one colour maps as alone, whatever the colours
+    // it met the first time left behind.
+    const auto paintBlack = [](KpxHandle image) {
+        std::memset(KPXGetBits(image), 0, KPXSizeImage(image));
+    };
+    std::vector<int> discsAfterMany;
+    std::thread([&] {
+        convert(paintDiscs, 1);
+        for (int i = 0; i < 400; ++i) {
+            convert(paintBlack, 1);
+            if (i == 253 || i == 254 || i == 255 || i == 399)
+                EXPECT_EQ(convert(paintDiscs, i % 2 ? 2 : 1), i % 2 ? discsInOther : discsAlone)
+                    << "after " << i + 2 << " conversions";
+        }
+    }).join();
 }
 
 // A whole palette given (every entry fixed, as the optimiser's common palette is): each pixel
