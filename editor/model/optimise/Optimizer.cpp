@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <bitset>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -342,8 +343,13 @@ private:
         const int depth = KPXbpp(image);
         if (depth <= 8) {
             const ColourTable table = tableOf(image);
+            // The frames in one table (most often the file's) add nothing after the first.
+            if (depth == lastDepth_ && table == lastTable_)
+                return;
             for (int i = 0; i < (1 << depth); ++i)
                 take(table[static_cast<std::size_t>(i)]);
+            lastTable_ = table;
+            lastDepth_ = depth;
             return;
         }
         const std::uint8_t* bits = KPXGetBits(image);
@@ -363,6 +369,8 @@ private:
     }
 
     std::vector<bool> taken_;
+    ColourTable lastTable_{}; // of the last palette image added
+    int lastDepth_ = 0;
 };
 
 ScopedImage copyOf(KpxHandle image) {
@@ -1688,14 +1696,28 @@ void alignFirstPaletteEntry(FrameList& list) {
 
 // ---- The table the difference frames share
 
-void addColour(std::vector<COLORREF>& colours, COLORREF c) {
-    if (std::find(colours.begin(), colours.end(), c) == colours.end())
-        colours.push_back(c);
-}
+// Colours in the order first added, each once. A bit per hashed colour tells most new colours
+// apart without a look through the list.
+class ColoursInOrder {
+public:
+    void add(COLORREF c) {
+        const std::uint32_t bit = (c * 0x9E3779B1u) >> (32 - kFilterBits);
+        if (filter_[bit] && std::find(list_.begin(), list_.end(), c) != list_.end())
+            return;
+        filter_[bit] = true;
+        list_.push_back(c);
+    }
+    const std::vector<COLORREF>& list() const { return list_; }
+
+private:
+    static constexpr int kFilterBits = 12;
+    std::bitset<std::size_t{1} << kFilterBits> filter_;
+    std::vector<COLORREF> list_;
+};
 
 // Adds the colours the pixels of frame f show, in the order of their entries; the highest index
 // its pixels use, none when f is no 8-bit image.
-std::optional<int> addColoursShown(const CObjFrame& f, std::vector<COLORREF>& colours) {
+std::optional<int> addColoursShown(const CObjFrame& f, ColoursInOrder& colours) {
     const auto image = static_cast<KpxHandle>(f.GetImage());
     if (KPXbpp(image) != 8 || !KPXGetBits(image))
         return std::nullopt;
@@ -1710,7 +1732,7 @@ std::optional<int> addColoursShown(const CObjFrame& f, std::vector<COLORREF>& co
             continue;
         highest = i;
         if (i != transparent)
-            addColour(colours, RGB(histogram[i].red, histogram[i].green, histogram[i].blue));
+            colours.add(RGB(histogram[i].red, histogram[i].green, histogram[i].blue));
     }
     return highest;
 }
@@ -1800,7 +1822,8 @@ bool sharedTablePays(const Picture& first, int covered, const std::vector<Pictur
 // for unchanged pixels or the table does not pay (a longer saved table makes every frame in it
 // take longer codes).
 std::optional<PaletteEntries> sharedTable(const FrameList& list) {
-    std::vector<COLORREF> colours;
+    ColoursInOrder shown;
+    const std::vector<COLORREF>& colours = shown.list();
     const CObjFrame* first = nullptr;
     ColourTable firstTable{};
     int covered = 0; // the highest entry of the first frame's table as it is saved
@@ -1809,8 +1832,9 @@ std::optional<PaletteEntries> sharedTable(const FrameList& list) {
         const auto image = static_cast<KpxHandle>(it->GetImage());
         if (!image)
             continue;
-        const std::optional<int> highest = addColoursShown(*it, colours);
-        if (!highest)
+        const std::optional<int> highest = addColoursShown(*it, shown);
+        // Once the colours fill a whole table there is no shared one (see below).
+        if (!highest || colours.size() >= 256)
             return std::nullopt;
         if (!first) {
             first = &*it;
