@@ -909,13 +909,6 @@ class RecentColours {
 public:
     static constexpr int kBits = 12;
 
-    // The thread's table, emptied for a new image.
-    static RecentColours& forNewImage() {
-        thread_local const std::unique_ptr<RecentColours> table = std::make_unique<RecentColours>();
-        table->startImage();
-        return *table;
-    }
-
     static std::uint32_t slotOf(std::uint32_t colour) {
         return (colour * 0x9E3779B1u) >> (32 - kBits);
     }
@@ -931,7 +924,6 @@ public:
         entries_[slot] = entry;
     }
 
-private:
     void startImage() {
         // Stamps run from 1 to 255 above the colour's 24 bits: a zeroed slot matches none.
         stamp_ += 1u << 24;
@@ -941,9 +933,35 @@ private:
         }
     }
 
+private:
     std::array<std::uint32_t, std::size_t{1} << kBits> keys_{};
     std::array<std::uint8_t, std::size_t{1} << kBits> entries_{};
     std::uint32_t stamp_ = 0;
+};
+
+// The thread's table of recent colours, emptied for one image and taken for as long as it is
+// mapped: an image mapped meanwhile on the same thread (a progress report may start one) gets a
+// table of its own.
+class RecentColoursLease {
+public:
+    RecentColoursLease() : table_(std::move(kept())) {
+        if (!table_)
+            table_ = std::make_unique<RecentColours>();
+        table_->startImage();
+    }
+    ~RecentColoursLease() { kept() = std::move(table_); }
+    RecentColoursLease(const RecentColoursLease&) = delete;
+    RecentColoursLease& operator=(const RecentColoursLease&) = delete;
+
+    RecentColours& operator*() { return *table_; }
+
+private:
+    static std::unique_ptr<RecentColours>& kept() {
+        thread_local std::unique_ptr<RecentColours> table;
+        return table;
+    }
+
+    std::unique_ptr<RecentColours> table_;
 };
 
 } // namespace
@@ -959,7 +977,8 @@ void Quantiser::mapNearest(const PaletteSearch& search) {
         mapIndices(search, transparentOut);
         return;
     }
-    RecentColours& recent = RecentColours::forNewImage();
+    RecentColoursLease lease;
+    RecentColours& recent = *lease;
     const int progressEvery = std::max(1, job_.height / 5);
     int progressStep = 14;
     for (int y = 0; y < job_.height; ++y) {

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -312,14 +313,15 @@ TEST(FineColorConvert, FixedLeadingEntriesKeepTheirColoursAndPlaces) {
 // animation) map exactly as each converted alone, also when another palette came in between:
 // what one conversion leaves for the next never changes an answer.
 TEST(FineColorConvert, ConversionsInTurnMapAsEachAlone) {
-    const auto convert = [](void (*paint)(KpxHandle), int seed) {
+    const auto convert = [](void (*paint)(KpxHandle), int seed,
+                            KpxQuantiseProgress progress = nullptr) {
         Images images;
         const KpxHandle src = images.make(48, 36, 24);
         const KpxHandle dst = images.make(48, 36, 8);
         paint(src);
         for (int i = 0; i < 256; ++i)
             setEntry(dst, i, {(i * 37 + seed) & 255, (i * 11 + 3 * seed) & 255, (255 - i) & 255});
-        EXPECT_EQ(KPXFineColorConvert(dst, src, 0, 256, 0, 256, nullptr, 0), 1);
+        EXPECT_EQ(KPXFineColorConvert(dst, src, 0, 256, 0, 256, progress, 0), 1);
         std::vector<int> indices;
         for (int y = 0; y < 36; ++y)
             for (int x = 0; x < 48; ++x)
@@ -352,6 +354,20 @@ TEST(FineColorConvert, ConversionsInTurnMapAsEachAlone) {
                     << "after " << i + 2 << " conversions";
         }
     }).join();
+
+    // A conversion that a progress report of another starts on the same thread, while the
+    // other maps its pixels (the steps from 15 up), leaves the other's mapping as it was.
+    static std::function<void()> nested;
+    static int nestedRuns = 0;
+    nestedRuns = 0;
+    nested = [&] { EXPECT_EQ(convert(paintDiscs, 2), discsInOther); };
+    const auto startNested = [](int step, int) {
+        if (step >= 15 && nestedRuns++ == 0)
+            nested();
+    };
+    EXPECT_EQ(convert(paintDiscs, 1, startNested), discsAlone);
+    EXPECT_GT(nestedRuns, 0);
+    nested = nullptr;
 }
 
 // A whole palette given (every entry fixed, as the optimiser's common palette is): each pixel
