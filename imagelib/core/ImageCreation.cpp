@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -269,6 +270,21 @@ kfm::gdi::SharedColors sharedTableOf(const std::array<RGBQUAD, 256>& colours) {
     return made;
 }
 
+// Palette entries as colour table entries: red and blue swap places and the flags go. Whole
+// entries of a full table at a time, a loop the compiler vectorises (frames converted to one
+// palette make their images with it one after the other).
+void writeTableOfPalette(const PALETTEENTRY* palette, int count, RGBQUAD* out) {
+    static_assert(std::endian::native == std::endian::little && sizeof(RGBQUAD) == 4 &&
+                  sizeof(PALETTEENTRY) == 4);
+    if (count <= 0)
+        return;
+    std::array<std::uint32_t, 256> words{}; // flags, blue, green, red from the top byte down
+    std::memcpy(words.data(), palette, static_cast<std::size_t>(count) * sizeof(PALETTEENTRY));
+    for (std::uint32_t& word : words)
+        word = ((word >> 16) & 0xFFu) | (word & 0xFF00u) | ((word & 0xFFu) << 16);
+    std::memcpy(out, words.data(), static_cast<std::size_t>(count) * sizeof(RGBQUAD));
+}
+
 } // namespace
 
 KpxHandle KPXCreateImageWithPalette(int width, int height, const PALETTEENTRY* palette, int count) {
@@ -276,9 +292,7 @@ KpxHandle KPXCreateImageWithPalette(int width, int height, const PALETTEENTRY* p
     const int given = palette ? std::clamp(count, 0, 256) : 0;
     if (given < 256)
         kpx::writeDefaultColorTable(colours.data(), 8);
-    for (int i = 0; i < given; ++i)
-        colours[static_cast<std::size_t>(i)] =
-            RGBQUAD{palette[i].peBlue, palette[i].peGreen, palette[i].peRed, 0};
+    writeTableOfPalette(palette, given, colours.data());
     const kfm::gdi::SharedColors shared = sharedTableOf(colours);
     if (!shared)
         return 0;
@@ -794,6 +808,22 @@ std::uint8_t* KPXGetBits(KpxHandle image) {
 int KPXGetScanBytes(KpxHandle image) {
     const auto facts = kpx::imageFacts(image);
     return facts ? static_cast<int>(facts->rowBytes) : 0;
+}
+
+int KPXGetPixelLayout(KpxHandle image, KpxPixelLayout* layout, int forWriting) {
+    if (!layout)
+        return 0;
+    *layout = KpxPixelLayout{};
+    const auto facts =
+        kpx::imageFacts(image, forWriting ? kpx::FactsUse::WritePixels : kpx::FactsUse::Read);
+    if (!facts)
+        return 0;
+    layout->width = static_cast<short>(facts->width);
+    layout->height = static_cast<short>(facts->height);
+    layout->bitCount = static_cast<short>(facts->bitCount);
+    layout->scanBytes = static_cast<int>(facts->rowBytes);
+    layout->bits = facts->bits;
+    return 1;
 }
 
 HGLOBAL KPXGetGlobalBlock(KpxHandle image) {

@@ -272,6 +272,20 @@ BITRA5_API int KPXGetColorTable(KpxHandle image, RGBQUAD* colours, int count);
 // The pixel rows. Handing out the pointer drops the cached checksum, as for the header.
 BITRA5_API std::uint8_t* KPXGetBits(KpxHandle image);
 BITRA5_API int KPXGetScanBytes(KpxHandle image);
+
+// What KPXWidth, KPXHeight, KPXbpp, KPXGetScanBytes and KPXGetBits return, read at once: a
+// loop over an image's pixels asks for them together, in one look at the image instead of five.
+struct KpxPixelLayout {
+    int width = 0;
+    int height = 0;
+    int bitCount = 0;
+    int scanBytes = 0;
+    std::uint8_t* bits = nullptr;
+};
+// Fills layout as those calls would; 0 and an empty layout for an unknown handle. forWriting:
+// the pixels may be written through the pointer, which drops the cached checksum as KPXGetBits
+// does; 0 for a caller that only reads them.
+BITRA5_API int KPXGetPixelLayout(KpxHandle image, KpxPixelLayout* layout, int forWriting);
 BITRA5_API int KPXCalcScanBytes(int width, int depth);
 BITRA5_API HGLOBAL KPXGetGlobalBlock(KpxHandle image);
 BITRA5_API int KPXCompareImages(KpxHandle a, KpxHandle b);

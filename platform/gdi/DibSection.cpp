@@ -10,13 +10,6 @@
 
 namespace kfm::gdi {
 
-std::uint32_t dibRowBytes(std::int32_t width, std::int32_t bitsPerPixel) {
-    if (width < 0 || bitsPerPixel < 0)
-        return 0;
-    const std::uint64_t bits = static_cast<std::uint64_t>(width) * bitsPerPixel;
-    return static_cast<std::uint32_t>(((bits + 31) / 32) * 4);
-}
-
 namespace {
 
 std::uint32_t tableSize(const BITMAPINFOHEADER& h) {

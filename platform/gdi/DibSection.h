@@ -41,8 +41,14 @@ using PixelFill = std::optional<std::uint8_t>;
 inline constexpr PixelFill kPixelsUnwritten = std::nullopt;
 
 // Bytes of one row: width x bits rounded up to whole 32-bit words. Computed in 64 bits so wide
-// images never wrap; 0 for a negative width or depth.
-KFM_PLATFORM_API std::uint32_t dibRowBytes(std::int32_t width, std::int32_t bitsPerPixel);
+// images never wrap; 0 for a negative width or depth. Inline, since the image library asks for
+// it at nearly every look at an image.
+inline std::uint32_t dibRowBytes(std::int32_t width, std::int32_t bitsPerPixel) {
+    if (width < 0 || bitsPerPixel < 0)
+        return 0;
+    const std::uint64_t bits = static_cast<std::uint64_t>(width) * bitsPerPixel;
+    return static_cast<std::uint32_t>(((bits + 31) / 32) * 4);
+}
 
 // CreateDIBSection for a new image, whose colour table starts all zero, that also writes the
 // image's BITMAPINFO block into the section's own allocation (*infoBlock, 8-byte aligned, valid

@@ -177,10 +177,11 @@ void addIndexCounts(KpxHandle image, const IndexCounts& counts,
 // Counts an 8-bit picture whose transparent pixels are those of some indices, with no mask made.
 void countIndexedImage(KpxHandle image, const std::array<bool, 256>& transparent,
                        ColourCensus& census) {
-    const int width = KPXWidth(image);
-    const int height = KPXHeight(image);
-    const std::uint8_t* bits = KPXGetBits(image);
-    const int stride = KPXGetScanBytes(image);
+    const KpxPixelLayout pixels = PixelLayoutOf(image);
+    const int width = pixels.width;
+    const int height = pixels.height;
+    const std::uint8_t* bits = pixels.bits;
+    const int stride = pixels.scanBytes;
     IndexCounts counts;
     for (int y = 0; y < height; ++y)
         counts.addRow(bits + static_cast<std::size_t>(y) * stride, width);
@@ -413,10 +414,11 @@ bool marksSomePixel(KpxHandle mask) {
 
 // Whether some pixel of an 8-bit picture has one of the marked indices.
 bool showsSomeIndex(KpxHandle image, const std::array<bool, 256>& indices) {
-    const std::uint8_t* bits = KPXGetBits(image);
-    const std::size_t stride = KPXGetScanBytes(image);
-    const int width = KPXWidth(image);
-    const int height = KPXHeight(image);
+    const KpxPixelLayout pixels = PixelLayoutOf(image);
+    const std::uint8_t* bits = pixels.bits;
+    const std::size_t stride = pixels.scanBytes;
+    const int width = pixels.width;
+    const int height = pixels.height;
     for (int y = 0; bits && y < height; ++y) {
         const std::uint8_t* row = bits + static_cast<std::size_t>(y) * stride;
         if (std::any_of(row, row + width, [&](std::uint8_t i) { return indices[i]; }))
@@ -452,12 +454,14 @@ TransparentPixels transparentPixelsOf(KpxHandle image) {
 // one of the marked indices.
 void setIndexWhere(KpxHandle target, KpxHandle source, const std::array<bool, 256>& indices,
                    int index) {
-    const std::uint8_t* in = KPXGetBits(source);
-    std::uint8_t* out = KPXGetBits(target);
-    const std::size_t inStride = KPXGetScanBytes(source);
-    const std::size_t outStride = KPXGetScanBytes(target);
-    const int width = KPXWidth(source);
-    const int height = KPXHeight(source);
+    const KpxPixelLayout sourcePixels = PixelLayoutOf(source);
+    const KpxPixelLayout targetPixels = PixelLayoutOf(target);
+    const std::uint8_t* in = sourcePixels.bits;
+    std::uint8_t* out = targetPixels.bits;
+    const std::size_t inStride = sourcePixels.scanBytes;
+    const std::size_t outStride = targetPixels.scanBytes;
+    const int width = sourcePixels.width;
+    const int height = sourcePixels.height;
     for (int y = 0; in && out && y < height; ++y)
         for (int x = 0; x < width; ++x)
             if (indices[in[y * inStride + static_cast<std::size_t>(x)]])

@@ -310,8 +310,8 @@ FrameInfo CObjFrame::infoFromFrame() {
     info.delay = delay;
     info.disposal = NormalizeDisposal(disposal);
     info.transparency = transparency;
-    info.name = const_cast<char*>(name.c_str());
-    info.comment = const_cast<char*>(comment.c_str());
+    info.name = FrameInfoText(name);
+    info.comment = FrameInfoText(comment);
     info.textObject = hasText ? &text : nullptr;
     info.controlObject = hasControl ? &control : nullptr;
     info.vectorObject = hasVector ? &vector : nullptr;
@@ -377,6 +377,10 @@ void CObjFrame::UpdateFromImageInfo() {
     alphaValue = 0;
     deleteImage(maskImage_);
     FreeFrameParts(info, 0);
+}
+
+char* FrameInfoText(const std::string& text) {
+    return text.empty() ? nullptr : const_cast<char*>(text.c_str());
 }
 
 void CObjFrame::MakeFrameInfo(FrameInfo& out) const {

@@ -126,6 +126,11 @@ private:
     std::uint16_t maskImage_ = 0;
 };
 
+// A frame's name or comment as a FrameInfo gives it to the library: none when empty, which the
+// library and its files treat as an empty text, so that the library keeps no empty string for
+// it. Valid while the string is unchanged.
+char* FrameInfoText(const std::string& text);
+
 // Frees the heap parts of a FrameInfo filled by the library or MakeFrameInfo, selected by mask
 // bits (0 = all): 1 name, 2 comment, 4 text, 8 control, 16 vector, 32 np-image. Freed pointers
 // become null, so a second call frees nothing.

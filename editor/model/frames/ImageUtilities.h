@@ -32,6 +32,22 @@ int GetHighestGreyLevel(KpxHandle image);
 // exactly the pixels of these indices. None when the mask must be asked for.
 std::optional<std::array<bool, 256>> TransparentIndicesOf(KpxHandle image);
 
+// An image's size, depth, row bytes and pixels, read at once (all zero for an unknown handle);
+// the pixels may be written, as those of KPXGetBits.
+inline KpxPixelLayout PixelLayoutOf(KpxHandle image) {
+    KpxPixelLayout layout;
+    KPXGetPixelLayout(image, &layout, 1);
+    return layout;
+}
+
+// The same for a caller that only reads the pixels, or the size alone: the image keeps its
+// cached checksum.
+inline KpxPixelLayout PixelLayoutToRead(KpxHandle image) {
+    KpxPixelLayout layout;
+    KPXGetPixelLayout(image, &layout, 0);
+    return layout;
+}
+
 // Owns a library image and deletes it when it goes out of scope.
 class ScopedImage {
 public:

@@ -220,10 +220,11 @@ ColourTable tableOf(KpxHandle image) {
 
 // The colours of a 24-bit image, row by row from the top.
 Colours coloursOf(KpxHandle image) {
-    const int width = KPXWidth(image);
-    const int height = KPXHeight(image);
-    const int scan = KPXGetScanBytes(image);
-    const std::uint8_t* bits = KPXGetBits(image);
+    const KpxPixelLayout pixels = PixelLayoutOf(image);
+    const int width = pixels.width;
+    const int height = pixels.height;
+    const int scan = pixels.scanBytes;
+    const std::uint8_t* bits = pixels.bits;
     Colours out;
     out.reserve(static_cast<std::size_t>(width) * height);
     for (int y = height - 1; y >= 0; --y) {
@@ -486,10 +487,11 @@ RowRange storedRowsOf(const RECT& r, int height) {
 // The stored rows from the first to the last where two screens of one size differ; only the
 // rows `within` are compared when given, where the others are known to be the same.
 RowRange changedRows(KpxHandle after, KpxHandle before, std::optional<RowRange> within = {}) {
-    const int height = KPXHeight(after);
-    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(after));
-    const std::size_t bytes = static_cast<std::size_t>(KPXWidth(after)) * 3;
-    const std::uint8_t* a = KPXGetBits(after);
+    const KpxPixelLayout pixels = PixelLayoutOf(after);
+    const int height = pixels.height;
+    const std::size_t scan = static_cast<std::size_t>(pixels.scanBytes);
+    const std::size_t bytes = static_cast<std::size_t>(pixels.width) * 3;
+    const std::uint8_t* a = pixels.bits;
     const std::uint8_t* b = KPXGetBits(before);
     const auto differs = [&](int y) {
         const std::size_t at = static_cast<std::size_t>(y) * scan;
@@ -584,17 +586,19 @@ void mapRow(const std::uint8_t* in, std::uint8_t* row, int width, FirstTable& fi
 // get entry 0 for now).
 ScopedImage inFirstTable(KpxHandle screen, FirstTable& first, MappedRows& kept, COLORREF canvas,
                          const RowRange& rows, bool& exact) {
-    const int width = KPXWidth(screen);
-    const int height = KPXHeight(screen);
+    const KpxPixelLayout screenPixels = PixelLayoutOf(screen);
+    const int width = screenPixels.width;
+    const int height = screenPixels.height;
     ScopedImage image = first.newImage(width, height);
     if (!image.get())
         return image;
     exact = true;
     const bool whole = kept.fits(width, height);
-    const std::size_t sourceScan = static_cast<std::size_t>(KPXGetScanBytes(screen));
-    const std::uint8_t* source = KPXGetBits(screen);
-    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image.get()));
-    std::uint8_t* bits = KPXGetBits(image.get());
+    const std::size_t sourceScan = static_cast<std::size_t>(screenPixels.scanBytes);
+    const std::uint8_t* source = screenPixels.bits;
+    const KpxPixelLayout pixels = PixelLayoutOf(image.get());
+    const std::size_t scan = static_cast<std::size_t>(pixels.scanBytes);
+    std::uint8_t* bits = pixels.bits;
     // Rows that did not change stay as the new image has them (zeros): the caller marks them.
     for (int y = std::max(rows.from, 0); y <= std::min(rows.to, height - 1); ++y) {
         const std::uint8_t* in = source + static_cast<std::size_t>(y) * sourceScan;
@@ -620,11 +624,12 @@ std::size_t pixelBytes(KpxHandle image) {
 // The stored rows `rows` of an 8-bit image into out, which holds all its rows: the others carry
 // one index throughout and are not read from it.
 void keepChangedRows(KpxHandle image, const RowRange& rows, std::vector<std::uint8_t>& out) {
-    const std::uint8_t* bits = KPXGetBits(image);
-    out.resize(bits ? pixelBytes(image) : 0);
+    const KpxPixelLayout pixels = PixelLayoutOf(image);
+    const std::uint8_t* bits = pixels.bits;
+    const std::size_t scan = static_cast<std::size_t>(pixels.scanBytes);
+    out.resize(bits ? scan * static_cast<std::size_t>(pixels.height) : 0);
     if (!bits || rows.to < rows.from)
         return;
-    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
     const std::size_t from = static_cast<std::size_t>(rows.from) * scan;
     const std::size_t to = static_cast<std::size_t>(rows.to + 1) * scan;
     std::copy(bits + from, bits + to, out.begin() + static_cast<std::ptrdiff_t>(from));
@@ -659,13 +664,15 @@ struct Canvas {
 // draw a pixel but not clear it (only a disposal does).
 bool changedIndices(KpxHandle image, KpxHandle after, KpxHandle before, const Canvas& canvas,
                     const RowRange& rows, std::array<bool, 256>& used, bool& someUnchanged) {
-    const int width = KPXWidth(image);
-    const int height = KPXHeight(image);
-    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
-    const std::size_t screenScan = static_cast<std::size_t>(KPXGetScanBytes(after));
-    const std::uint8_t* afterBits = KPXGetBits(after);
+    const KpxPixelLayout pixels = PixelLayoutOf(image);
+    const KpxPixelLayout screen = PixelLayoutOf(after);
+    const int width = pixels.width;
+    const int height = pixels.height;
+    const std::size_t scan = static_cast<std::size_t>(pixels.scanBytes);
+    const std::size_t screenScan = static_cast<std::size_t>(screen.scanBytes);
+    const std::uint8_t* afterBits = screen.bits;
     const std::uint8_t* beforeBits = KPXGetBits(before);
-    const std::uint8_t* bits = KPXGetBits(image);
+    const std::uint8_t* bits = pixels.bits;
     someUnchanged = rows.from > 0 || rows.to < height - 1;
     for (int y = rows.from; y <= rows.to; ++y) {
         const std::uint8_t* a = afterBits + static_cast<std::size_t>(y) * screenScan;
@@ -704,13 +711,15 @@ Marking markUnchanged(KpxHandle image, KpxHandle after, KpxHandle before, const 
     if (free == used.end())
         return {};
     const int unique = static_cast<int>(free - used.begin());
-    const int width = KPXWidth(image);
-    const int height = KPXHeight(image);
-    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
-    const std::size_t screenScan = static_cast<std::size_t>(KPXGetScanBytes(after));
-    const std::uint8_t* afterBits = KPXGetBits(after);
+    const KpxPixelLayout pixels = PixelLayoutOf(image);
+    const KpxPixelLayout screen = PixelLayoutOf(after);
+    const int width = pixels.width;
+    const int height = pixels.height;
+    const std::size_t scan = static_cast<std::size_t>(pixels.scanBytes);
+    const std::size_t screenScan = static_cast<std::size_t>(screen.scanBytes);
+    const std::uint8_t* afterBits = screen.bits;
     const std::uint8_t* beforeBits = KPXGetBits(before);
-    std::uint8_t* bits = KPXGetBits(image);
+    std::uint8_t* bits = pixels.bits;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* a = afterBits + static_cast<std::size_t>(y) * screenScan;
         const std::uint8_t* b = beforeBits + static_cast<std::size_t>(y) * screenScan;
@@ -753,10 +762,11 @@ void giveUniqueEntryOwnColour(KpxHandle image, int unique) {
 
 // Whether some pixel of an 8-bit image carries `index`.
 bool carriesIndex(KpxHandle image, int index) {
-    const int width = KPXWidth(image);
-    const int height = KPXHeight(image);
-    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
-    const std::uint8_t* bits = KPXGetBits(image);
+    const KpxPixelLayout pixels = PixelLayoutOf(image);
+    const int width = pixels.width;
+    const int height = pixels.height;
+    const std::size_t scan = static_cast<std::size_t>(pixels.scanBytes);
+    const std::uint8_t* bits = pixels.bits;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
         if (std::memchr(row, index, static_cast<std::size_t>(width)))
@@ -946,16 +956,18 @@ struct DifferenceScratch {
 void keepLiteralWhereShorter(KpxHandle image, const std::vector<std::uint8_t>& literal, int unique,
                              const IndexSpan& span, LzwMeasure& measure, KpxHandle after,
                              const Canvas& canvas) {
-    const int height = KPXHeight(image);
-    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
-    std::uint8_t* bits = KPXGetBits(image);
+    const KpxPixelLayout pixels = PixelLayoutOf(image);
+    const int height = pixels.height;
+    const std::size_t scan = static_cast<std::size_t>(pixels.scanBytes);
+    std::uint8_t* bits = pixels.bits;
     if (unique < 0 || !bits || literal.size() != scan * static_cast<std::size_t>(height))
         return;
     const int left = span.left, right = span.right, top = span.top, bottom = span.bottom;
     if (right < 0)
         return;
-    const std::size_t screenScan = static_cast<std::size_t>(KPXGetScanBytes(after));
-    const std::uint8_t* screen = KPXGetBits(after);
+    const KpxPixelLayout screenPixels = PixelLayoutOf(after);
+    const std::size_t screenScan = static_cast<std::size_t>(screenPixels.scanBytes);
+    const std::uint8_t* screen = screenPixels.bits;
     // The pixel's own index where it may take it back, else the unique one.
     const auto own = [&](int y, int x) {
         const std::size_t at = static_cast<std::size_t>(y) * scan + x;
@@ -1036,8 +1048,9 @@ DifferenceFrame changedArea(const Colours& after, const Colours& before, int wid
 // known: the rows where the two screens differ, when the caller has them.
 DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before,
                             DifferenceScratch& scratch, std::optional<RowRange> known = {}) {
-    const int width = KPXWidth(after);
-    const int height = KPXHeight(after);
+    const KpxPixelLayout screen = PixelLayoutOf(after);
+    const int width = screen.width;
+    const int height = screen.height;
     DifferenceFrame out;
     bool exact = true;
     const RowRange rows = known ? *known : changedRows(after, before);
@@ -1053,9 +1066,10 @@ DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before
             if (out.unique >= 0) {
                 // Only the rows that changed hold other indices than the unique one.
                 const KpxHandle image = out.image.get();
-                out.changes = otherIndexSpan(KPXGetBits(image),
-                                             static_cast<std::size_t>(KPXGetScanBytes(image)),
-                                             width, height, out.unique, rows.from, rows.to);
+                const KpxPixelLayout pixels = PixelLayoutOf(image);
+                out.changes =
+                    otherIndexSpan(pixels.bits, static_cast<std::size_t>(pixels.scanBytes), width,
+                                   height, out.unique, rows.from, rows.to);
                 keepLiteralWhereShorter(image, scratch.literal, out.unique, *out.changes,
                                         scratch.measure, after, scratch.canvas);
             }
@@ -1101,13 +1115,13 @@ void cropToChanges(DifferenceFrame& frame) {
     const KpxHandle image = frame.image.get();
     if (!image || frame.unique < 0 || frame.disposal != kGifDisposalNone)
         return;
-    const int width = KPXWidth(image);
-    const int height = KPXHeight(image);
-    IndexSpan span =
-        frame.changes
-            ? *frame.changes
-            : otherIndexSpan(KPXGetBits(image), static_cast<std::size_t>(KPXGetScanBytes(image)),
-                             width, height, frame.unique);
+    const KpxPixelLayout pixels = PixelLayoutOf(image);
+    const int width = pixels.width;
+    const int height = pixels.height;
+    IndexSpan span = frame.changes
+                         ? *frame.changes
+                         : otherIndexSpan(pixels.bits, static_cast<std::size_t>(pixels.scanBytes),
+                                          width, height, frame.unique);
     if (span.left == 0 && span.right == width - 1 && span.top == 0 && span.bottom == height - 1)
         return;
     if (span.right < 0)
@@ -1126,9 +1140,9 @@ void cropToChanges(DifferenceFrame& frame) {
 // Where frame f lies on a screen of width x height, clipped to it (right and bottom excluded);
 // empty when it lies outside.
 RECT frameArea(const CObjFrame& f, int width, int height) {
-    const auto image = static_cast<KpxHandle>(f.GetImage());
-    RECT r{std::max(f.left, 0), std::max(f.top, 0), std::min(f.left + KPXWidth(image), width),
-           std::min(f.top + KPXHeight(image), height)};
+    const KpxPixelLayout pixels = PixelLayoutToRead(static_cast<KpxHandle>(f.GetImage()));
+    RECT r{std::max(f.left, 0), std::max(f.top, 0), std::min(f.left + pixels.width, width),
+           std::min(f.top + pixels.height, height)};
     if (r.right <= r.left || r.bottom <= r.top)
         r = RECT{0, 0, 0, 0};
     return r;
@@ -1140,10 +1154,11 @@ bool isEmpty(const RECT& r) {
 
 // Whether every pixel where the two screens differ lies inside r (right and bottom excluded).
 bool changesLieInside(KpxHandle after, KpxHandle before, const RECT& r) {
-    const int width = KPXWidth(after);
-    const int height = KPXHeight(after);
-    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(after));
-    const std::uint8_t* a = KPXGetBits(after);
+    const KpxPixelLayout pixels = PixelLayoutOf(after);
+    const int width = pixels.width;
+    const int height = pixels.height;
+    const std::size_t scan = static_cast<std::size_t>(pixels.scanBytes);
+    const std::uint8_t* a = pixels.bits;
     const std::uint8_t* b = KPXGetBits(before);
     for (int y = 0; y < height; ++y) {
         // Rows are stored from the bottom.
@@ -1191,10 +1206,11 @@ DifferenceFrame disposedFrame(FirstTable& first, KpxHandle after, KpxHandle befo
 
 // Whether some pixel of a 24-bit screen has colour c.
 bool showsColour(KpxHandle screen, COLORREF c) {
-    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(screen));
-    const int width = KPXWidth(screen);
-    const int height = KPXHeight(screen);
-    const std::uint8_t* bits = KPXGetBits(screen);
+    const KpxPixelLayout pixels = PixelLayoutOf(screen);
+    const std::size_t scan = static_cast<std::size_t>(pixels.scanBytes);
+    const int width = pixels.width;
+    const int height = pixels.height;
+    const std::uint8_t* bits = pixels.bits;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
         for (int x = 0; x < width; ++x)
@@ -1207,12 +1223,13 @@ bool showsColour(KpxHandle screen, COLORREF c) {
 // Copies the pixels of one screen onto another of its size; only the stored rows `rows` when
 // given, where the others are the same on both.
 void copyScreen(KpxHandle to, KpxHandle from, std::optional<RowRange> rows = {}) {
-    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(from));
-    const RowRange r = rows ? *rows : RowRange{0, KPXHeight(from) - 1};
+    const KpxPixelLayout pixels = PixelLayoutOf(from);
+    const std::size_t scan = static_cast<std::size_t>(pixels.scanBytes);
+    const RowRange r = rows ? *rows : RowRange{0, pixels.height - 1};
     if (r.to < r.from)
         return;
     const std::size_t at = static_cast<std::size_t>(r.from) * scan;
-    std::memcpy(KPXGetBits(to) + at, KPXGetBits(from) + at,
+    std::memcpy(KPXGetBits(to) + at, pixels.bits + at,
                 static_cast<std::size_t>(r.to - r.from + 1) * scan);
 }
 
@@ -1229,8 +1246,8 @@ void disposeOnto(KpxHandle base, KpxHandle screen, int disposal, const RECT& are
 }
 
 RECT placeOf(const DifferenceFrame& frame) {
-    return RECT{frame.left, frame.top, frame.left + KPXWidth(frame.image.get()),
-                frame.top + KPXHeight(frame.image.get())};
+    const KpxPixelLayout pixels = PixelLayoutToRead(frame.image.get());
+    return RECT{frame.left, frame.top, frame.left + pixels.width, frame.top + pixels.height};
 }
 
 bool sameScreen(KpxHandle a, KpxHandle b) {
@@ -1332,10 +1349,11 @@ std::size_t tableBits(const ColourTable& table, const ColourTable& first, int tr
 // covered is the highest index the frame's table must hold for the frames that share it.
 std::size_t estimatedBits(KpxHandle image, const ColourTable& first, int transparent, bool cropped,
                           LzwMeasure& measure, std::size_t limit = SIZE_MAX, int covered = 0) {
-    const int width = KPXWidth(image);
-    const int height = KPXHeight(image);
-    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
-    const std::uint8_t* bits = KPXGetBits(image);
+    const KpxPixelLayout pixels = PixelLayoutOf(image);
+    const int width = pixels.width;
+    const int height = pixels.height;
+    const std::size_t scan = static_cast<std::size_t>(pixels.scanBytes);
+    const std::uint8_t* bits = pixels.bits;
     IndexSpan span{0, width - 1, 0, height - 1}; // stored rows
     if (cropped && transparent >= 0) {
         span = otherIndexSpan(bits, scan, width, height, transparent);
@@ -1376,7 +1394,7 @@ std::size_t estimatedBits(KpxHandle image, const ColourTable& first, int transpa
 bool isNoLongerAsItIs(const CObjFrame& f, const DifferenceFrame& frame, const ColourTable& first,
                       LzwMeasure& measure) {
     const auto image = static_cast<KpxHandle>(f.GetImage());
-    if (KPXbpp(image) != 8 || !KPXGetBits(image))
+    if (const KpxPixelLayout pixels = PixelLayoutOf(image); pixels.bitCount != 8 || !pixels.bits)
         return false;
     const int transparent = transparentIndexOf(f);
     const std::size_t difference = estimatedBits(frame.image.get(), first, frame.unique,
@@ -1399,12 +1417,18 @@ struct PictureBefore {
     std::uint32_t transparency = 0;
 };
 
+// Whether the image is an 8-bit picture with its pixels.
+bool isPlainEightBit(KpxHandle image) {
+    const KpxPixelLayout pixels = PixelLayoutOf(image);
+    return pixels.bitCount == 8 && pixels.bits;
+}
+
 std::vector<PictureBefore> picturesBefore(const FrameList& list) {
     std::vector<PictureBefore> out;
     for (auto it = list.begin(); isNotPlaceholder(list, it); ++it) {
         PictureBefore before;
         const auto image = static_cast<KpxHandle>(it->GetImage());
-        if (image && KPXbpp(image) == 8 && KPXGetBits(image) && !it->optimised && !it->softAlpha &&
+        if (image && isPlainEightBit(image) && !it->optimised && !it->softAlpha &&
             it->alphaValue == 0) {
             before.image = ScopedImage(KPXCreateImageFrom(image, 1));
             before.transparency = it->transparency;
@@ -1416,10 +1440,11 @@ std::vector<PictureBefore> picturesBefore(const FrameList& list) {
 
 // The highest index of an 8-bit image; the search stops once it reaches `enough`.
 int highestIndex(KpxHandle image, int enough = 255) {
-    const int width = KPXWidth(image);
-    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
-    const std::uint8_t* bits = KPXGetBits(image);
-    const int height = KPXHeight(image);
+    const KpxPixelLayout pixels = PixelLayoutOf(image);
+    const int width = pixels.width;
+    const std::size_t scan = static_cast<std::size_t>(pixels.scanBytes);
+    const std::uint8_t* bits = pixels.bits;
+    const int height = pixels.height;
     std::uint8_t highest = 0;
     for (int y = 0; y < height && highest < enough; ++y) {
         const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
@@ -1435,7 +1460,7 @@ bool someFrameTakesMoreBits(const FrameList& list, const std::vector<PictureBefo
     for (auto it = list.begin(); isNotPlaceholder(list, it); ++it, ++k) {
         const KpxHandle was = before[k].image.get();
         const auto now = static_cast<KpxHandle>(it->GetImage());
-        if (!was || !now || KPXbpp(now) != 8 || !KPXGetBits(now))
+        if (!was || !now || !isPlainEightBit(now))
             continue;
         const int bitsWas = codeBitsFor(highestIndex(was, 128));
         if (bitsWas < 8 && highestIndex(now, 1 << bitsWas) >= (1 << bitsWas))
@@ -1466,7 +1491,7 @@ std::size_t shortestBits(const FrameList& list, const std::vector<PictureBefore>
         const auto now = static_cast<KpxHandle>(it->GetImage());
         if (!now)
             continue;
-        const bool plainNow = KPXbpp(now) == 8 && KPXGetBits(now);
+        const bool plainNow = isPlainEightBit(now);
         const KpxHandle was = before[k].image.get();
         const int wasTransparent = transparentIndexOf(before[k].transparency);
         if (!firstPicture) {
@@ -1507,16 +1532,19 @@ void takePictureBack(CObjFrame& f, PictureBefore& before) {
 // Whether two 8-bit pictures of one size show the same: the same pixels transparent (index
 // transparent, -1 none), the others in the same colours.
 bool showsTheSame(KpxHandle a, int aTransparent, KpxHandle b, int bTransparent) {
-    const int width = KPXWidth(a);
-    const int height = KPXHeight(a);
-    if (KPXbpp(b) != 8 || !KPXGetBits(b) || KPXWidth(b) != width || KPXHeight(b) != height)
+    const KpxPixelLayout aPixels = PixelLayoutOf(a);
+    const KpxPixelLayout bPixels = PixelLayoutOf(b);
+    const int width = aPixels.width;
+    const int height = aPixels.height;
+    if (bPixels.bitCount != 8 || !bPixels.bits || bPixels.width != width ||
+        bPixels.height != height)
         return false;
     const ColourTable aTable = tableOf(a);
     const ColourTable bTable = tableOf(b);
-    const std::size_t aScan = static_cast<std::size_t>(KPXGetScanBytes(a));
-    const std::size_t bScan = static_cast<std::size_t>(KPXGetScanBytes(b));
-    const std::uint8_t* aBits = KPXGetBits(a);
-    const std::uint8_t* bBits = KPXGetBits(b);
+    const std::size_t aScan = static_cast<std::size_t>(aPixels.scanBytes);
+    const std::size_t bScan = static_cast<std::size_t>(bPixels.scanBytes);
+    const std::uint8_t* aBits = aPixels.bits;
+    const std::uint8_t* bBits = bPixels.bits;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* aRow = aBits + static_cast<std::size_t>(y) * aScan;
         const std::uint8_t* bRow = bBits + static_cast<std::size_t>(y) * bScan;
@@ -1639,9 +1667,10 @@ int convertToCommonPalette(OptimizerRun& run, int plainFrames) {
 // transparent index (-1 none), f's delay and strings, no objects.
 void putFrameInfo(KpxHandle image, const CObjFrame& f, const DifferenceFrame& frame) {
     const int transparentIndex = frame.unique;
+    const KpxPixelLayout pixels = PixelLayoutToRead(image);
     FrameInfo info{};
-    info.width = KPXWidth(image);
-    info.height = KPXHeight(image);
+    info.width = pixels.width;
+    info.height = pixels.height;
     info.left = frame.left;
     info.top = frame.top;
     info.delay = f.delay;
@@ -1649,8 +1678,8 @@ void putFrameInfo(KpxHandle image, const CObjFrame& f, const DifferenceFrame& fr
     info.transparency = transparentIndex > -1 ? kKpxTransparencyIndexFlag +
                                                     static_cast<std::uint32_t>(transparentIndex)
                                               : 0;
-    info.name = const_cast<char*>(f.name.c_str());
-    info.comment = const_cast<char*>(f.comment.c_str());
+    info.name = FrameInfoText(f.name);
+    info.comment = FrameInfoText(f.comment);
     info.keepTransparency = 1;
     KPXSetImageFramesInfo(image, &info);
 }
@@ -1719,7 +1748,7 @@ private:
 // its pixels use, none when f is no 8-bit image.
 std::optional<int> addColoursShown(const CObjFrame& f, ColoursInOrder& colours) {
     const auto image = static_cast<KpxHandle>(f.GetImage());
-    if (KPXbpp(image) != 8 || !KPXGetBits(image))
+    if (!isPlainEightBit(image))
         return std::nullopt;
     KpxIndexHistogramEntry histogram[256] = {};
     int useTransparency = 0;

@@ -28,12 +28,14 @@ bool PlainFramesComposer::canDraw(const CObjFrame& f) {
 
 void PlainFramesComposer::compose(KpxHandle screen, const CObjFrame& f) {
     const auto image = static_cast<KpxHandle>(f.GetImage());
-    const Screen s{KPXGetBits(screen), static_cast<std::size_t>(KPXGetScanBytes(screen)),
-                   KPXWidth(screen), KPXHeight(screen)};
+    const KpxPixelLayout screenPixels = PixelLayoutOf(screen);
+    const Screen s{screenPixels.bits, static_cast<std::size_t>(screenPixels.scanBytes),
+                   screenPixels.width, screenPixels.height};
     touched_ = RECT{};
     disposePrevious(s);
-    const int width = KPXWidth(image);
-    const int height = KPXHeight(image);
+    const KpxPixelLayout pixels = PixelLayoutOf(image);
+    const int width = pixels.width;
+    const int height = pixels.height;
     const RECT clipped{std::max(f.left, 0), std::max(f.top, 0), std::min(f.left + width, s.width),
                        std::min(f.top + height, s.height)};
     disposal_ = f.disposal;
@@ -50,8 +52,8 @@ void PlainFramesComposer::compose(KpxHandle screen, const CObjFrame& f) {
     const std::array<RGBQUAD, 256> table = colourTableOf(image);
     const std::array<bool, 256> skipped =
         TransparentIndicesOf(image).value_or(std::array<bool, 256>{});
-    const std::size_t scan = static_cast<std::size_t>(KPXGetScanBytes(image));
-    const std::uint8_t* bits = KPXGetBits(image);
+    const std::size_t scan = static_cast<std::size_t>(pixels.scanBytes);
+    const std::uint8_t* bits = pixels.bits;
     for (int y = clipped.top; y < clipped.bottom; ++y) {
         const std::uint8_t* in = bits + static_cast<std::size_t>(height - 1 - (y - f.top)) * scan +
                                  (clipped.left - f.left);

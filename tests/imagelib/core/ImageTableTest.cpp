@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -221,6 +222,26 @@ TEST_F(ImageTableTest, AccessorsThatHandOutWritableMemoryClearTheChecksum) {
     EXPECT_EQ(storedAfter([&] { KPXGetScanBytes(h); }), 7u);
     EXPECT_EQ(storedAfter([&] { KPXGetBits(h); }), 0u);
     EXPECT_EQ(storedAfter([&] { KPXGetBitmapInfoHeader(h); }), 0u);
+    KpxPixelLayout layout;
+    EXPECT_EQ(storedAfter([&] { KPXGetPixelLayout(h, &layout, 0); }), 7u);
+    EXPECT_EQ(storedAfter([&] { KPXGetPixelLayout(h, &layout, 1); }), 0u);
+}
+
+// The layout read at once is what the accessors give one by one, at every depth.
+TEST_F(ImageTableTest, PixelLayoutIsWhatTheAccessorsGive) {
+    Images images;
+    for (const auto& [width, height, depth] :
+         {std::tuple{1, 1, 1}, {9, 2, 4}, {5, 3, 8}, {7, 4, 24}, {3, 5, 32}}) {
+        const KpxHandle h = images.create(width, height, depth);
+        KpxPixelLayout layout;
+        ASSERT_EQ(KPXGetPixelLayout(h, &layout, 0), 1) << depth;
+        EXPECT_EQ(layout.width, KPXWidth(h)) << depth;
+        EXPECT_EQ(layout.height, KPXHeight(h)) << depth;
+        EXPECT_EQ(layout.bitCount, KPXbpp(h)) << depth;
+        EXPECT_EQ(layout.scanBytes, KPXGetScanBytes(h)) << depth;
+        EXPECT_EQ(layout.bits, KPXGetBits(h)) << depth;
+        EXPECT_EQ(layout.width, width) << depth;
+    }
 }
 
 // A handle made without a picture yet answers every accessor with nothing, not a crash.
@@ -235,7 +256,17 @@ TEST_F(ImageTableTest, AccessorsOfAHandleWithoutAPictureGiveNothing) {
     EXPECT_EQ(KPXGetBits(h), nullptr);
     EXPECT_EQ(KPXGetBitmapInfoHeader(h), nullptr);
     EXPECT_EQ(KPXGetBitmap(h), nullptr);
+    KpxPixelLayout layout;
+    layout.width = 9;
+    EXPECT_EQ(KPXGetPixelLayout(h, &layout, 1), 1);
+    EXPECT_EQ(layout.width, 0);
+    EXPECT_EQ(layout.bits, nullptr);
     KpxReleaseImage(h, 1);
+    // An unknown handle gives an empty layout and says so; no layout to fill is refused.
+    layout.width = 9;
+    EXPECT_EQ(KPXGetPixelLayout(h, &layout, 1), 0);
+    EXPECT_EQ(layout.width, 0);
+    EXPECT_EQ(KPXGetPixelLayout(h, nullptr, 1), 0);
 }
 
 TEST_F(ImageTableTest, SettingAHeldWordIsReported) {
