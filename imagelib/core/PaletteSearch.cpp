@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <tuple>
 
 namespace kpx::quantiser {
@@ -209,11 +210,18 @@ template <bool kMargin> NearestEntry PaletteSearch::search(const Rgb& c, int sta
     const int own = quantiserDistance(c, palette_[from]);
     // The start has the very colour: the first entry of that colour is the nearest, and no list
     // needs to be made to know it.
-    if constexpr (!kMargin)
+    if constexpr (!kMargin) {
         if (own == 0) {
             const auto [first, shared] = sameColour(from);
             return {first, 0, shared, 0.0};
         }
+        // Another entry has the very colour: an exact search would find it (its first entry,
+        // and whether another shares it) through the start's list, which costs that list. A
+        // mapping onto a palette of the picture's own colours asks for little else.
+        if (slack_ >= kExactSlack)
+            if (const auto exact = entryOfColour(c))
+                return {exact->first, 0, exact->second, 0.0};
+    }
     const std::uint32_t* row = this->row(from);
     const double ownRoot = std::sqrt(static_cast<double>(own));
     // No other entry lies within twice the distance to the start: the start is the nearest.
@@ -261,36 +269,52 @@ template <bool kMargin> NearestEntry PaletteSearch::search(const Rgb& c, int sta
             std::min(std::sqrt(static_cast<double>(second)), std::sqrt(unexamined) - ownRoot)};
 }
 
-std::pair<int, bool> PaletteSearch::sameColour(std::size_t i) const {
-    if (sameColourVersion_ != version_) {
-        const std::size_t n = palette_.size();
-        // The usable entries by colour, equal colours by index: each run's first is its entry.
-        std::vector<std::uint8_t> byColour;
-        byColour.reserve(n);
-        for (std::size_t j = 0; j < n; ++j)
-            if (static_cast<int>(j) != excluded_)
-                byColour.push_back(static_cast<std::uint8_t>(j));
-        const auto colourThenIndex = [this](std::uint8_t a, std::uint8_t b) {
-            const Rgb& x = palette_[a];
-            const Rgb& y = palette_[b];
-            return std::tie(x.r, x.g, x.b, a) < std::tie(y.r, y.g, y.b, b);
-        };
-        std::sort(byColour.begin(), byColour.end(), colourThenIndex);
-        firstOfColour_.assign(n, 0);
-        colourShared_.assign(n, 0);
-        for (std::size_t run = 0; run < byColour.size();) {
-            std::size_t end = run + 1;
-            while (end < byColour.size() && palette_[byColour[end]] == palette_[byColour[run]])
-                ++end;
-            for (std::size_t k = run; k < end; ++k) {
-                firstOfColour_[byColour[k]] = byColour[run];
-                colourShared_[byColour[k]] = end - run > 1 ? 1 : 0;
-            }
-            run = end;
+void PaletteSearch::orderByColour() const {
+    if (sameColourVersion_ == version_)
+        return;
+    const std::size_t n = palette_.size();
+    // The usable entries by colour, equal colours by index: each run's first is its entry.
+    byColour_.clear();
+    byColour_.reserve(n);
+    for (std::size_t j = 0; j < n; ++j)
+        if (static_cast<int>(j) != excluded_)
+            byColour_.push_back(static_cast<std::uint8_t>(j));
+    const auto colourThenIndex = [this](std::uint8_t a, std::uint8_t b) {
+        const Rgb& x = palette_[a];
+        const Rgb& y = palette_[b];
+        return std::tie(x.r, x.g, x.b, a) < std::tie(y.r, y.g, y.b, b);
+    };
+    std::sort(byColour_.begin(), byColour_.end(), colourThenIndex);
+    firstOfColour_.assign(n, 0);
+    colourShared_.assign(n, 0);
+    for (std::size_t run = 0; run < byColour_.size();) {
+        std::size_t end = run + 1;
+        while (end < byColour_.size() && palette_[byColour_[end]] == palette_[byColour_[run]])
+            ++end;
+        for (std::size_t k = run; k < end; ++k) {
+            firstOfColour_[byColour_[k]] = byColour_[run];
+            colourShared_[byColour_[k]] = end - run > 1 ? 1 : 0;
         }
-        sameColourVersion_ = version_;
+        run = end;
     }
+    sameColourVersion_ = version_;
+}
+
+std::pair<int, bool> PaletteSearch::sameColour(std::size_t i) const {
+    orderByColour();
     return {firstOfColour_[i], colourShared_[i] != 0};
+}
+
+std::optional<std::pair<int, bool>> PaletteSearch::entryOfColour(const Rgb& c) const {
+    orderByColour();
+    const auto at = std::lower_bound(
+        byColour_.begin(), byColour_.end(), c, [this](std::uint8_t entry, const Rgb& colour) {
+            const Rgb& x = palette_[entry];
+            return std::tie(x.r, x.g, x.b) < std::tie(colour.r, colour.g, colour.b);
+        });
+    if (at == byColour_.end() || !(palette_[*at] == c))
+        return std::nullopt;
+    return sameColour(*at);
 }
 
 } // namespace kpx::quantiser

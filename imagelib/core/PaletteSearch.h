@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -68,7 +69,8 @@ public:
     // excluded entry (-1 for none) is never an answer. At most 256 entries. sortedNeighbours
     // bounds how much of each list is kept in order: a list that changes often is cheaper to
     // keep up to date when only its head is.
-    PaletteSearch(std::vector<Rgb> palette, int excluded, double slack = 1.5,
+    static constexpr double kExactSlack = 1.5;
+    PaletteSearch(std::vector<Rgb> palette, int excluded, double slack = kExactSlack,
                   std::size_t sortedNeighbours = SIZE_MAX);
     PaletteSearch(const PaletteSearch&) = delete;
     PaletteSearch& operator=(const PaletteSearch&) = delete;
@@ -115,9 +117,13 @@ private:
     void buildRow(std::size_t i) const;
     void refreshRow(std::size_t i) const;
     template <bool kMargin> NearestEntry search(const Rgb& c, int start) const;
+    // The usable entries in order of colour (equal colours by index), for the current colours.
+    void orderByColour() const;
     // For an entry, the first usable entry of the same colour and whether another one has it
     // (worked out for the current colours when first asked).
     std::pair<int, bool> sameColour(std::size_t i) const;
+    // The same for a colour that some usable entry has; none when no entry has it.
+    std::optional<std::pair<int, bool>> entryOfColour(const Rgb& c) const;
 
     std::vector<Rgb> palette_;
     int excluded_;
@@ -142,6 +148,7 @@ private:
     mutable std::vector<double> nearestOther_; // the distance of each row's second key
     // Per usable entry the first usable entry of its colour, and whether it shares its colour;
     // made for the colours of sameColourVersion_ (none before the first ask).
+    mutable std::vector<std::uint8_t> byColour_;
     mutable std::vector<std::uint8_t> firstOfColour_;
     mutable std::vector<std::uint8_t> colourShared_;
     mutable unsigned sameColourVersion_ = UINT_MAX;
