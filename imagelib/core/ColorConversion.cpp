@@ -136,7 +136,7 @@ KpxHandle KPXColorConvert(KpxHandle image, short depth, short dither, short pale
 
 KpxHandle KPXCreateImage8from24(KpxHandle image) {
     kpx::ImageLock source(image, kKpxRead);
-    if (!source || source->bitCount() != 24)
+    if (!source || !source->info || source->bitCount() != 24)
         return 0;
     const KpxHandle result = KPXCreateImage(source->width(), source->height(), 8);
     if (!result)
@@ -160,7 +160,7 @@ KpxHandle KPXCreateImage16from24(KpxHandle image) {
     if (!image)
         return 0;
     kpx::ImageLock source(image, kKpxRead);
-    if (!source || source->bitCount() != 24)
+    if (!source || !source->info || source->bitCount() != 24)
         return 0;
     const KpxHandle result = KPXCreateImage(source->width(), source->height(), kKpxDepth565);
     if (!result)
@@ -174,7 +174,7 @@ int KPXIsImageBlank(KpxHandle image, int fill) {
     if (!image)
         return 0;
     kpx::ImageLock record(image, kKpxRead);
-    if (!record || record->bitCount() != 24)
+    if (!record || !record->info || record->bitCount() != 24)
         return 0;
     return kpx::isFilledWith(kpx::surfaceOf(*record.get()), static_cast<std::uint8_t>(fill & 0xFF))
                ? 1

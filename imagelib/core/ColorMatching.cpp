@@ -300,7 +300,7 @@ KpxHandle KPXColorConvert24to8(KpxHandle image, COLORREF colour1, COLORREF colou
     if (count)
         *count = 0;
     kpx::ImageLock source(image, kKpxRead);
-    if (!source || source->bitCount() != 24)
+    if (!source || !source->info || source->bitCount() != 24)
         return 0;
     const KpxHandle result = KPXCreateImage(source->width(), source->height(), 8);
     if (!result)
@@ -346,7 +346,7 @@ short KPXGenerateHistogramIndexImage(KpxHandle image, KpxIndexHistogramEntry* hi
     if (!histogram)
         return 0;
     kpx::ImageLock record(image, kKpxRead);
-    if (!record || !isPaletteDepth(record->bitCount()))
+    if (!record || !record->info || !isPaletteDepth(record->bitCount()))
         return 0;
     const int bits = record->bitCount();
     const int size = static_cast<int>(std::min<std::uint32_t>(record->colorCount(), 256));

@@ -783,7 +783,8 @@ int KPXGetColorTable(KpxHandle image, RGBQUAD* colours, int count) {
     if (!colours || count <= 0)
         return 0;
     kpx::ImageLock record(image, kKpxRead);
-    if (!record || record->bitCount() > 8)
+    // A handle without a picture yet has no header to read.
+    if (!record || !record->info || record->bitCount() > 8)
         return 0;
     // As many entries as the header tells (all its depth holds when it tells 0), never past the
     // table the record has.

@@ -256,6 +256,16 @@ TEST_F(ImageTableTest, AccessorsOfAHandleWithoutAPictureGiveNothing) {
     EXPECT_EQ(KPXGetBits(h), nullptr);
     EXPECT_EQ(KPXGetBitmapInfoHeader(h), nullptr);
     EXPECT_EQ(KPXGetBitmap(h), nullptr);
+    // Nor do the calls that read its colours or depth.
+    RGBQUAD colours[4] = {};
+    EXPECT_EQ(KPXGetColorTable(h, colours, 4), 0);
+    KpxIndexHistogramEntry histogram[256] = {};
+    EXPECT_EQ(KPXGenerateHistogramIndexImage(h, histogram, nullptr), 0);
+    int found = 0;
+    EXPECT_EQ(KPXColorConvert24to8(h, 0, 0, 0, &found), 0);
+    EXPECT_EQ(KPXCreateImage8from24(h), 0);
+    EXPECT_EQ(KPXCreateImage16from24(h), 0);
+    EXPECT_EQ(KPXIsImageBlank(h, 0), 0);
     KpxPixelLayout layout;
     layout.width = 9;
     EXPECT_EQ(KPXGetPixelLayout(h, &layout, 1), 1);
