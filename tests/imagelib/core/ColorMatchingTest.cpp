@@ -412,6 +412,25 @@ TEST(GenerateHistogramIndexImage, CountsIndicesAndSkipsTheTransparentOne) {
         EXPECT_EQ(histogram[5].count, 3u);
     }
 
+    // A table shorter than the depth's: the entries past it count their pixels in black.
+    {
+        ScopedImage shortTable(KPXCreateImage(2, 1, 8));
+        setTableEntry(shortTable, 3, Colour{7, 8, 9});
+        setTableEntry(shortTable, 200, Colour{1, 2, 3});
+        KPXGetBitmapInfoHeader(shortTable)->bmiHeader.biClrUsed = 4;
+        setIndex(shortTable, 0, 0, 3);
+        setIndex(shortTable, 1, 0, 200);
+        KpxIndexHistogramEntry histogram[256];
+        ASSERT_EQ(KPXGenerateHistogramIndexImage(shortTable, histogram, nullptr), 256);
+        EXPECT_EQ(histogram[3].count, 1u);
+        EXPECT_EQ(histogram[3].red, 7);
+        EXPECT_EQ(histogram[3].blue, 9);
+        EXPECT_EQ(histogram[200].count, 1u);
+        EXPECT_EQ(histogram[200].red, 0);
+        EXPECT_EQ(histogram[200].green, 0);
+        EXPECT_EQ(histogram[200].blue, 0);
+    }
+
     ScopedImage image(KPXCreateImage(3, 2, 4));
     KpxIndexHistogramEntry histogram[256];
     ScopedImage rgb(KPXCreateImage(3, 2, 24));
