@@ -659,29 +659,50 @@ struct Canvas {
     bool at(const std::uint8_t* bgr) const { return mayShow && isColour(bgr, colour); }
 };
 
+// The 8-bit picture of the screen `after` beside the screens after and before (of one size),
+// row by row.
+class PictureOverScreens {
+public:
+    PictureOverScreens(KpxHandle image, KpxHandle after, KpxHandle before)
+        : picture_(PixelLayoutOf(image)), after_(PixelLayoutOf(after)),
+          before_(KPXGetBits(before)) {}
+
+    int width() const { return picture_.width; }
+    int height() const { return picture_.height; }
+    std::uint8_t* pictureRow(int y) const { return picture_.bits + rowAt(y, picture_); }
+    const std::uint8_t* afterRow(int y) const { return after_.bits + rowAt(y, after_); }
+    const std::uint8_t* beforeRow(int y) const { return before_ + rowAt(y, after_); }
+    // Whether row y of the two screens is the same.
+    bool rowUnchanged(int y) const {
+        return std::memcmp(afterRow(y), beforeRow(y), static_cast<std::size_t>(width()) * 3) == 0;
+    }
+
+private:
+    static std::size_t rowAt(int y, const KpxPixelLayout& layout) {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(layout.scanBytes);
+    }
+
+    KpxPixelLayout picture_;
+    KpxPixelLayout after_;
+    const std::uint8_t* before_;
+};
+
 // The indices that the changed pixels of the 8-bit picture of the screen `after` carry, and
 // whether some pixel did not change; false when a changed pixel shows the canvas: a frame can
 // draw a pixel but not clear it (only a disposal does).
 bool changedIndices(KpxHandle image, KpxHandle after, KpxHandle before, const Canvas& canvas,
                     const RowRange& rows, std::array<bool, 256>& used, bool& someUnchanged) {
-    const KpxPixelLayout pixels = PixelLayoutOf(image);
-    const KpxPixelLayout screen = PixelLayoutOf(after);
-    const int width = pixels.width;
-    const int height = pixels.height;
-    const std::size_t scan = static_cast<std::size_t>(pixels.scanBytes);
-    const std::size_t screenScan = static_cast<std::size_t>(screen.scanBytes);
-    const std::uint8_t* afterBits = screen.bits;
-    const std::uint8_t* beforeBits = KPXGetBits(before);
-    const std::uint8_t* bits = pixels.bits;
-    someUnchanged = rows.from > 0 || rows.to < height - 1;
+    const PictureOverScreens pixels(image, after, before);
+    const int width = pixels.width();
+    someUnchanged = rows.from > 0 || rows.to < pixels.height() - 1;
     for (int y = rows.from; y <= rows.to; ++y) {
-        const std::uint8_t* a = afterBits + static_cast<std::size_t>(y) * screenScan;
-        const std::uint8_t* b = beforeBits + static_cast<std::size_t>(y) * screenScan;
-        if (std::memcmp(a, b, static_cast<std::size_t>(width) * 3) == 0) {
+        if (pixels.rowUnchanged(y)) {
             someUnchanged = true;
             continue;
         }
-        const std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
+        const std::uint8_t* a = pixels.afterRow(y);
+        const std::uint8_t* b = pixels.beforeRow(y);
+        const std::uint8_t* row = pixels.pictureRow(y);
         for (int x = 0; x < width; ++x) {
             if (sameColour(a + 3 * x, b + 3 * x)) {
                 someUnchanged = true;
@@ -711,23 +732,16 @@ Marking markUnchanged(KpxHandle image, KpxHandle after, KpxHandle before, const 
     if (free == used.end())
         return {};
     const int unique = static_cast<int>(free - used.begin());
-    const KpxPixelLayout pixels = PixelLayoutOf(image);
-    const KpxPixelLayout screen = PixelLayoutOf(after);
-    const int width = pixels.width;
-    const int height = pixels.height;
-    const std::size_t scan = static_cast<std::size_t>(pixels.scanBytes);
-    const std::size_t screenScan = static_cast<std::size_t>(screen.scanBytes);
-    const std::uint8_t* afterBits = screen.bits;
-    const std::uint8_t* beforeBits = KPXGetBits(before);
-    std::uint8_t* bits = pixels.bits;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* a = afterBits + static_cast<std::size_t>(y) * screenScan;
-        const std::uint8_t* b = beforeBits + static_cast<std::size_t>(y) * screenScan;
-        std::uint8_t* row = bits + static_cast<std::size_t>(y) * scan;
-        if (!rows.holds(y) || std::memcmp(a, b, static_cast<std::size_t>(width) * 3) == 0) {
+    const PictureOverScreens pixels(image, after, before);
+    const int width = pixels.width();
+    for (int y = 0; y < pixels.height(); ++y) {
+        std::uint8_t* row = pixels.pictureRow(y);
+        if (!rows.holds(y) || pixels.rowUnchanged(y)) {
             std::memset(row, unique, static_cast<std::size_t>(width)); // a row that did not change
             continue;
         }
+        const std::uint8_t* a = pixels.afterRow(y);
+        const std::uint8_t* b = pixels.beforeRow(y);
         for (int x = 0; x < width; ++x)
             if (sameColour(a + 3 * x, b + 3 * x))
                 row[x] = static_cast<std::uint8_t>(unique);
