@@ -864,10 +864,32 @@ IndexSpan otherIndexSpan(const std::uint8_t* bits, std::size_t scan, int width, 
 // in one word, so that looking a string up reads one place of the table.
 class LzwMeasure {
 public:
+    // The bits for the pixels of a rectangle of stored rows in the order the coder reads them
+    // (the picture's rows from the top: the stored rows from the bottom), each as
+    // pixel(y, x) gives it; stops early above limit, as bits does.
+    template <typename Pixel>
+    std::size_t bitsOfRows(int left, int right, int top, int bottom, Pixel&& pixel,
+                           std::size_t limit = SIZE_MAX, int codeSize = 8) {
+        int y = bottom;
+        int x = left;
+        return bits(
+            [&](std::uint8_t& index) {
+                if (y < top || right < left)
+                    return false;
+                index = pixel(y, x);
+                if (++x > right) {
+                    x = left;
+                    --y;
+                }
+                return true;
+            },
+            codeSize, limit);
+    }
+
+private:
     // The bits for the indices that next(index) gives, one call each until it returns false;
     // once they exceed limit the count stops early, at some figure above limit.
-    template <typename Next>
-    std::size_t bits(Next&& next, int codeSize = 8, std::size_t limit = SIZE_MAX) {
+    template <typename Next> std::size_t bits(Next&& next, int codeSize, std::size_t limit) {
         const std::uint32_t clear = 1u << codeSize;
         int width = codeSize + 1;
         std::uint32_t nextCode = clear + 2;
@@ -909,29 +931,6 @@ public:
         return total + 2 * static_cast<std::size_t>(width); // the last code and the end code
     }
 
-    // The bits for the pixels of a rectangle of stored rows in the order the coder reads them
-    // (the picture's rows from the top: the stored rows from the bottom), each as
-    // pixel(y, x) gives it; stops early above limit, as bits does.
-    template <typename Pixel>
-    std::size_t bitsOfRows(int left, int right, int top, int bottom, Pixel&& pixel,
-                           std::size_t limit = SIZE_MAX) {
-        int y = bottom;
-        int x = left;
-        return bits(
-            [&](std::uint8_t& index) {
-                if (y < top || right < left)
-                    return false;
-                index = pixel(y, x);
-                if (++x > right) {
-                    x = left;
-                    --y;
-                }
-                return true;
-            },
-            8, limit);
-    }
-
-private:
     static constexpr int kHashBits = 13;
     static constexpr std::uint32_t kSlots = 1u << kHashBits;
     static constexpr std::uint32_t kMaxCode = 4095;
@@ -1062,7 +1061,7 @@ DifferenceFrame changedArea(const Colours& after, const Colours& before, int wid
 // known: the rows where the two screens differ, when the caller has them.
 DifferenceFrame screenFrame(FirstTable& first, KpxHandle after, KpxHandle before,
                             DifferenceScratch& scratch, std::optional<RowRange> known = {}) {
-    const KpxPixelLayout screen = PixelLayoutOf(after);
+    const KpxPixelLayout screen = PixelLayoutToRead(after);
     const int width = screen.width;
     const int height = screen.height;
     DifferenceFrame out;
@@ -1388,20 +1387,9 @@ std::size_t estimatedBits(KpxHandle image, const ColourTable& first, int transpa
     const std::size_t table = tableBits(tableOf(image), first, transparent, highest, codeSize);
     if (table > limit)
         return table;
-    // Picture rows from the top, as the coder reads them.
-    int x = left;
-    int y = bottom;
-    const auto next = [&](std::uint8_t& index) {
-        if (y < top)
-            return false;
-        index = bits[static_cast<std::size_t>(y) * scan + x];
-        if (++x > right) {
-            x = left;
-            --y;
-        }
-        return true;
-    };
-    return table + measure.bits(next, std::max(codeSize, 2), limit - table);
+    const auto pixel = [&](int y, int x) { return bits[static_cast<std::size_t>(y) * scan + x]; };
+    return table + measure.bitsOfRows(left, right, top, bottom, pixel, limit - table,
+                                      std::max(codeSize, 2));
 }
 
 // Whether frame f, as it is, would code no longer than its difference frame.
