@@ -113,13 +113,23 @@ void PaletteSearch::buildRow(std::size_t i) const {
     if (static_cast<int>(i) != excluded_) {
         // A distance row made before serves; else the distances are worked out for the list
         // alone: a mapping never asks for them again, and a list brought up to date later makes
-        // the entry's distance row then.
-        const int* made = distanceRowMade_[i] ? &distances_[i * n] : nullptr;
-        const Rgb& colour = palette_[i];
-        for (std::size_t j = 0; j < n; ++j)
-            if (static_cast<int>(j) != excluded_)
-                row[length++] =
-                    neighbourKey(made ? made[j] : quantiserDistance(colour, palette_[j]), j);
+        // the entry's distance row then. Every entry is keyed in one straight loop and the
+        // excluded one is taken out after.
+        if (distanceRowMade_[i]) {
+            const int* made = &distances_[i * n];
+            for (std::size_t j = 0; j < n; ++j)
+                row[j] = neighbourKey(made[j], j);
+        } else {
+            const Rgb colour = palette_[i];
+            const Rgb* entries = palette_.data();
+            for (std::size_t j = 0; j < n; ++j)
+                row[j] = neighbourKey(quantiserDistance(colour, entries[j]), j);
+        }
+        length = n;
+        if (excluded_ >= 0 && static_cast<std::size_t>(excluded_) < n) {
+            std::copy(row + excluded_ + 1, row + n, row + excluded_);
+            --length;
+        }
     }
     const std::size_t sorted = std::min(sortedNeighbours_, length);
     std::nth_element(row, row + sorted, row + length);
