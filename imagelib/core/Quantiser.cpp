@@ -628,12 +628,14 @@ private:
             return false;
         const int colours = paletteColours();
         const int transparent = job_.transparentIndex;
-        // The thread's own list: most calls find their palette kept and need no new memory.
-        thread_local std::vector<Rgb> palette;
-        palette.clear();
+        // The thread's own list: most calls find their palette kept and need no new memory. It
+        // is reached once (each use of a thread's variable in a shared library is a call).
+        thread_local std::vector<Rgb> threadPalette;
+        std::vector<Rgb>& palette = threadPalette;
+        palette.resize(static_cast<std::size_t>(colours));
         for (int i = 0; i < colours; ++i) {
             const RGBQUAD& q = job_.destColors[i];
-            palette.push_back({q.rgbRed, q.rgbGreen, q.rgbBlue});
+            palette[static_cast<std::size_t>(i)] = {q.rgbRed, q.rgbGreen, q.rgbBlue};
         }
         KeptMapping& kept = keptMapping(palette, transparent < colours ? transparent : -1);
         report(12);
