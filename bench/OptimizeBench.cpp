@@ -8,16 +8,16 @@
 // Both sides run as whole programs, the same work each: ours is OptimizeProbe (beside this
 // program, or the one KFM_OPTIMIZE_PROBE names), which opens the file, optimises it at one of the
 // page's settings and saves it; gifsicle -O3 reads, optimises and writes. Each run is timed by the
-// processor time it used, on the one core this program keeps to, in five rounds that run every
-// setting of ours and gifsicle in turn (medians printed); each also less its start (the median
-// of its runs on a GIF of one pixel in the same rounds), since a program that links the editor's
-// model starts slower than gifsicle. Settings: the options that keep every colour (palettes kept,
-// redundant pixels, special information removed, the difference method), the page's defaults (the
-// adaptive palette of 256 colours, every frame converted) and its strongest (the same with the
-// difference method). Printed per file and setting: our bytes, ours / gifsicle's bytes, whether the
-// composed pictures (the bare canvas told apart) stay the same, and the time ratios. Where the
-// frames hold more colours than a palette of 256, the page's palette reduction loses some: its mean
-// error of a channel is printed instead of "NO".
+// processor time it used, on the one core this program keeps to, in nine rounds that each run
+// every setting of ours, gifsicle and both programs' starts in a shuffled order (medians printed);
+// each also less its start (the median of its runs on a GIF of one pixel in the same rounds),
+// since a program that links the editor's model starts slower than gifsicle. Settings: the options
+// that keep every colour (palettes kept, redundant pixels, special information removed, the
+// difference method), the page's defaults (the adaptive palette of 256 colours, every frame
+// converted) and its strongest (the same with the difference method). Printed per file and setting:
+// our bytes, ours / gifsicle's bytes, whether the composed pictures (the bare canvas told apart)
+// stay the same, and the time ratios. Where the frames hold more colours than a palette of 256, the
+// page's palette reduction loses some: its mean error of a channel is printed instead of "NO".
 //
 // Then the common palette: the optimisation page's defaults against gifsicle -O3 --colors 256,
 // on the same files and on two animations made by ffmpeg: testsrc2 (about 220 colours in 33.8
@@ -46,6 +46,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -217,7 +218,7 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 // Each program's start is its run on a GIF of one pixel, timed in every round beside the file's
 // runs, so that a machine whose speed drifts during the benchmark (or a first, cold run) weighs
@@ -248,35 +249,41 @@ void writeOnePixelGif() {
 // The processor seconds of each run of a file, by side: "gifsicle" or a setting's name.
 std::map<std::string, std::map<std::string, std::vector<double>>> g_runs;
 
-// One round of a file: every setting of ours, then gifsicle.
+// One round of a file: every setting of ours, gifsicle and both starts, in an order shuffled
+// for each round: a run's time depends on the program that ran before it (on a virtual machine
+// the optimiser ran 4% faster after gifsicle than after itself), which a fixed order gave always
+// to the same side.
 void BM_Rounds(benchmark::State& state, const std::string& file) {
     auto& runs = g_runs[file];
+    struct Run {
+        std::string side;
+        std::string command;
+        bool ofTheFile; // a start is no part of the round's time
+    };
+    std::vector<Run> round;
+    for (const Setting& setting : kSettings)
+        round.push_back(
+            {setting.name, probeCommand(file, outputOf(file, setting.name), setting.name), true});
+    round.push_back({"gifsicle", gifsicleCommand(file, outputOf(file, "gs")), true});
+    round.push_back({kOurStart, probeCommand(g_pixel, g_pixelOut, "strongest"), false});
+    round.push_back({kPeerStart, gifsicleCommand(g_pixel, g_pixelOut), false});
+    std::mt19937 order(static_cast<std::mt19937::result_type>(std::hash<std::string>{}(file)));
     for (auto _ : state) {
-        double round = 0;
-        const auto timed = [&](const std::string& side, const std::string& command) {
-            const double seconds = kfm::bench::processorSecondsOf(command);
-            if (seconds < 0)
-                return false;
-            runs[side].push_back(seconds);
-            round += seconds;
-            return true;
-        };
-        for (const Setting& setting : kSettings)
-            if (!timed(setting.name,
-                       probeCommand(file, outputOf(file, setting.name), setting.name))) {
-                state.SkipWithError("the probe failed");
+        std::shuffle(round.begin(), round.end(), order);
+        double seconds = 0;
+        for (const Run& run : round) {
+            const double used = kfm::bench::processorSecondsOf(run.command);
+            if (used < 0 && run.ofTheFile) {
+                state.SkipWithError(run.side == "gifsicle" ? "gifsicle failed"
+                                                           : "the probe failed");
                 return;
             }
-        if (!timed("gifsicle", gifsicleCommand(file, outputOf(file, "gs")))) {
-            state.SkipWithError("gifsicle failed");
-            return;
+            if (used >= 0)
+                runs[run.side].push_back(used);
+            if (run.ofTheFile)
+                seconds += used;
         }
-        state.SetIterationTime(round);
-        // The starts of this round, not part of its time.
-        runs[kOurStart].push_back(
-            kfm::bench::processorSecondsOf(probeCommand(g_pixel, g_pixelOut, "strongest")));
-        runs[kPeerStart].push_back(
-            kfm::bench::processorSecondsOf(gifsicleCommand(g_pixel, g_pixelOut)));
+        state.SetIterationTime(seconds);
     }
 }
 
