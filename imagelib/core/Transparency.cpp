@@ -80,16 +80,24 @@ bool sameEntries(const KpxImageRecord& record, const KpxTransparentEntry* entrie
 } // namespace
 
 KpxTransparencyList kpx::sharedTransparencyList(const KpxTransparentEntry* entries, int count) {
-    thread_local KpxTransparencyList last;
-    thread_local int lastCount = -1;
-    if (count == lastCount &&
-        std::memcmp(last.data(), entries,
-                    sizeof(KpxTransparentEntry) * static_cast<std::size_t>(count)) == 0)
-        return last;
+    // The last lists made: frames converted one after another often take turns between a few
+    // lists (each frame's transparent index its own), which one kept list would make anew each
+    // time. The oldest makes room for a new one.
+    struct KeptList {
+        KpxTransparencyList list;
+        int count = -1;
+    };
+    constexpr std::size_t kKeptLists = 16;
+    thread_local std::array<KeptList, kKeptLists> kept;
+    thread_local std::size_t oldest = 0;
+    const auto bytes = sizeof(KpxTransparentEntry) * static_cast<std::size_t>(count);
+    for (const KeptList& k : kept)
+        if (k.count == count && std::memcmp(k.list.data(), entries, bytes) == 0)
+            return k.list;
     KpxTransparencyList made;
     std::copy_n(entries, count, made.writable().begin());
-    last = made;
-    lastCount = count;
+    kept[oldest] = {made, count};
+    oldest = (oldest + 1) % kKeptLists;
     return made;
 }
 

@@ -20,8 +20,8 @@ void cacheMaskFromList(KpxHandle image);
 // yet, no explicit image); then marks those indices in *indices when it is given (every other
 // entry false): the pixels of marked indices are exactly those the list's mask would mark.
 bool listedIndicesOnly(const KpxImageRecord& record, std::array<bool, 256>* indices);
-// A list of the entries, the rest zero. The thread keeps the last list it made, so that the
-// images given the same entries one after another (the frames of an animation converted to one
-// palette) share one list; a list is copied before it is written while others share it.
+// A list of the entries, the rest zero. The thread keeps the last lists it made, so that the
+// images given the same entries (the frames of an animation converted to one palette) share one
+// list; a list is copied before it is written while others share it.
 KpxTransparencyList sharedTransparencyList(const KpxTransparentEntry* entries, int count);
 } // namespace kpx

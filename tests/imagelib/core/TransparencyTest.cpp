@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <vector>
 
 using kfm::test::maskAt;
@@ -137,6 +138,26 @@ TEST(TransparencyList, ImagesGivenTheSameEntriesInTurnShareOneList) {
     EXPECT_EQ(kept[0].blue, 4);
     EXPECT_EQ(kept[1].mode, kKpxTransparentRegion);
     EXPECT_EQ(KPXGetImageTransparentData(a, &count)[0].blue, 9);
+}
+
+// Converted frames take turns between a few lists (each its own transparent index): images given
+// a list made a few images before share it too, and writing one image's list leaves the others.
+TEST(TransparencyList, ImagesGivenListsInTurnShareThem) {
+    std::deque<OwnedImage> images; // the images stay where they are made
+    for (int i = 0; i < 6; ++i) {
+        images.emplace_back(KPXCreateImage(4, 4, 8));
+        const KpxTransparentEntry entry = indexEntry(i % 3);
+        ASSERT_EQ(KPXSetImageTransparent(images.back(), &entry, 1), 1);
+    }
+    int count = 0;
+    for (int i = 3; i < 6; ++i)
+        EXPECT_EQ(KPXGetImageTransparentData(images[static_cast<std::size_t>(i)], &count),
+                  KPXGetImageTransparentData(images[static_cast<std::size_t>(i - 3)], &count));
+
+    const KpxTransparentEntry other = indexEntry(7);
+    ASSERT_EQ(KPXSetImageTransparent(images[1], &other, 1), 1);
+    EXPECT_EQ(KPXGetImageTransparentData(images[1], &count)[0].blue, 7);
+    EXPECT_EQ(KPXGetImageTransparentData(images[4], &count)[0].blue, 1);
 }
 
 TEST(TransparencyList, BadHandlesGiveZero) {
