@@ -919,7 +919,7 @@ bool CDlgSysControl::captureNewFrame() {
 
     const int type = s[w::Type];
     const bool sameType =
-        edited_ && edited_->hasControl && static_cast<std::int64_t>(edited_->control.type) == type;
+        edited_ && edited_->hasControl && static_cast<std::int64_t>(edited_->control->type) == type;
     FrameInfo info{};
     if (sameType) {
         edited_->MakeFrameInfo(info);

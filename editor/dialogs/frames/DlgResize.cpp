@@ -51,9 +51,9 @@ CDlgResize::CDlgResize(QWidget* parent, const CObjFrame& frame)
     const bool vector = frame_.hasVector != 0;
     // A vector frame keeps its drawing's proportions; a damaged record with an empty size takes
     // the frame's own.
-    const double ratio =
-        vector ? AspectRatio(frame_.vector.width, frame_.vector.height, frame_.width, frame_.height)
-               : AspectRatio(frame_.width, frame_.height, 1, 1);
+    const double ratio = vector ? AspectRatio(frame_.vector->width, frame_.vector->height,
+                                              frame_.width, frame_.height)
+                                : AspectRatio(frame_.width, frame_.height, 1, 1);
     proportions_->setChecked(kit().readInt("Proportions", 1, 0, 1) != 0);
     antialias_->setChecked(kit().readInt("Antialising", 1, 0, 1) != 0);
     const int chosen = kit().readInt("Interpolation", 0, 0, 3);

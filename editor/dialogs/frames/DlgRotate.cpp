@@ -118,10 +118,10 @@ CDlgRotate::CDlgRotate(QWidget* parent, KpxHandle background, const RECT& rect,
     int angle = 0;
     if (frame.hasText) {
         angle = frame.GetTextAngle();
-        resampling_ = frame.text.interpolation;
+        resampling_ = frame.text->interpolation;
     } else if (frame.hasVector) {
         angle = frame.GetVectorAngle();
-        resampling_ = frame.vector.interpolation;
+        resampling_ = frame.vector->interpolation;
     }
     const int radio = RotationRadio(resampling_);
     (radio == 0 ? fast_ : (radio == 1 ? smooth_ : best_))->setChecked(true);

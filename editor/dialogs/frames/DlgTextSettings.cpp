@@ -670,7 +670,7 @@ bool CDlgTextSettings::buildFrame() {
         disposal = edited_->disposal;
         name = edited_->name;
         comment = edited_->comment;
-        record.transparencyLevel = edited_->text.transparencyLevel;
+        record.transparencyLevel = edited_->text->transparencyLevel;
     } else {
         KPXGetImageFramesInfo(image.get(), &info);
         disposal = info.disposal > 0 ? info.disposal : 1;

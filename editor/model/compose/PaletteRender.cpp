@@ -777,19 +777,19 @@ void reapplyTransparencyLevel(CObjFrame& frame, int level) {
 // The frame's base image becomes its text rendered from the record; false when it cannot be.
 bool rebuildTextImage(CObjFrame& frame) {
     FrameInfo info{};
-    info.textObject = &frame.text;
+    info.textObject = &*frame.text;
     const short image = CreateTextImage(&info);
     if (!image)
         return false;
     KPXFillDIBColorTable(image);
     if (const std::uint16_t old = frame.SetImage(static_cast<std::uint16_t>(image)))
         KPXDeleteImage(old);
-    frame.left = frame.text.left;
-    frame.top = frame.text.top;
+    frame.left = frame.text->left;
+    frame.top = frame.text->top;
     frame.width = info.width;
     frame.height = info.height;
     frame.transparency = 0x1000000;
-    reapplyTransparencyLevel(frame, frame.text.transparencyLevel);
+    reapplyTransparencyLevel(frame, frame.text->transparencyLevel);
     frame.PutFrameInfo(0);
     return true;
 }

@@ -397,12 +397,12 @@ void CGIFAnimDoc::ClipObjectFramesToAnimation() {
         // the position they were read with.
         const bool recordPosition = !f.objectsAsRead;
         if (f.hasText && recordPosition) {
-            f.text.left = f.left;
-            f.text.top = f.top;
+            f.text->left = f.left;
+            f.text->top = f.top;
         }
         if (f.hasVector && recordPosition) {
-            f.vector.left = f.left;
-            f.vector.top = f.top;
+            f.vector->left = f.left;
+            f.vector->top = f.top;
         }
         if (!IsFrameOutsideAnimation(f, 1, 1) || !rendered) {
             ++it;

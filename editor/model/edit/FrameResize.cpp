@@ -15,8 +15,8 @@ constexpr int kMaxSide = 9999;
 // The vector drawing rendered at the size, with the frame's angle and mirror.
 KpxHandle renderedVector(const CObjFrame& f, int width, int height, bool antialias) {
     const RECT rect{0, 0, width - 1, height - 1};
-    return static_cast<KpxHandle>(RenderMetafileImage(f.vector.metafile.get(), rect,
-                                                      f.GetVectorAngle(), f.vector.interpolation,
+    return static_cast<KpxHandle>(RenderMetafileImage(f.vector->metafile.get(), rect,
+                                                      f.GetVectorAngle(), f.vector->interpolation,
                                                       f.IsVectorMirrored(), antialias ? 1 : 0));
 }
 
@@ -96,9 +96,9 @@ bool FrameResizeCopy(const CObjFrame& frame, int width, int height, int interpol
         ScopedImage image(renderedVector(frame, width, height, antialias));
         if (!image.get())
             return false;
-        copy.vector.width = width;
-        copy.vector.height = height;
-        copy.vector.antialias = antialias ? 1 : 0;
+        copy.vector->width = width;
+        copy.vector->height = height;
+        copy.vector->antialias = antialias ? 1 : 0;
         copy.width = KPXWidth(image.get());
         copy.height = KPXHeight(image.get());
         if (const std::uint16_t old = copy.SetImage(static_cast<std::uint16_t>(image.release())))

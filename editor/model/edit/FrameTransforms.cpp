@@ -460,14 +460,14 @@ void RotateFrame(CObjFrame* frame, short image, int angle, int interpolation) {
     if (f.hasText) {
         transformObject(f, [&] {
             f.SetTextAngle(angle);
-            f.text.interpolation = interpolation;
+            f.text->interpolation = interpolation;
         });
         return;
     }
     if (f.hasVector) {
         transformObject(f, [&] {
             f.SetVectorAngle(angle);
-            f.vector.interpolation = interpolation;
+            f.vector->interpolation = interpolation;
         });
         return;
     }

@@ -53,8 +53,13 @@ void deleteImage(std::uint16_t& handle) {
     handle = 0;
 }
 
-TextObjectRecord freshTextRecord() {
-    return TextObjectRecord{};
+// A copy's object record: the source's when it holds the object, else the record as it comes new.
+template <typename Record>
+void copyObject(FrameObjectSlot<Record>& to, const FrameObjectSlot<Record>& from, bool held) {
+    if (held)
+        to = from;
+    else
+        to.reset();
 }
 
 } // namespace
@@ -148,13 +153,13 @@ void CObjFrame::copyFrom(const CObjFrame& other) {
     name = other.name;
     comment = other.comment;
     hasText = other.hasText;
-    text = other.hasText ? other.text : freshTextRecord();
+    copyObject(text, other.text, hasText);
     hasControl = other.hasControl;
-    control = other.hasControl ? other.control : ControlObjectRecord{};
+    copyObject(control, other.control, hasControl);
     hasVector = other.hasVector;
-    vector = other.hasVector ? other.vector : VectorObjectRecord{};
+    copyObject(vector, other.vector, hasVector);
     hasNPImage = other.hasNPImage;
-    npImage = other.hasNPImage ? other.npImage : NPImageObjectRecord{};
+    copyObject(npImage, other.npImage, hasNPImage);
     softAlpha = other.softAlpha;
     alphaValue = other.alphaValue;
     objectsAsRead = other.objectsAsRead;
@@ -209,15 +214,15 @@ std::uint16_t CObjFrame::GetDisplayImage() const {
 }
 
 void CObjFrame::SetTextObject(const TextObjectRecord& record) {
-    const auto reserved = text.reserved;
+    const auto reserved = text->reserved;
     text = record;
-    text.reserved = reserved; // the reserved bytes are not copied
-    if (!text.text)
-        text.text = std::string();
-    text.left = HeldPosition(text.left);
-    text.top = HeldPosition(text.top);
-    text.shadowXOffset = HeldPosition(text.shadowXOffset);
-    text.shadowYOffset = HeldPosition(text.shadowYOffset);
+    text->reserved = reserved; // the reserved bytes are not copied
+    if (!text->text)
+        text->text = std::string();
+    text->left = HeldPosition(text->left);
+    text->top = HeldPosition(text->top);
+    text->shadowXOffset = HeldPosition(text->shadowXOffset);
+    text->shadowYOffset = HeldPosition(text->shadowYOffset);
 }
 
 void CObjFrame::GetTextObject(TextObjectRecord& out) const {
@@ -226,19 +231,20 @@ void CObjFrame::GetTextObject(TextObjectRecord& out) const {
 
 void CObjFrame::DeleteTextObject() {
     hasText = 0;
-    text.text.reset();
+    if (text.held())
+        text->text.reset();
 }
 
 void CObjFrame::SetTextAngle(int degrees) {
-    SetRotationMatrix(degrees, text.matrix[0], text.matrix[1], text.matrix[2], text.matrix[3]);
+    SetRotationMatrix(degrees, text->matrix[0], text->matrix[1], text->matrix[2], text->matrix[3]);
 }
 
 int CObjFrame::GetTextAngle() const {
-    return GetRotationAngle(text.matrix[0], text.matrix[1], text.matrix[2], text.matrix[3]);
+    return GetRotationAngle(text->matrix[0], text->matrix[1], text->matrix[2], text->matrix[3]);
 }
 
 void CObjFrame::FlipTextObject(int flags) {
-    FlipSigns(flags, text.matrix[0], text.matrix[3]);
+    FlipSigns(flags, text->matrix[0], text->matrix[3]);
 }
 
 void CObjFrame::SetControlObject(const ControlObjectRecord& record) {
@@ -250,14 +256,16 @@ void CObjFrame::GetControlObject(ControlObjectRecord& out) const {
 
 void CObjFrame::DeleteControlObject() {
     hasControl = 0;
-    control.text.reset();
-    control.caption.reset();
+    if (!control.held())
+        return;
+    control->text.reset();
+    control->caption.reset();
 }
 
 void CObjFrame::SetVectorObject(const VectorObjectRecord& record) {
     vector = record;
-    vector.left = HeldPosition(vector.left);
-    vector.top = HeldPosition(vector.top);
+    vector->left = HeldPosition(vector->left);
+    vector->top = HeldPosition(vector->top);
 }
 void CObjFrame::GetVectorObject(VectorObjectRecord& out) const {
     out = vector;
@@ -265,24 +273,27 @@ void CObjFrame::GetVectorObject(VectorObjectRecord& out) const {
 
 void CObjFrame::DeleteVectorObject() {
     hasVector = 0;
-    vector.metafile.reset(nullptr);
+    if (vector.held())
+        vector->metafile.reset(nullptr);
 }
 
 void CObjFrame::SetVectorAngle(int degrees) {
-    SetRotationMatrix(degrees, vector.matrix[0], vector.matrix[1], vector.matrix[2],
-                      vector.matrix[3]);
+    SetRotationMatrix(degrees, vector->matrix[0], vector->matrix[1], vector->matrix[2],
+                      vector->matrix[3]);
 }
 
 int CObjFrame::GetVectorAngle() const {
-    return GetRotationAngle(vector.matrix[0], vector.matrix[1], vector.matrix[2], vector.matrix[3]);
+    return GetRotationAngle(vector->matrix[0], vector->matrix[1], vector->matrix[2],
+                            vector->matrix[3]);
 }
 
 void CObjFrame::FlipVectorObject(int flags) {
-    FlipSigns(flags, vector.matrix[0], vector.matrix[3]);
+    FlipSigns(flags, vector->matrix[0], vector->matrix[3]);
 }
 
 int CObjFrame::IsVectorMirrored() const {
-    return IsMatrixMirrored(vector.matrix[0], vector.matrix[1], vector.matrix[2], vector.matrix[3]);
+    return IsMatrixMirrored(vector->matrix[0], vector->matrix[1], vector->matrix[2],
+                            vector->matrix[3]);
 }
 
 void CObjFrame::SetNPImageObject(const NPImageObjectRecord& record) {
@@ -294,11 +305,13 @@ void CObjFrame::GetNPImageObject(NPImageObjectRecord& out) const {
 
 void CObjFrame::DeleteNPImageObject() {
     hasNPImage = 0;
-    npImage.pixels24.clear();
-    npImage.alpha.clear();
-    npImage.maskPixels.clear();
-    npImage.pixels8.clear();
-    npImage.palette.clear();
+    if (!npImage.held())
+        return;
+    npImage->pixels24.clear();
+    npImage->alpha.clear();
+    npImage->maskPixels.clear();
+    npImage->pixels8.clear();
+    npImage->palette.clear();
 }
 
 FrameInfo CObjFrame::infoFromFrame() {
@@ -312,10 +325,10 @@ FrameInfo CObjFrame::infoFromFrame() {
     info.transparency = transparency;
     info.name = FrameInfoText(name);
     info.comment = FrameInfoText(comment);
-    info.textObject = hasText ? &text : nullptr;
-    info.controlObject = hasControl ? &control : nullptr;
-    info.vectorObject = hasVector ? &vector : nullptr;
-    info.npImageObject = hasNPImage ? &npImage : nullptr;
+    info.textObject = hasText ? &*text : nullptr;
+    info.controlObject = hasControl ? &*control : nullptr;
+    info.vectorObject = hasVector ? &*vector : nullptr;
+    info.npImageObject = hasNPImage ? &*npImage : nullptr;
     info.keepTransparency = softAlpha;
     return info;
 }
@@ -350,25 +363,25 @@ void CObjFrame::UpdateFromImageInfo() {
     name = info.name ? info.name : "";
     comment = info.comment ? info.comment : "";
     DeleteTextObject();
-    text = freshTextRecord();
+    text.reset();
     if (info.textObject) {
         SetTextObject(*info.textObject);
         hasText = 1;
     }
     DeleteControlObject();
-    control = ControlObjectRecord{};
+    control.reset();
     if (info.controlObject) {
         SetControlObject(*info.controlObject);
         hasControl = 1;
     }
     DeleteVectorObject();
-    vector = VectorObjectRecord{};
+    vector.reset();
     if (info.vectorObject) {
         SetVectorObject(*info.vectorObject);
         hasVector = 1;
     }
     DeleteNPImageObject();
-    npImage = NPImageObjectRecord{};
+    npImage.reset();
     if (info.npImageObject) {
         SetNPImageObject(*info.npImageObject);
         hasNPImage = 1;

@@ -3,10 +3,54 @@
 // name and comment, selection state and its optional object sources.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Bitra5.h"
 #include "ObjectRecords.h"
+
+// One of a frame's object records. Most frames hold none, so a record is held apart and made when
+// first written; a frame that never wrote it reads the record as it comes new. Copies copy it.
+template <typename Record> class FrameObjectSlot {
+public:
+    FrameObjectSlot() = default;
+    FrameObjectSlot(const FrameObjectSlot& other) : record_(copyOf(other.record_)) {}
+    FrameObjectSlot& operator=(const FrameObjectSlot& other) {
+        if (this != &other)
+            record_ = copyOf(other.record_);
+        return *this;
+    }
+    FrameObjectSlot& operator=(const Record& record) {
+        writable() = record;
+        return *this;
+    }
+
+    const Record& operator*() const { return record_ ? *record_ : fresh(); }
+    const Record* operator->() const { return &**this; }
+    Record& operator*() { return writable(); }
+    Record* operator->() { return &writable(); }
+    operator const Record&() const { return **this; }
+    // Whether the record was written and is held apart.
+    bool held() const { return record_ != nullptr; }
+    // Back to the record as it comes new, holding nothing apart.
+    void reset() { record_.reset(); }
+
+private:
+    static std::unique_ptr<Record> copyOf(const std::unique_ptr<Record>& record) {
+        return record ? std::make_unique<Record>(*record) : nullptr;
+    }
+    static const Record& fresh() {
+        static const Record made{};
+        return made;
+    }
+    Record& writable() {
+        if (!record_)
+            record_ = std::make_unique<Record>();
+        return *record_;
+    }
+
+    std::unique_ptr<Record> record_;
+};
 
 class CObjFrame {
 public:
@@ -97,15 +141,15 @@ public:
     std::int32_t marked = 0;
     std::int32_t optimised = 0;
     std::int32_t hasText = 0;
-    TextObjectRecord text;
+    FrameObjectSlot<TextObjectRecord> text;
     std::int32_t hasControl = 0;
-    ControlObjectRecord control;
+    FrameObjectSlot<ControlObjectRecord> control;
     std::int32_t hasVector = 0;
-    VectorObjectRecord vector;
+    FrameObjectSlot<VectorObjectRecord> vector;
     std::int32_t softAlpha = 0;
     std::int32_t alphaValue = 0;
     std::int32_t hasNPImage = 0;
-    NPImageObjectRecord npImage;
+    FrameObjectSlot<NPImageObjectRecord> npImage;
     // 1 while the frame shows the picture it was read with and its object records are the ones
     // read with it (nothing has rendered the objects since): a save writes those records back
     // as they are, since the frame's place is that of the clipped picture, not the object's.

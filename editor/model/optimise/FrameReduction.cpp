@@ -77,7 +77,7 @@ int ReduceFramesTo8Bit(FrameList& list, ReduceProgress callback, HWND window) {
         if (base && frame.alphaValue > 0 && !frame.hasText && !frame.hasVector)
             frame.softAlpha = 1;
         const int kind = GetFrameObjectKind(&frame);
-        NPImageObjectRecord& record = frame.npImage;
+        NPImageObjectRecord& record = *frame.npImage;
         const bool source = frame.hasText || frame.hasVector || frame.hasControl;
         if (!source && base && KPXbpp(base) == 24) {
             frame.hasNPImage = 1;

@@ -194,11 +194,11 @@ int CopyFramesToClipboard(HWND owner) {
         return put == BlockPut::Done;
     if (const std::uint16_t picture = first->GetDisplayImage())
         KPXCopyImageToClipboard(owner, static_cast<KpxHandle>(picture), CF_DIB, 0);
-    if (first->hasVector && first->vector.metafile) {
+    if (first->hasVector && first->vector->metafile) {
         OpenedClipboard clipboard(owner);
         // The clipboard owns what it is given: it gets a copy, so the frame's own metafile
         // stays valid when the clipboard is emptied.
-        const HENHMETAFILE copy = CopyEnhMetaFileA(first->vector.metafile.get(), nullptr);
+        const HENHMETAFILE copy = CopyEnhMetaFileA(first->vector->metafile.get(), nullptr);
         if (copy && (!clipboard.open() || !SetClipboardData(CF_ENHMETAFILE, copy)))
             DeleteEnhMetaFile(copy);
     }

@@ -60,18 +60,18 @@ EntryHeader headerOf(const CObjFrame& frame) {
     h[F::Magic] = kfm::model::kFramesEntryMagic;
     h[F::DibSize] = kfm::model::PackedDibSize(base);
     h[F::FrameRecordSize] = kfm::model::kFramesEntryFrameRecordSize;
-    if (frame.hasText && frame.text.text) {
+    if (frame.hasText && frame.text->text) {
         h[F::TextRecordSize] = records::kTextObjectRecordSize;
-        h[F::TextLength] = textSize(frame.text.text);
+        h[F::TextLength] = textSize(frame.text->text);
     }
-    if (frame.hasControl && frame.control.text) {
+    if (frame.hasControl && frame.control->text) {
         h[F::ControlRecordSize] = records::kControlObjectRecordSize;
-        h[F::ControlString1Length] = textSize(frame.control.text);
-        h[F::ControlString2Length] = textSize(frame.control.caption);
+        h[F::ControlString1Length] = textSize(frame.control->text);
+        h[F::ControlString2Length] = textSize(frame.control->caption);
     }
-    if (frame.hasVector && frame.vector.metafile) {
+    if (frame.hasVector && frame.vector->metafile) {
         h[F::VectorRecordSize] = records::kVectorObjectRecordSize;
-        h[F::MetafileSize] = GetEnhMetaFileBits(frame.vector.metafile.get(), 0, nullptr);
+        h[F::MetafileSize] = GetEnhMetaFileBits(frame.vector->metafile.get(), 0, nullptr);
     }
     h[F::NameLength] = static_cast<std::uint32_t>(frame.name.size() + 1);
     h[F::CommentLength] = static_cast<std::uint32_t>(frame.comment.size() + 1);
@@ -138,17 +138,17 @@ bool appendEntry(const CObjFrame& frame, kpx::ByteWriter& out) {
     appendText(frame.comment, out);
     if (h[F::TextRecordSize]) {
         out.bytes(records::writeTextObjectRecord(frame.text));
-        appendText(frame.text.text, out);
+        appendText(frame.text->text, out);
     }
     if (h[F::ControlRecordSize]) {
         out.bytes(records::writeControlObjectRecord(frame.control));
-        appendText(frame.control.text, out);
-        appendText(frame.control.caption, out);
+        appendText(frame.control->text, out);
+        appendText(frame.control->caption, out);
     }
     if (h[F::VectorRecordSize]) {
         out.bytes(records::writeVectorObjectRecord(frame.vector));
         std::vector<std::uint8_t> bits(h[F::MetafileSize]);
-        GetEnhMetaFileBits(frame.vector.metafile.get(), h[F::MetafileSize], bits.data());
+        GetEnhMetaFileBits(frame.vector->metafile.get(), h[F::MetafileSize], bits.data());
         out.bytes(bits);
     }
     if (!appendPackedDib(KPXGetImageTransparentImageEx(base), h[F::TransparencyDibSize], out))
@@ -213,8 +213,8 @@ bool isPackedDibOfItsSize(std::span<const std::uint8_t> dib) {
     const std::uint16_t planes = in.u16le();
     const std::uint16_t bpp = in.u16le();
     const std::uint32_t compression = in.u32le();
-    if (in.truncated() || headerSize != kBitmapInfoHeaderSize || planes != 1 ||
-        compression != 0 || width <= 0 || height <= 0 || width > 32767 || height > 32767)
+    if (in.truncated() || headerSize != kBitmapInfoHeaderSize || planes != 1 || compression != 0 ||
+        width <= 0 || height <= 0 || width > 32767 || height > 32767)
         return false;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         return false;

@@ -57,9 +57,9 @@ void setAlpha(CObjFrame& f, int value) {
     const KpxHandle image = static_cast<KpxHandle>(f.GetImage());
     f.softAlpha = (value >= 1 || (image && KPXGetImageTransparentImageEx(image))) ? 1 : 0;
     if (f.hasText)
-        f.text.transparencyLevel = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+        f.text->transparencyLevel = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
     if (f.hasVector)
-        f.vector.transparencyLevel = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+        f.vector->transparencyLevel = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
 
 // A copy of the frame's image with its palette index transparent, or without transparency;

@@ -45,12 +45,12 @@ protected:
 
     static void giveText(CObjFrame& f, const std::string& text) {
         f.hasText = 1;
-        f.text.color = 0x123456;
-        f.text.font.lfHeight = -12;
-        std::strcpy(f.text.font.lfFaceName, "Sans");
-        f.text.matrix[1] = 0.5;
-        f.text.transparencyLevel = 7;
-        f.text.text = text;
+        f.text->color = 0x123456;
+        f.text->font.lfHeight = -12;
+        std::strcpy(f.text->font.lfFaceName, "Sans");
+        f.text->matrix[1] = 0.5;
+        f.text->transparencyLevel = 7;
+        f.text->text = text;
     }
 
     static HENHMETAFILE testMetafile() {
@@ -61,13 +61,13 @@ protected:
 
     static void giveVector(CObjFrame& f) {
         f.hasVector = 1;
-        f.vector.metafile.reset(testMetafile());
-        f.vector.sourceRight = 800;
-        f.vector.sourceBottom = 600;
-        f.vector.width = 8;
-        f.vector.height = 6;
-        f.vector.antialias = 1;
-        f.vector.matrix[2] = -0.25;
+        f.vector->metafile.reset(testMetafile());
+        f.vector->sourceRight = 800;
+        f.vector->sourceBottom = 600;
+        f.vector->width = 8;
+        f.vector->height = 6;
+        f.vector->antialias = 1;
+        f.vector->matrix[2] = -0.25;
     }
 
     static void giveTransparencyImage(CObjFrame& f) {
@@ -93,15 +93,15 @@ protected:
         SetImageTransparent(static_cast<short>(text.GetImage()), 3);
         CObjFrame& control = addPatternFrame(2, 2, 6, 4, 8);
         control.hasControl = 1;
-        control.control.type = 5;
-        control.control.values[3] = -7;
-        control.control.text = "Button";
-        control.control.caption = "Caption";
+        control.control->type = 5;
+        control.control->values[3] = -7;
+        control.control->text = "Button";
+        control.control->caption = "Caption";
         CObjFrame& vector = addPatternFrame(3, 3, 8, 6, 24);
         giveVector(vector);
         CObjFrame& np = addPatternFrame(4, 4, 2, 2, 24);
         np.hasNPImage = 1;
-        np.npImage.pixels24.assign(12, 9);
+        np.npImage->pixels24.assign(12, 9);
         CObjFrame& soft = addPatternFrame(5, 5, 4, 4, 8);
         giveTransparencyImage(soft);
         soft.softAlpha = 1;
@@ -159,10 +159,10 @@ protected:
             }
             EXPECT_EQ(b.hasVector, f->hasVector);
             if (f->hasVector) {
-                EXPECT_TRUE(sameMetafile(b.vector.metafile.get(), f->vector.metafile.get()));
-                EXPECT_NE(b.vector.metafile.get(), f->vector.metafile.get());
-                EXPECT_EQ(b.vector.sourceRight, f->vector.sourceRight);
-                EXPECT_EQ(b.vector.matrix[2], f->vector.matrix[2]);
+                EXPECT_TRUE(sameMetafile(b.vector->metafile.get(), f->vector->metafile.get()));
+                EXPECT_NE(b.vector->metafile.get(), f->vector->metafile.get());
+                EXPECT_EQ(b.vector->sourceRight, f->vector->sourceRight);
+                EXPECT_EQ(b.vector->matrix[2], f->vector->matrix[2]);
             }
             EXPECT_EQ(b.hasNPImage, 0);
             EXPECT_EQ(b.alphaValue, f->alphaValue);

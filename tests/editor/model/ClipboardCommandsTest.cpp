@@ -118,12 +118,12 @@ TEST_F(ClipboardCommandsTest, CopyOfAVectorFrameOffersThreeFormatsAndKeepsItsMet
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_ENHMETAFILE));
     OpenClipboard(nullptr);
-    EXPECT_NE(GetClipboardData(CF_ENHMETAFILE), f.vector.metafile.get());
+    EXPECT_NE(GetClipboardData(CF_ENHMETAFILE), f.vector->metafile.get());
     CloseClipboard();
 
     // The clipboard frees what it holds; the frame's own metafile must outlive that.
     emptyClipboard();
-    const HENHMETAFILE own = frameAt(0).vector.metafile.get();
+    const HENHMETAFILE own = frameAt(0).vector->metafile.get();
     EXPECT_GT(GetEnhMetaFileBits(own, 0, nullptr), 0u);
     EXPECT_EQ(PasteSpecialEntries().size(), 0u);
 }
@@ -191,9 +191,9 @@ TEST_F(ClipboardCommandsTest, PictureAndMetafileBecomeFrames) {
     ASSERT_TRUE(vector.hasVector);
     EXPECT_EQ(vector.width, 16);
     EXPECT_EQ(vector.height, 12);
-    EXPECT_EQ(vector.vector.width, 16);
+    EXPECT_EQ(vector.vector->width, 16);
     emptyClipboard();
-    EXPECT_GT(GetEnhMetaFileBits(frameAt(3).vector.metafile.get(), 0, nullptr), 0u);
+    EXPECT_GT(GetEnhMetaFileBits(frameAt(3).vector->metafile.get(), 0, nullptr), 0u);
 
     // A cancelled size dialog pastes nothing.
     putOnClipboard(CF_ENHMETAFILE, testMetafile());

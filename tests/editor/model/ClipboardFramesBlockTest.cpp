@@ -105,8 +105,8 @@ TEST_F(ClipboardFramesBlockTest, EntryFieldsSitAtTheirOffsets) {
 TEST_F(ClipboardFramesBlockTest, ObjectSizesFollowTheSources) {
     CObjFrame& control = addPatternFrame(0, 0, 4, 4, 8);
     control.hasControl = 1;
-    control.control.type = 3;
-    control.control.text = "OK";
+    control.control->type = 3;
+    control.control->text = "OK";
     control.selected = 1;
     CObjFrame& masked = addPatternFrame(0, 0, 4, 4, 8);
     masked.alphaValue = 0; // a mask without an alpha value does not travel
@@ -121,8 +121,8 @@ TEST_F(ClipboardFramesBlockTest, ObjectSizesFollowTheSources) {
     ASSERT_EQ(read.frames->size(), 2u);
     const CObjFrame& back = read.frames->front();
     ASSERT_TRUE(back.hasControl);
-    EXPECT_EQ(back.control.text, "OK");
-    EXPECT_FALSE(back.control.caption.has_value());
+    EXPECT_EQ(back.control->text, "OK");
+    EXPECT_FALSE(back.control->caption.has_value());
     const CObjFrame& noPair = read.frames->back();
     EXPECT_EQ(noPair.alphaValue, 0);
     EXPECT_EQ(noPair.GetMaskImage(), 0);

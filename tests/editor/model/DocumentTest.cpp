@@ -247,8 +247,8 @@ TEST_F(DocumentTest, ClipCropsObjectImagesAndRemovesFramesWhollyOutside) {
     ASSERT_EQ(animation().frames.size(), 3u);
     EXPECT_EQ(animation().frameCount, 2);
     CObjFrame& clipped = frameAt(0);
-    EXPECT_EQ(clipped.text.left, 6);
-    EXPECT_EQ(clipped.text.top, -2);
+    EXPECT_EQ(clipped.text->left, 6);
+    EXPECT_EQ(clipped.text->top, -2);
     EXPECT_EQ(clipped.left, 6);
     EXPECT_EQ(clipped.top, 0);
     const auto rendered = static_cast<KpxHandle>(clipped.GetRenderedImage());
@@ -259,7 +259,7 @@ TEST_F(DocumentTest, ClipCropsObjectImagesAndRemovesFramesWhollyOutside) {
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(pixelColour(rendered, x, y), pixelColour(source, x, y + 2));
-    EXPECT_EQ(frameAt(1).text.left, 1);
+    EXPECT_EQ(frameAt(1).text->left, 1);
     EXPECT_EQ(frameAt(1).GetRenderedImage(), 0);
     DeleteRenderedImages(animation().frames);
 }

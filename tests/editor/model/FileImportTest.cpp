@@ -342,9 +342,9 @@ TEST_F(FileImportTest, MetafileBecomesOneVectorFrameOfTheChosenSize) {
     ASSERT_EQ(list.size(), 1u);
     const CObjFrame& frame = list.front();
     EXPECT_TRUE(frame.hasVector);
-    EXPECT_EQ(frame.vector.width, 20);
-    EXPECT_EQ(frame.vector.height, 10);
-    EXPECT_EQ(frame.vector.antialias, 1);
+    EXPECT_EQ(frame.vector->width, 20);
+    EXPECT_EQ(frame.vector->height, 10);
+    EXPECT_EQ(frame.vector->antialias, 1);
     EXPECT_EQ(readers.renderAntialias, 1);
     EXPECT_EQ(KPXWidth(static_cast<KpxHandle>(frame.GetImage())), 20);
 
@@ -360,7 +360,7 @@ TEST_F(FileImportTest, TextDialogHandsItsRecordToTheFrame) {
     HandTextObjectToFrame(frame, old);
     EXPECT_EQ(dialogs().runTextSettings(frame), IDOK);
     EXPECT_TRUE(frame.hasText);
-    EXPECT_EQ(frame.text.text, std::optional<std::string>("typed"));
+    EXPECT_EQ(frame.text->text, std::optional<std::string>("typed"));
 }
 
 TEST_F(FileImportTest, MultiSelectionJoinsFolderAndNamesWithOneSeparator) {
@@ -498,8 +498,8 @@ TEST_F(GifImportTest, ReplacedFontInFrameThreeIsReported) {
         addPatternFrame(0, 0, 8, 8, i);
     CObjFrame& text = frameAt(2);
     text.hasText = 1;
-    std::strcpy(text.text.font.lfFaceName, "Missing Face");
-    text.text.text = "x";
+    std::strcpy(text.text->font.lfFaceName, "Missing Face");
+    text.text->text = "x";
     const std::string path = saveAnimation("fonts.gif");
     EXPECT_EQ(doc->ImportFile(path.c_str(), list, nullptr), kImportDone);
     ASSERT_EQ(dialogsFake.reports.size(), 1u);
@@ -509,7 +509,7 @@ TEST_F(GifImportTest, ReplacedFontInFrameThreeIsReported) {
     dialogsFake.reports.clear();
     CObjFrame& installed = addPatternFrame(0, 0, 8, 8, 1);
     installed.hasText = 1;
-    std::strcpy(installed.text.font.lfFaceName, "Liberation Sans");
+    std::strcpy(installed.text->font.lfFaceName, "Liberation Sans");
     const std::string plain = saveAnimation("plain.gif");
     FrameList other;
     EXPECT_EQ(doc->ImportFile(plain.c_str(), other, nullptr), kImportDone);

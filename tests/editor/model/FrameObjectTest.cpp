@@ -95,7 +95,7 @@ TEST(FrameObject, FrameInfoRoundTripThroughTheImage) {
     f.name = "walk";
     f.comment = "first";
     f.hasText = 1;
-    f.text.text = std::string("Hello");
+    f.text->text = std::string("Hello");
     ASSERT_EQ(f.PutFrameInfo(0), 1);
 
     CObjFrame g;
@@ -111,7 +111,40 @@ TEST(FrameObject, FrameInfoRoundTripThroughTheImage) {
     EXPECT_EQ(g.name, "walk");
     EXPECT_EQ(g.comment, "first");
     ASSERT_EQ(g.hasText, 1);
-    EXPECT_EQ(g.text.text.value_or(""), "Hello");
+    EXPECT_EQ(g.text->text.value_or(""), "Hello");
+}
+
+// Frames without objects (nearly every frame of an animation) hold no object record apart, also
+// once copied or read back from their image; a record written is the frame's own in every copy.
+TEST(FrameObject, ObjectRecordsAreHeldOnlyOnceWrittenAndCopiesOwnThem) {
+    CObjFrame plain(static_cast<std::uint16_t>(KPXCreateImage(3, 3, 8)), 3, 3, 0, 0, 10, 1, 0,
+                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(plain.PutFrameInfo(0), 1);
+    plain.UpdateFromImageInfo();
+    const CObjFrame plainCopy(plain);
+    for (const CObjFrame* f : {static_cast<const CObjFrame*>(&plain), &plainCopy}) {
+        EXPECT_FALSE(f->text.held() || f->control.held() || f->vector.held() || f->npImage.held());
+        EXPECT_EQ(f->text->matrix[0], 1.0) << "an unwritten record reads as it comes new";
+        EXPECT_FALSE(f->text->text.has_value());
+    }
+
+    CObjFrame withText;
+    withText.hasText = 1;
+    withText.text->text = std::string("Hi");
+    withText.text->font.lfHeight = 12;
+    CObjFrame copy(withText);
+    copy.text->text = std::string("Bye");
+    EXPECT_EQ(withText.text->text.value_or(""), "Hi");
+    EXPECT_EQ(copy.text->font.lfHeight, 12);
+
+    // Deleting the object frees its text but keeps the rest of the record, as before; a frame
+    // copied without the object gets the record as it comes new.
+    copy.DeleteTextObject();
+    EXPECT_FALSE(copy.text->text.has_value());
+    EXPECT_EQ(copy.text->font.lfHeight, 12);
+    CObjFrame copyOfDeleted;
+    copyOfDeleted = copy;
+    EXPECT_FALSE(copyOfDeleted.text.held());
 }
 
 TEST(FrameObject, ReadingTheImageInfoDeletesTheMask) {
@@ -129,7 +162,7 @@ TEST(FrameObject, FreeFramePartsTwiceFreesOnce) {
     CObjFrame f;
     f.name = "n";
     f.hasControl = 1;
-    f.control.text = std::string("OK");
+    f.control->text = std::string("OK");
     FrameInfo info{};
     f.MakeFrameInfo(info);
     ASSERT_NE(info.controlObject, nullptr);

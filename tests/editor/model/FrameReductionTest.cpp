@@ -61,10 +61,10 @@ TEST_F(FrameReductionTest, PlainDeepFrameKeepsItsPixelsAndMaskAndShowsAnEightBit
     EXPECT_EQ(ReduceFramesTo8Bit(animation().frames, nullptr, nullptr), 1);
 
     EXPECT_EQ(deep.hasNPImage, 1);
-    EXPECT_EQ(deep.npImage.pixels24, bytesOf(base));
-    EXPECT_EQ(deep.npImage.maskPixels, bytesOf(static_cast<KpxHandle>(deep.GetMaskImage())));
-    EXPECT_TRUE(deep.npImage.alpha.empty());
-    EXPECT_EQ(deep.npImage.alphaValue, 20);
+    EXPECT_EQ(deep.npImage->pixels24, bytesOf(base));
+    EXPECT_EQ(deep.npImage->maskPixels, bytesOf(static_cast<KpxHandle>(deep.GetMaskImage())));
+    EXPECT_TRUE(deep.npImage->alpha.empty());
+    EXPECT_EQ(deep.npImage->alphaValue, 20);
     EXPECT_EQ(deep.GetImage(), base); // the source stays the frame's picture
     const auto shown = static_cast<KpxHandle>(deep.GetDisplayImage());
     ASSERT_EQ(shown, static_cast<KpxHandle>(deep.GetRenderedImage()));
@@ -89,12 +89,12 @@ TEST_F(FrameReductionTest, DeepFrameTransparencyIsKeptAsGreyValues) {
                         static_cast<unsigned long>(RGB(32, 16, 40)));
 
     ASSERT_EQ(ReduceFramesTo8Bit(animation().frames, nullptr, nullptr), 1);
-    EXPECT_EQ(graded.npImage.alpha, gradedBytes);
+    EXPECT_EQ(graded.npImage->alpha, gradedBytes);
     const KpxHandle rows = greyImage(5, 3, 0);
-    ASSERT_EQ(keyed.npImage.alpha.size(), KPXSizeImage(rows));
+    ASSERT_EQ(keyed.npImage->alpha.size(), KPXSizeImage(rows));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x)
-            EXPECT_EQ(keyed.npImage.alpha[y * KPXGetScanBytes(rows) + x],
+            EXPECT_EQ(keyed.npImage->alpha[y * KPXGetScanBytes(rows) + x],
                       x == 2 && y == 1 ? 255 : 0)
                 << x << "," << y;
     KPXDeleteImage(rows);
@@ -110,10 +110,10 @@ TEST_F(FrameReductionTest, SourceFramesKeepTheirImageAndCopyOnlyAlphaAndTranspar
 
     ASSERT_EQ(ReduceFramesTo8Bit(animation().frames, nullptr, nullptr), 1);
     EXPECT_EQ(text.hasNPImage, 0);
-    EXPECT_TRUE(text.npImage.pixels24.empty());
-    EXPECT_TRUE(text.npImage.pixels8.empty());
-    EXPECT_EQ(text.npImage.alphaValue, 35);
-    EXPECT_EQ(text.npImage.transparencyWord, 0x1000000);
+    EXPECT_TRUE(text.npImage->pixels24.empty());
+    EXPECT_TRUE(text.npImage->pixels8.empty());
+    EXPECT_EQ(text.npImage->alphaValue, 35);
+    EXPECT_EQ(text.npImage->transparencyWord, 0x1000000);
     EXPECT_EQ(text.GetImage(), textBase);
     EXPECT_EQ(text.GetRenderedImage(), 0);
 }
@@ -144,14 +144,14 @@ TEST_F(FrameReductionTest, EightBitSourcesKeepPixelsAndAFullPalette) {
         ASSERT_EQ(ReduceFramesTo8Bit(animation().frames, nullptr, nullptr), 1);
         EXPECT_EQ(f.hasNPImage, c.keeps8Bit || c.control ? 1 : 0);
         if (c.keeps8Bit) {
-            EXPECT_EQ(f.npImage.pixels8, bytesOf(base));
-            ASSERT_EQ(f.npImage.palette.size(), 256u);
-            EXPECT_EQ(f.npImage.palette[3], 0x00030201);
+            EXPECT_EQ(f.npImage->pixels8, bytesOf(base));
+            ASSERT_EQ(f.npImage->palette.size(), 256u);
+            EXPECT_EQ(f.npImage->palette[3], 0x00030201);
         } else {
-            EXPECT_TRUE(f.npImage.pixels8.empty());
-            EXPECT_TRUE(f.npImage.palette.empty());
+            EXPECT_TRUE(f.npImage->pixels8.empty());
+            EXPECT_TRUE(f.npImage->palette.empty());
         }
-        EXPECT_TRUE(f.npImage.pixels24.empty());
+        EXPECT_TRUE(f.npImage->pixels24.empty());
         animation().frames.erase(std::prev(animation().frames.end(), 2));
     }
 }
@@ -169,10 +169,10 @@ TEST_F(FrameReductionTest, CallbackStopsAfterTheFrameItWasAskedFor) {
     EXPECT_EQ(ReduceFramesTo8Bit(animation().frames, stop, nullptr), 2);
     EXPECT_EQ(positions, std::vector<int>{1});
     EXPECT_EQ(first.hasNPImage, 1);
-    EXPECT_FALSE(first.npImage.pixels24.empty());
-    EXPECT_EQ(first.npImage.alphaValue, 0); // the rest of its record is left as it was
+    EXPECT_FALSE(first.npImage->pixels24.empty());
+    EXPECT_EQ(first.npImage->alphaValue, 0); // the rest of its record is left as it was
     EXPECT_EQ(second.hasNPImage, 0);
-    EXPECT_TRUE(second.npImage.pixels24.empty());
+    EXPECT_TRUE(second.npImage->pixels24.empty());
     EXPECT_EQ(second.GetRenderedImage(), 0);
 
     const auto goOn = [](int, int position, HWND) {

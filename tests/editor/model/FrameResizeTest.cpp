@@ -94,14 +94,14 @@ TEST_F(FrameResizeTest, VectorFramesAreDrawnAgainAtTheNewSize) {
     f.hasVector = 1;
     const std::vector<std::uint8_t> emf =
         kfm::test::EmfBuilder(4, 2).solidBrush(RGB(0, 120, 0)).rectangle(0, 0, 5, 3).finish();
-    f.vector.metafile.reset(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
-    f.vector.width = 4;
-    f.vector.height = 2;
+    f.vector->metafile.reset(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
+    f.vector->width = 4;
+    f.vector->height = 2;
     CObjFrame made;
     ASSERT_TRUE(FrameResizeCopy(f, 40, 20, kfm::model::kResampleLinear, false, made));
     const auto image = static_cast<KpxHandle>(made.GetImage());
-    EXPECT_EQ(made.vector.width, 40);
-    EXPECT_EQ(made.vector.height, 20);
+    EXPECT_EQ(made.vector->width, 40);
+    EXPECT_EQ(made.vector->height, 20);
     EXPECT_EQ(made.width, 40);
     EXPECT_EQ(KPXWidth(image), 40);
     EXPECT_EQ(KPXHeight(image), 20);

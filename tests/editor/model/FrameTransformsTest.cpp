@@ -639,13 +639,13 @@ protected:
     CObjFrame& textFrame() {
         CObjFrame& f = addFrame(2, 3, 1, 1);
         f.hasText = 1;
-        f.text.left = 2;
-        f.text.top = 3;
-        f.text.color = RGB(200, 10, 10);
-        f.text.antialias = 1;
-        std::strcpy(f.text.font.lfFaceName, kSans);
-        f.text.font.lfHeight = -14;
-        f.text.text = "Fg";
+        f.text->left = 2;
+        f.text->top = 3;
+        f.text->color = RGB(200, 10, 10);
+        f.text->antialias = 1;
+        std::strcpy(f.text->font.lfFaceName, kSans);
+        f.text->font.lfHeight = -14;
+        f.text->text = "Fg";
         const KpxHandle image = render(f.text);
         KPXDeleteImage(static_cast<KpxHandle>(f.SetImage(static_cast<std::uint16_t>(image))));
         f.width = KPXWidth(image);
@@ -685,10 +685,10 @@ TEST_F(TextFrameTransformsTest, MirrorFlipsTheMatrixAndRendersTheMirroredPicture
         CObjFrame& f = textFrame();
         const KpxHandle upright = KPXCreateImageFrom(baseOf(f), 0);
         FlipFrame(&f, flags);
-        EXPECT_EQ(f.text.matrix[0], flags & 1 ? -1.0 : 1.0);
-        EXPECT_EQ(f.text.matrix[3], flags & 2 ? -1.0 : 1.0);
-        EXPECT_EQ(f.text.matrix[1], 0.0);
-        EXPECT_EQ(f.text.matrix[2], 0.0);
+        EXPECT_EQ(f.text->matrix[0], flags & 1 ? -1.0 : 1.0);
+        EXPECT_EQ(f.text->matrix[3], flags & 2 ? -1.0 : 1.0);
+        EXPECT_EQ(f.text->matrix[1], 0.0);
+        EXPECT_EQ(f.text->matrix[2], 0.0);
         const KpxHandle expected = render(f.text);
         EXPECT_TRUE(samePicture(baseOf(f), expected));
         // Mirroring the text left to right is mirroring its picture.
@@ -703,10 +703,10 @@ TEST_F(TextFrameTransformsTest, MirrorFlipsTheMatrixAndRendersTheMirroredPicture
 
 TEST_F(TextFrameTransformsTest, RotationSetsTheAngleAndRendersFromTheRecord) {
     CObjFrame& f = textFrame();
-    f.text.interpolation = 0;
+    f.text->interpolation = 0;
     RotateFrame(&f, static_cast<short>(f.GetImage()), 90, 2);
-    EXPECT_EQ(GetRotationAngle(f.text.matrix), 90);
-    EXPECT_EQ(f.text.interpolation, 2);
+    EXPECT_EQ(GetRotationAngle(f.text->matrix), 90);
+    EXPECT_EQ(f.text->interpolation, 2);
     const KpxHandle expected = render(f.text);
     EXPECT_TRUE(samePicture(baseOf(f), expected));
     EXPECT_EQ(f.width, KPXWidth(expected));
@@ -735,7 +735,7 @@ TEST_F(TextFrameTransformsTest, LevelStaysAppliedToTheRenderedText) {
 TEST_F(TextFrameTransformsTest, TextThatCannotBeRenderedKeepsItsRecordAndPicture) {
     CObjFrame& f = textFrame();
     const std::uint16_t picture = f.GetImage();
-    f.text.font.lfHeight = 0;
+    f.text->font.lfHeight = 0;
     const TextObjectRecord before = f.text;
     FlipFrame(&f, 1);
     RotateFrame(&f, static_cast<short>(f.GetImage()), 30, 0);
@@ -806,10 +806,10 @@ protected:
     CObjFrame& vectorFrame(const std::vector<std::uint8_t>& emf, int width, int height) {
         CObjFrame& f = addFrame(5, 6, 1, 1);
         f.hasVector = 1;
-        f.vector.metafile.reset(metafileOf(emf));
-        f.vector.width = width;
-        f.vector.height = height;
-        f.vector.antialias = 0;
+        f.vector->metafile.reset(metafileOf(emf));
+        f.vector->width = width;
+        f.vector->height = height;
+        f.vector->antialias = 0;
         const KpxHandle image = render(f.vector);
         KPXDeleteImage(static_cast<KpxHandle>(f.SetImage(static_cast<std::uint16_t>(image))));
         f.width = KPXWidth(image);
@@ -844,7 +844,7 @@ TEST_F(VectorFrameTransformsTest, MirrorsRenderTheMirroredDrawing) {
         FlipFrame(&f, c.flags);
         // Top to bottom is a half turn and a mirror: the warp gives the picture a margin.
         EXPECT_EQ(drawn(visible(baseOf(f))), c.expected);
-        EXPECT_EQ(IsMatrixMirrored(f.vector.matrix), 1);
+        EXPECT_EQ(IsMatrixMirrored(f.vector->matrix), 1);
         const KpxHandle expected = render(f.vector);
         EXPECT_EQ(visible(baseOf(f)), visible(expected));
         EXPECT_EQ(f.width, KPXWidth(expected));
@@ -856,9 +856,9 @@ TEST_F(VectorFrameTransformsTest, MirrorsRenderTheMirroredDrawing) {
 TEST_F(VectorFrameTransformsTest, MirrorOnBothAxesTurnsTheDrawingHalfRound) {
     CObjFrame& f = vectorFrame(quadrantDrawing(), 8, 4);
     FlipFrame(&f, 3);
-    EXPECT_EQ(f.vector.matrix[0], -1.0);
-    EXPECT_EQ(f.vector.matrix[3], -1.0);
-    EXPECT_EQ(IsMatrixMirrored(f.vector.matrix), 0);
+    EXPECT_EQ(f.vector->matrix[0], -1.0);
+    EXPECT_EQ(f.vector->matrix[3], -1.0);
+    EXPECT_EQ(IsMatrixMirrored(f.vector->matrix), 0);
     const KpxHandle expected = render(f.vector);
     EXPECT_EQ(visible(baseOf(f)), visible(expected));
     KPXDeleteImage(expected);
@@ -872,8 +872,8 @@ TEST_F(VectorFrameTransformsTest, MirrorOnBothAxesTurnsTheDrawingHalfRound) {
 TEST_F(VectorFrameTransformsTest, RotationTurnsTheDrawingFromItsRecord) {
     CObjFrame& f = vectorFrame(quadrantDrawing(), 8, 4);
     RotateFrame(&f, static_cast<short>(f.GetImage()), 90, 0);
-    EXPECT_EQ(GetRotationAngle(f.vector.matrix), 90);
-    EXPECT_EQ(f.vector.width, 8) << "the render size stays";
+    EXPECT_EQ(GetRotationAngle(f.vector->matrix), 90);
+    EXPECT_EQ(f.vector->width, 8) << "the render size stays";
     const KpxHandle expected = render(f.vector);
     EXPECT_EQ(visible(baseOf(f)), visible(expected));
     EXPECT_EQ(f.width, KPXWidth(expected));

@@ -189,9 +189,10 @@ protected:
         vector.hasVector = 1;
         const std::vector<std::uint8_t> emf =
             kfm::test::EmfBuilder(6, 4).solidBrush(kRed).rectangle(0, 0, 7, 5).finish();
-        vector.vector.metafile.reset(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
-        vector.vector.width = 6;
-        vector.vector.height = 4;
+        vector.vector->metafile.reset(
+            SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
+        vector.vector->width = 6;
+        vector.vector->height = 4;
         return vector;
     }
     // Frames 0..n-1 composed one by one on the screen, as a viewer shows them.
@@ -513,7 +514,7 @@ TEST_F(RenderFunctionsTest, AnimationStatesReplaceTheSelectedFrames) {
     frameAt(1).selected = 1;
     frameAt(1).disposal = 2;
     frameAt(1).hasText = 1;
-    frameAt(1).text.text = "x";
+    frameAt(1).text->text = "x";
     const std::uint16_t first = frameAt(0).GetImage();
     EXPECT_EQ(RenderAnimationStates(&animation().frames, -1), 1);
     EXPECT_EQ(frameAt(0).GetImage(), first);
@@ -596,28 +597,28 @@ std::vector<std::uint8_t> storedRows(int width, int height, int bytesPerPixel, F
 TEST_F(RenderFunctionsTest, NPImageRecordGivesBackTheSourcePictures) {
     CObjFrame& deep = addFrame(1, 1, 3, 2, 8);
     deep.hasNPImage = 1;
-    deep.npImage.pixels24 = storedRows(3, 2, 3, [](std::uint8_t* p, int x, int y) {
+    deep.npImage->pixels24 = storedRows(3, 2, 3, [](std::uint8_t* p, int x, int y) {
         p[0] = static_cast<std::uint8_t>(10 * x); // blue
         p[1] = static_cast<std::uint8_t>(20 * y); // green
         p[2] = 200;                               // red
     });
-    deep.npImage.alpha = storedRows(3, 2, 1, [](std::uint8_t* p, int x, int) { *p = x * 100; });
-    deep.npImage.alphaValue = 30;
-    deep.npImage.maskPixels = storedRows(3, 2, 1, [](std::uint8_t* p, int, int y) { *p = y; });
+    deep.npImage->alpha = storedRows(3, 2, 1, [](std::uint8_t* p, int x, int) { *p = x * 100; });
+    deep.npImage->alphaValue = 30;
+    deep.npImage->maskPixels = storedRows(3, 2, 1, [](std::uint8_t* p, int, int y) { *p = y; });
 
     CObjFrame& paletted = addFrame(0, 0, 2, 2, 8);
     paletted.hasNPImage = 1;
-    paletted.npImage.pixels8 = storedRows(
+    paletted.npImage->pixels8 = storedRows(
         2, 2, 1, [](std::uint8_t* p, int x, int y) { *p = static_cast<std::uint8_t>(x + 2 * y); });
-    paletted.npImage.palette = {0x000000FF, 0x0000FF00, 0x00FF0000, 0x00808080};
-    paletted.npImage.transparencyWord = static_cast<std::int32_t>(kKpxTransparencyIndexFlag + 3);
+    paletted.npImage->palette = {0x000000FF, 0x0000FF00, 0x00FF0000, 0x00808080};
+    paletted.npImage->transparencyWord = static_cast<std::int32_t>(kKpxTransparencyIndexFlag + 3);
 
     // Buffers that do not fit the picture are left out.
     CObjFrame& damaged = addFrame(0, 0, 2, 2, 8);
     const std::uint16_t damagedImage = damaged.GetImage();
     damaged.hasNPImage = 1;
-    damaged.npImage.pixels24.assign(5, 0x11);
-    damaged.npImage.pixels8.assign(100000, 0x22);
+    damaged.npImage->pixels24.assign(5, 0x11);
+    damaged.npImage->pixels8.assign(100000, 0x22);
 
     EXPECT_EQ(RenderImagesFromInfo(&animation().frames, nullptr, nullptr), 1);
 
@@ -635,7 +636,7 @@ TEST_F(RenderFunctionsTest, NPImageRecordGivesBackTheSourcePictures) {
     EXPECT_EQ(deep.left, 1);
     // The record is used up: the next save writes a fresh one from the pictures.
     EXPECT_FALSE(deep.hasNPImage);
-    EXPECT_TRUE(deep.npImage.pixels24.empty());
+    EXPECT_TRUE(deep.npImage->pixels24.empty());
 
     const KpxHandle eight = paletted.GetImage();
     ASSERT_EQ(KPXbpp(eight), 8);
@@ -655,11 +656,11 @@ TEST_F(RenderFunctionsTest, NPImageRecordGivesBackTheSourcePictures) {
 TEST_F(RenderFunctionsTest, NPImageEightBitSourceGetsItsTransparencyLevelBack) {
     CObjFrame& leveled = addFrame(0, 0, 2, 2, 8);
     leveled.hasNPImage = 1;
-    leveled.npImage.pixels8 = storedRows(
+    leveled.npImage->pixels8 = storedRows(
         2, 2, 1, [](std::uint8_t* p, int x, int y) { *p = static_cast<std::uint8_t>(x + 2 * y); });
-    leveled.npImage.palette = {0x000000FF, 0x0000FF00, 0x00FF0000, 0x00808080};
-    leveled.npImage.alphaValue = 50;
-    leveled.npImage.transparencyWord = 0x10000 + 1;
+    leveled.npImage->palette = {0x000000FF, 0x0000FF00, 0x00FF0000, 0x00808080};
+    leveled.npImage->alphaValue = 50;
+    leveled.npImage->transparencyWord = 0x10000 + 1;
 
     EXPECT_EQ(RenderImagesFromInfo(&animation().frames, nullptr, nullptr), 1);
 
@@ -683,14 +684,14 @@ TEST_F(RenderFunctionsTest, NPImageEightBitSourceGetsItsTransparencyLevelBack) {
 
 TEST_F(RenderFunctionsTest, VectorFrameIsDrawnAgainFromItsRecord) {
     CObjFrame& vector = addRedRectangleVectorFrame();
-    vector.vector.left = -3;
-    vector.vector.top = 5;
+    vector.vector->left = -3;
+    vector.vector->top = 5;
     // A vector record whose size makes no picture keeps the picture as read.
     CObjFrame& huge = addFrame(0, 0, 2, 2, 8);
     const std::uint16_t hugeImage = huge.GetImage();
     huge.hasVector = 1;
     huge.vector = vector.vector;
-    huge.vector.width = 1 << 20;
+    huge.vector->width = 1 << 20;
 
     EXPECT_EQ(RenderImagesFromInfo(&animation().frames, nullptr, nullptr), 1);
     EXPECT_EQ(vector.left, -3);
@@ -709,7 +710,7 @@ TEST_F(RenderFunctionsTest, VectorFrameIsDrawnAgainFromItsRecord) {
 // A vector frame saved under a transparency level shows it again once drawn from its record.
 TEST_F(RenderFunctionsTest, VectorFrameGetsItsTransparencyLevelBack) {
     CObjFrame& vector = addRedRectangleVectorFrame();
-    vector.vector.transparencyLevel = 40;
+    vector.vector->transparencyLevel = 40;
 
     EXPECT_EQ(RenderImagesFromInfo(&animation().frames, nullptr, nullptr), 1);
     EXPECT_EQ(vector.softAlpha, 1);

@@ -134,10 +134,10 @@ TEST_F(RecordBudgetTest, VectorRecordsStatingHugeSizesAreNotDrawn) {
     for (int i = 0; i < 10; ++i) {
         CObjFrame& f = addPatternFrame(0, 0, 1, 1, i);
         f.hasVector = 1;
-        f.vector.metafile.reset(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
-        f.vector.width = 8192;
-        f.vector.height = 8192;
-        f.vector.antialias = i % 2;
+        f.vector->metafile.reset(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
+        f.vector->width = 8192;
+        f.vector->height = 8192;
+        f.vector->antialias = i % 2;
     }
     const std::string path = writeRaw("vectors.gif");
     EXPECT_LT(readFile(path).size(), 4000u);
@@ -148,8 +148,8 @@ TEST_F(RecordBudgetTest, VectorRecordsStatingHugeSizesAreNotDrawn) {
     for (int i = 0; i < 10; ++i) {
         const CObjFrame& f = frameAt(i);
         EXPECT_TRUE(f.hasVector);
-        EXPECT_EQ(f.vector.width, 8192);
-        EXPECT_TRUE(f.vector.metafile);
+        EXPECT_EQ(f.vector->width, 8192);
+        EXPECT_TRUE(f.vector->metafile);
         EXPECT_EQ(f.objectsAsRead, 1) << "shows the picture it was read with";
         EXPECT_EQ(f.width, 1);
     }
@@ -165,7 +165,7 @@ TEST_F(RecordBudgetTest, TextRecordsOfHugeFontsAreNotDrawn) {
         CObjFrame& f = addPatternFrame(0, 0, 1, 1, i);
         f.hasText = 1;
         f.text = textRecord("Keldo", 2000);
-        f.text.antialias = 1;
+        f.text->antialias = 1;
     }
     const std::string path = writeRaw("texts.gif");
     EXPECT_LT(readFile(path).size(), 12000u);
@@ -175,8 +175,8 @@ TEST_F(RecordBudgetTest, TextRecordsOfHugeFontsAreNotDrawn) {
     ASSERT_EQ(animation().RealFrameCount(), 40);
     for (int i = 0; i < 40; ++i) {
         EXPECT_TRUE(frameAt(i).hasText);
-        EXPECT_EQ(frameAt(i).text.font.lfHeight, -2000);
-        EXPECT_EQ(frameAt(i).text.text.value_or(""), "Keldo");
+        EXPECT_EQ(frameAt(i).text->font.lfHeight, -2000);
+        EXPECT_EQ(frameAt(i).text->text.value_or(""), "Keldo");
         EXPECT_EQ(frameAt(i).objectsAsRead, 1);
     }
     ASSERT_EQ(shellFake.boxes.size(), 1u);
@@ -226,16 +226,16 @@ TEST_F(RecordBudgetTest, RecordsOfASavedFileAreDrawnAgain) {
     for (int i = 0; i < 12; ++i) {
         CObjFrame& f = addPatternFrame(0, 0, 380, 280, i);
         f.hasVector = 1;
-        f.vector.metafile.reset(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
-        f.vector.width = 380;
-        f.vector.height = 280;
-        f.vector.antialias = 1;
+        f.vector->metafile.reset(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
+        f.vector->width = 380;
+        f.vector->height = 280;
+        f.vector->antialias = 1;
         if (i % 2)
             f.SetVectorAngle(30);
         CObjFrame& t = addPatternFrame(0, 0, 300, 120, i);
         t.hasText = 1;
         t.text = textRecord("Banner", 80);
-        t.text.antialias = 1;
+        t.text->antialias = 1;
     }
     const std::string path = writeRaw("saved.gif");
     CGIFAnimDoc reopened;
@@ -253,35 +253,35 @@ TEST_F(RecordLimitsTest, ExtremePlacesAndShadowOffsetsAreHeldAndTheDocumentSaves
     CObjFrame& placed = addPatternFrame(0, 0, 10, 6, 2);
     placed.hasText = 1;
     placed.text = textRecord("Hi", 12);
-    placed.text.left = INT32_MIN;
-    placed.text.top = INT32_MAX;
+    placed.text->left = INT32_MIN;
+    placed.text->top = INT32_MAX;
     CObjFrame& shadowed = addPatternFrame(0, 0, 10, 6, 3);
     shadowed.hasText = 1;
     shadowed.text = textRecord("Lo", 12);
-    shadowed.text.isShadow = 1;
-    shadowed.text.shadowXOffset = INT32_MAX;
-    shadowed.text.shadowYOffset = INT32_MIN;
+    shadowed.text->isShadow = 1;
+    shadowed.text->shadowXOffset = INT32_MAX;
+    shadowed.text->shadowYOffset = INT32_MIN;
     CObjFrame& vector = addPatternFrame(0, 0, 10, 10, 4);
     vector.hasVector = 1;
     const std::vector<std::uint8_t> emf = kfm::test::smallestMetafileBytes();
-    vector.vector.metafile.reset(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
-    vector.vector.left = INT32_MAX;
-    vector.vector.top = INT32_MIN;
-    vector.vector.width = 14;
-    vector.vector.height = 9;
+    vector.vector->metafile.reset(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
+    vector.vector->left = INT32_MAX;
+    vector.vector->top = INT32_MIN;
+    vector.vector->width = 14;
+    vector.vector->height = 9;
     const std::string path = writeRaw("extreme.gif");
 
     CGIFAnimDoc reopened;
     ASSERT_TRUE(reopened.OpenDocumentFile(path.c_str()));
     ASSERT_EQ(animation().RealFrameCount(), 4);
-    EXPECT_EQ(frameAt(1).text.left, -32767);
-    EXPECT_EQ(frameAt(1).text.top, 32767);
+    EXPECT_EQ(frameAt(1).text->left, -32767);
+    EXPECT_EQ(frameAt(1).text->top, 32767);
     EXPECT_EQ(frameAt(1).left, -32767);
     EXPECT_EQ(frameAt(1).top, 32767);
-    EXPECT_EQ(frameAt(2).text.shadowXOffset, 32767);
-    EXPECT_EQ(frameAt(2).text.shadowYOffset, -32767);
-    EXPECT_EQ(frameAt(3).vector.left, 32767);
-    EXPECT_EQ(frameAt(3).vector.top, -32767);
+    EXPECT_EQ(frameAt(2).text->shadowXOffset, 32767);
+    EXPECT_EQ(frameAt(2).text->shadowYOffset, -32767);
+    EXPECT_EQ(frameAt(3).vector->left, 32767);
+    EXPECT_EQ(frameAt(3).vector->top, -32767);
 
     // A plug-in's frame at the extremes, too.
     auto& frames = animation().frames;

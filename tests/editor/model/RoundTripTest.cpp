@@ -129,19 +129,19 @@ protected:
         }
         CObjFrame& text = frameAt(3);
         text.hasText = 1;
-        text.text.left = text.left;
-        text.text.top = text.top;
-        text.text.color = RGB(200, 10, 10);
-        std::strcpy(text.text.font.lfFaceName, "Liberation Sans");
-        text.text.font.lfHeight = -12;
-        text.text.text = "Hello";
+        text.text->left = text.left;
+        text.text->top = text.top;
+        text.text->color = RGB(200, 10, 10);
+        std::strcpy(text.text->font.lfFaceName, "Liberation Sans");
+        text.text->font.lfHeight = -12;
+        text.text->text = "Hello";
         renderFromRecord(text);
         CObjFrame& control = frameAt(4);
         control.hasControl = frameCommentsAndControl ? 1 : 0;
-        control.control.type = 3;
-        control.control.values[0] = 77;
-        control.control.text = "";
-        control.control.caption = "OK";
+        control.control->type = 3;
+        control.control->values[0] = 77;
+        control.control->text = "";
+        control.control->caption = "OK";
         animation().UpdateFrameCount();
         for (CObjFrame& f : animation().frames)
             f.PutFrameInfo(0);
@@ -153,7 +153,7 @@ protected:
     static bool renderFromRecord(CObjFrame& text) {
         kfm::test::ensureGuiApplication();
         FrameInfo info{};
-        info.textObject = &text.text;
+        info.textObject = &*text.text;
         const KpxHandle picture = CreateTextImage(&info);
         if (!picture)
             return false;
@@ -199,7 +199,7 @@ void RoundTripTest::roundTrip(bool frameCommentsAndControl) {
     expectSameAnimation(animationBefore, animationState());
     EXPECT_EQ(animation().frameCount, 5);
     EXPECT_TRUE(frameAt(3).hasText);
-    EXPECT_EQ(frameAt(3).text.text, std::optional<std::string>("Hello"));
+    EXPECT_EQ(frameAt(3).text->text, std::optional<std::string>("Hello"));
 }
 
 TEST_F(RoundTripTest, TextWhollyOutsideIsLeftOutOfTheFileButComesBack) {
@@ -241,31 +241,31 @@ TEST_F(RoundTripTest, OpenAndSaveWritesEveryObjectBlockBackAsRead) {
     addPatternFrame(0, 0, 30, 20, 1);
     CObjFrame& text = addPatternFrame(0, 0, 10, 6, 2);
     text.hasText = 1;
-    text.text.left = -20;
-    text.text.top = -3;
-    text.text.color = RGB(10, 200, 10);
-    std::strcpy(text.text.font.lfFaceName, "Liberation Sans");
-    text.text.text = "Banner";
+    text.text->left = -20;
+    text.text->top = -3;
+    text.text->color = RGB(10, 200, 10);
+    std::strcpy(text.text->font.lfFaceName, "Liberation Sans");
+    text.text->text = "Banner";
     CObjFrame& control = addPatternFrame(2, 2, 8, 8, 3);
     control.hasControl = 1;
-    control.control.type = 5;
-    control.control.caption = "Go";
-    control.control.text = "";
+    control.control->type = 5;
+    control.control->caption = "Go";
+    control.control->text = "";
     CObjFrame& vector = addPatternFrame(20, 10, 10, 10, 4);
     vector.hasVector = 1;
     const std::vector<std::uint8_t> emf = kfm::test::smallestMetafileBytes();
-    vector.vector.metafile.reset(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
-    vector.vector.left = 25;
-    vector.vector.top = 12;
-    vector.vector.width = 14;
-    vector.vector.height = 9;
+    vector.vector->metafile.reset(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
+    vector.vector->left = 25;
+    vector.vector->top = 12;
+    vector.vector->width = 14;
+    vector.vector->height = 9;
     CObjFrame& picture = addPatternFrame(4, 4, 6, 6, 5);
     picture.hasNPImage = 1;
     // Rows of 6 x 3 bytes padded to 20, of 6 alpha bytes padded to 8: the picture comes back
     // from them and the save writes them again.
-    picture.npImage.pixels24.assign(20 * 6, 0x5A);
-    picture.npImage.alpha.assign(8 * 6, 0x80);
-    picture.npImage.alphaValue = 40;
+    picture.npImage->pixels24.assign(20 * 6, 0x5A);
+    picture.npImage->alpha.assign(8 * 6, 0x80);
+    picture.npImage->alphaValue = 40;
     const std::string original = files.file("objects.gif");
     ASSERT_EQ(BuildFramesImage(animation().frames, 0, 0), 1);
     ASSERT_EQ(SaveImageFramesWithProgress(static_cast<KpxHandle>(frameAt(0).GetImage()),
@@ -526,7 +526,7 @@ TEST_F(RoundTripTest, TextObjectIsSavedRenderedAndReopensFromItsRecord) {
         << "Liberation Sans (LiberationSans-Regular.ttf, fonts-liberation) is missing";
     buildAnimation();
     CObjFrame& text = frameAt(3);
-    text.text.antialias = 1;
+    text.text->antialias = 1;
     ASSERT_TRUE(renderFromRecord(text));
     text.PutFrameInfo(0);
     const KpxHandle expected = KPXCreateImageFrom(static_cast<KpxHandle>(text.GetImage()), 0);
@@ -578,9 +578,9 @@ TEST_F(RoundTripTest, TurnedAndMirroredTextReopensWithItsMatrixAndPicture) {
         ASSERT_TRUE(doc->OnNewDocument());
         buildAnimation();
         CObjFrame& text = frameAt(3);
-        text.text.antialias = 1;
+        text.text->antialias = 1;
         FrameInfo info{};
-        info.textObject = &text.text;
+        info.textObject = &*text.text;
         const KpxHandle upright = CreateTextImage(&info);
         ASSERT_NE(upright, 0);
         KPXDeleteImage(static_cast<KpxHandle>(text.SetImage(static_cast<std::uint16_t>(upright))));
@@ -668,14 +668,14 @@ TEST_F(RoundTripTest, ImportedMetafileFrameKeepsItsMetafileThroughAGifFile) {
     ASSERT_EQ(animation().RealFrameCount(), 2);
     const CObjFrame& back = frameAt(1);
     ASSERT_TRUE(back.hasVector);
-    ASSERT_TRUE(back.vector.metafile);
-    EXPECT_EQ(metafileBytes(back.vector.metafile.get()), emf);
-    EXPECT_EQ(back.vector.width, 48);
-    EXPECT_EQ(back.vector.antialias, 1);
+    ASSERT_TRUE(back.vector->metafile);
+    EXPECT_EQ(metafileBytes(back.vector->metafile.get()), emf);
+    EXPECT_EQ(back.vector->width, 48);
+    EXPECT_EQ(back.vector->antialias, 1);
     const KpxHandle again = RenderMetafileImage(
-        back.vector.metafile.get(), RECT{0, 0, back.vector.width - 1, back.vector.height - 1},
-        GetRotationAngle(back.vector.matrix), back.vector.interpolation,
-        IsMatrixMirrored(back.vector.matrix), back.vector.antialias);
+        back.vector->metafile.get(), RECT{0, 0, back.vector->width - 1, back.vector->height - 1},
+        GetRotationAngle(back.vector->matrix), back.vector->interpolation,
+        IsMatrixMirrored(back.vector->matrix), back.vector->antialias);
     ASSERT_NE(again, 0);
     EXPECT_TRUE(sameRenderedPicture(again, expected));
     KPXDeleteImage(again);
@@ -713,16 +713,16 @@ TEST_F(RoundTripTest, TurnedAndMirroredVectorFrameReopensWithItsMatrixAndPicture
     ASSERT_EQ(animation().RealFrameCount(), 2);
     const CObjFrame& back = frameAt(1);
     ASSERT_TRUE(back.hasVector);
-    EXPECT_EQ(metafileBytes(back.vector.metafile.get()), metafileBytes(turned.metafile.get()));
+    EXPECT_EQ(metafileBytes(back.vector->metafile.get()), metafileBytes(turned.metafile.get()));
     // The save writes the frame's place into the record; the rest, matrix included, is as it was.
     VectorObjectRecord placed = turned;
     placed.left = 2;
     placed.top = 3;
     EXPECT_TRUE(kfm::records::recordsEqual(back.vector, placed));
     const KpxHandle again = RenderMetafileImage(
-        back.vector.metafile.get(), RECT{0, 0, back.vector.width - 1, back.vector.height - 1},
-        GetRotationAngle(back.vector.matrix), back.vector.interpolation,
-        IsMatrixMirrored(back.vector.matrix), back.vector.antialias);
+        back.vector->metafile.get(), RECT{0, 0, back.vector->width - 1, back.vector->height - 1},
+        GetRotationAngle(back.vector->matrix), back.vector->interpolation,
+        IsMatrixMirrored(back.vector->matrix), back.vector->antialias);
     ASSERT_NE(again, 0);
     EXPECT_TRUE(sameRenderedPicture(again, expected));
     KPXDeleteImage(again);
@@ -768,12 +768,12 @@ protected:
         graded.softAlpha = 1;
         CObjFrame& text = addPatternFrame(4, 4, 8, 6, 3);
         text.hasText = 1;
-        text.text.left = 4;
-        text.text.top = 4;
-        text.text.color = RGB(200, 10, 10);
-        std::strcpy(text.text.font.lfFaceName, "Liberation Sans");
-        text.text.font.lfHeight = -12;
-        text.text.text = "Hi";
+        text.text->left = 4;
+        text.text->top = 4;
+        text.text->color = RGB(200, 10, 10);
+        std::strcpy(text.text->font.lfFaceName, "Liberation Sans");
+        text.text->font.lfHeight = -12;
+        text.text->text = "Hi";
         addPatternFrame(1, 1, 5, 5, 4);
         for (CObjFrame& f : animation().frames)
             f.PutFrameInfo(0);

@@ -470,9 +470,9 @@ TEST_F(TextDialogTest, NewTextOverTheAnimationBuildsATextFrame) {
     std::unique_ptr<CObjFrame> made = dialog.TakeTextFrame();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->hasText, 1);
-    EXPECT_EQ(made->text.text.value_or(""), "Hello");
-    EXPECT_EQ(made->text.font.lfHeight, 36);
-    EXPECT_STREQ(made->text.font.lfFaceName, "Liberation Sans");
+    EXPECT_EQ(made->text->text.value_or(""), "Hello");
+    EXPECT_EQ(made->text->font.lfHeight, 36);
+    EXPECT_STREQ(made->text->font.lfFaceName, "Liberation Sans");
     EXPECT_EQ(made->delay, 10);
     EXPECT_EQ(made->selected, 1);
     EXPECT_EQ(made->current, 1);
@@ -551,7 +551,7 @@ TEST_F(TextDialogTest, CancelAndEditWriteNothing) {
     typeText(dialog, "Edited");
     click(dialog.kit(), IDOK);
     ASSERT_NE(dialog.GetTextFrame(), nullptr);
-    EXPECT_EQ(dialog.GetTextFrame()->text.text.value_or(""), "Edited");
+    EXPECT_EQ(dialog.GetTextFrame()->text->text.value_or(""), "Edited");
     EXPECT_EQ(dialog.GetTextFrame()->delay, 33);
     EXPECT_EQ(dialog.GetTextFrame()->marked, 1);
     EXPECT_EQ(dialog.GetTextFrame()->name, "name");
@@ -617,8 +617,8 @@ TEST_F(TextDialogTest, ACharacterTheSetLacksIsReportedAndTheRightSetStoresItsCod
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     ASSERT_NE(dialog.GetTextFrame(), nullptr);
     // Windows-1251: М = 0xCC, и = 0xE8, р = 0xF0.
-    EXPECT_EQ(dialog.GetTextFrame()->text.text.value_or(""), std::string("\xCC\xE8\xF0"));
-    EXPECT_EQ(dialog.GetTextFrame()->text.font.lfCharSet, 204);
+    EXPECT_EQ(dialog.GetTextFrame()->text->text.value_or(""), std::string("\xCC\xE8\xF0"));
+    EXPECT_EQ(dialog.GetTextFrame()->text->font.lfCharSet, 204);
     EXPECT_EQ(DecodeText("\xCC\xE8\xF0", 204), QString::fromUtf8("Мир"));
 }
 
@@ -655,10 +655,10 @@ TEST_F(TextDialogTest, ATextFrameSurvivesASaveAndReadsInGiflib) {
     ASSERT_EQ(animation().RealFrameCount(), 6);
     const CObjFrame& back = frameAt(5);
     ASSERT_EQ(back.hasText, 1);
-    EXPECT_EQ(back.text.text, record.text);
-    EXPECT_EQ(back.text.font.lfHeight, record.font.lfHeight);
-    EXPECT_STREQ(back.text.font.lfFaceName, record.font.lfFaceName);
-    EXPECT_EQ(back.text.color, record.color);
+    EXPECT_EQ(back.text->text, record.text);
+    EXPECT_EQ(back.text->font.lfHeight, record.font.lfHeight);
+    EXPECT_STREQ(back.text->font.lfFaceName, record.font.lfFaceName);
+    EXPECT_EQ(back.text->color, record.color);
     EXPECT_EQ(back.width, width);
     EXPECT_EQ(back.height, height);
     int error = 0;

@@ -101,7 +101,7 @@ TEST_F(SheetEditsTest, AlphaTurnsGradedAlphaOnAndGivesObjectsTheirSoftEdge) {
     SetFramesProperty(both, 40, nullptr, kPropertyAlpha);
     EXPECT_EQ(frame(0).alphaValue, 40);
     EXPECT_EQ(frame(0).softAlpha, 1);
-    EXPECT_EQ(frame(1).text.transparencyLevel, 40);
+    EXPECT_EQ(frame(1).text->transparencyLevel, 40);
     SetFramesProperty(both, 0, nullptr, kPropertyAlpha);
     EXPECT_EQ(frame(0).softAlpha, 0);
 }

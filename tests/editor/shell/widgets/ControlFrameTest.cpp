@@ -119,8 +119,8 @@ TEST_F(ControlFrameTest, AListBoxFrameIsInsertedSavedReopenedAndEdited) {
     ASSERT_EQ(g_pAnimationData->RealFrameCount(), 3);
     const CObjFrame& inserted = frameAt(1);
     ASSERT_TRUE(inserted.hasControl);
-    EXPECT_EQ(inserted.control.type, static_cast<std::uint32_t>(kfm::syscontrols::ListBox));
-    EXPECT_EQ(inserted.control.text.value_or(""), "red\n\ngreen\n\nblue");
+    EXPECT_EQ(inserted.control->type, static_cast<std::uint32_t>(kfm::syscontrols::ListBox));
+    EXPECT_EQ(inserted.control->text.value_or(""), "red\n\ngreen\n\nblue");
     EXPECT_EQ(inserted.delay, 10);
     const ControlObjectRecord record = inserted.control;
     const std::vector<std::uint32_t> pixels = pixelsOf(inserted);

@@ -179,8 +179,8 @@ TEST_F(DlgSysControlTest, InsertMakesANewFrameOfDelay10AndSavesTheSettings) {
     EXPECT_EQ(frame->delay, 10);
     EXPECT_EQ(frame->left, 5);
     EXPECT_TRUE(frame->hasControl);
-    EXPECT_EQ(frame->control.type, static_cast<std::uint32_t>(PushButton));
-    EXPECT_EQ(frame->control.text.value_or(""), "Press");
+    EXPECT_EQ(frame->control->type, static_cast<std::uint32_t>(PushButton));
+    EXPECT_EQ(frame->control->text.value_or(""), "Press");
     EXPECT_EQ(KPXbpp(static_cast<KpxHandle>(frame->GetImage())), 8);
     EXPECT_EQ(frame->width, settings()[w::Width]);
     EXPECT_EQ(ReadRegInt(kSysControlSection, "scType", 0, 0, 0), PushButton);
@@ -235,8 +235,8 @@ TEST_F(DlgSysControlTest, EditingTheSameTypeKeepsTheFramesValues) {
     EXPECT_EQ(frame->disposal, 2);
     EXPECT_EQ(frame->name, "Name");
     EXPECT_EQ(frame->comment, "Comment");
-    EXPECT_EQ(frame->control.text.value_or(""), "one\n\ntwo\n\nthree");
-    EXPECT_EQ(frame->control.values[1], 2);
+    EXPECT_EQ(frame->control->text.value_or(""), "one\n\ntwo\n\nthree");
+    EXPECT_EQ(frame->control->values[1], 2);
 
     // Another type starts afresh with delay 10.
     auto again = controlFrame(record, 90, 56);
@@ -372,8 +372,8 @@ TEST_F(DlgSysControlTest, CharactersTheRecordCannotHoldAreReportedNotChanged) {
     EXPECT_EQ(messages.size(), 4u);
     const CObjFrame* frame = dialog->GetNewFrame();
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->control.text.value_or(""), "Caf\xE9 \x80"
-                                                "5");
+    EXPECT_EQ(frame->control->text.value_or(""), "Caf\xE9 \x80"
+                                                 "5");
 }
 
 TEST_F(DlgSysControlTest, TheGeneralStyleBoxesRebuildTheControl) {
