@@ -42,6 +42,7 @@ PaletteSearch::PaletteSearch(std::vector<Rgb> palette, int excluded, double slac
     rowVersion_.assign(n, 0);
     changedAt_.assign(n, 0);
     positions_ = std::make_unique_for_overwrite<std::uint8_t[]>(n * n);
+    rowSlot_.assign(n, kNoSlot);
     nearestOther_.assign(n, 0);
     for (std::size_t i = 0; i < n && firstUsable_ < 0; ++i)
         if (static_cast<int>(i) != excluded_)
@@ -67,7 +68,13 @@ const std::uint32_t* PaletteSearch::row(std::size_t i) const {
         buildRow(i);
     else if (rowVersion_[i] != version_)
         refreshRow(i);
-    return &neighbours_[i * palette_.size()];
+    return &neighbours_[rowSlot_[i] * palette_.size()];
+}
+
+std::size_t PaletteSearch::slotOf(std::size_t i) const {
+    if (rowSlot_[i] == kNoSlot)
+        rowSlot_[i] = slotsTaken_++;
+    return rowSlot_[i];
 }
 
 int PaletteSearch::neighbourCount(int i) const {
@@ -108,7 +115,8 @@ void PaletteSearch::updateDistances(std::size_t i) {
 
 void PaletteSearch::buildRow(std::size_t i) const {
     const std::size_t n = palette_.size();
-    std::uint32_t* row = &neighbours_[i * n];
+    const std::size_t slot = slotOf(i);
+    std::uint32_t* row = &neighbours_[slot * n];
     std::size_t length = 0;
     if (static_cast<int>(i) != excluded_) {
         // A distance row made before serves; else the distances are worked out for the list
@@ -134,7 +142,7 @@ void PaletteSearch::buildRow(std::size_t i) const {
     const std::size_t sorted = std::min(sortedNeighbours_, length);
     std::nth_element(row, row + sorted, row + length);
     std::sort(row, row + sorted);
-    std::uint8_t* position = &positions_[i * n];
+    std::uint8_t* position = &positions_[slot * n];
     for (std::size_t k = 0; k < length; ++k)
         position[row[k] & kIndexMask] = static_cast<std::uint8_t>(k);
     rowLength_[i] = static_cast<std::uint32_t>(length);
@@ -150,8 +158,8 @@ void PaletteSearch::buildRow(std::size_t i) const {
 // looked at. A row of many changes is made anew.
 void PaletteSearch::refreshRow(std::size_t i) const {
     const std::size_t n = palette_.size();
-    std::uint32_t* row = &neighbours_[i * n];
-    std::uint8_t* position = &positions_[i * n];
+    std::uint32_t* row = &neighbours_[rowSlot_[i] * n];
+    std::uint8_t* position = &positions_[rowSlot_[i] * n];
     const std::size_t length = rowLength_[i];
     const std::size_t sorted = std::min(sortedNeighbours_, length);
     auto first = changes_.rbegin();

@@ -103,6 +103,7 @@ public:
 
 private:
     static constexpr std::uint32_t kNoRow = UINT32_MAX;
+    static constexpr std::uint16_t kNoSlot = UINT16_MAX;
 
     // Entry i's distances to every entry, computed when first asked for: a search over a
     // given palette asks for few of them.
@@ -115,6 +116,10 @@ private:
     void updateDistances(std::size_t i);
     const std::uint32_t* row(std::size_t i) const;
     void buildRow(std::size_t i) const;
+    // Where entry i's row lies among the rows made: rows take their places in the order they
+    // are first made, so that the few a mapping makes lie together in memory rather than one
+    // to a page.
+    std::size_t slotOf(std::size_t i) const;
     void refreshRow(std::size_t i) const;
     template <bool kMargin> NearestEntry search(const Rgb& c, int start) const;
     // The usable entries in order of colour (equal colours by index), for the current colours.
@@ -145,6 +150,8 @@ private:
     std::vector<std::pair<unsigned, std::uint32_t>> changes_; // (version, entry) in order
     // Per row, where each entry's key lies; written with the row.
     mutable std::unique_ptr<std::uint8_t[]> positions_;
+    mutable std::vector<std::uint16_t> rowSlot_; // per entry its row's place, kNoSlot before
+    mutable std::uint16_t slotsTaken_ = 0;
     mutable std::vector<double> nearestOther_; // the distance of each row's second key
     // Per usable entry the first usable entry of its colour, and whether it shares its colour;
     // made for the colours of sameColourVersion_ (none before the first ask).
