@@ -140,15 +140,15 @@ private:
     unsigned version_ = 0; // counts the recolourings
     // Per entry a row of size() keys (distance and index, see the source), the first
     // sortedNeighbours_ of them in ascending order, the rest not below them; an excluded entry's
-    // row is empty. A row's
-    // length is kNoRow until it is made; rowVersion_ says for which colours it was made. The
-    // rows are not cleared: a row is written whole when made, and a search makes few of them.
+    // row is empty. A row lies at its entry's place (rowSlot_), taken when it is first made. A
+    // row's length is kNoRow until it is made; rowVersion_ says for which colours it was made.
+    // The rows are not cleared: a row is written whole when made, and a search makes few of them.
     mutable std::unique_ptr<std::uint32_t[]> neighbours_;
     mutable std::vector<std::uint32_t> rowLength_;
     mutable std::vector<unsigned> rowVersion_;
     std::vector<unsigned> changedAt_; // per entry the version of its last new colour
     std::vector<std::pair<unsigned, std::uint32_t>> changes_; // (version, entry) in order
-    // Per row, where each entry's key lies; written with the row.
+    // Per row (at the same place as the row), where each entry's key lies; written with the row.
     mutable std::unique_ptr<std::uint8_t[]> positions_;
     mutable std::vector<std::uint16_t> rowSlot_; // per entry its row's place, kNoSlot before
     mutable std::uint16_t slotsTaken_ = 0;
