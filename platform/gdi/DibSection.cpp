@@ -1,12 +1,12 @@
 #include "DibSection.h"
 
+#include "memory/MemoryPages.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
-#include <unistd.h>
 
 namespace kfm::gdi {
 
@@ -19,78 +19,18 @@ std::uint32_t tableSize(const BITMAPINFOHEADER& h) {
     return (h.biClrUsed != 0 && h.biClrUsed < full) ? h.biClrUsed : full;
 }
 
-constexpr std::size_t kSmallPage = 4096;
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
+using kfm::memory::kHugePageBytes;
+using kfm::memory::populateForWriting;
 
 // Large sections are filled row by row soon after they are made: in huge pages, where the
 // system gives them, that costs a few page faults instead of thousands.
 void preferHugePages(void* memory, std::size_t bytes) {
     const auto start = reinterpret_cast<std::uintptr_t>(memory);
-    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
-    if (bytes >= 4 * kHugePage && end > first)
+    const std::uintptr_t first = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kHugePageBytes - 1);
+    if (bytes >= 4 * kHugePageBytes && end > first)
         ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
-
-// Pages are asked for where glibc's allocator hands out the memory; the address sanitizer's
-// allocator has its own ways with it, so there the writes fault the pages in.
-#if defined(MADV_POPULATE_WRITE) && !defined(__SANITIZE_ADDRESS__)
-constexpr bool kAskForPages = true;
-void askForPages(std::uintptr_t from, std::uintptr_t end) {
-    ::madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE);
-}
-#else
-constexpr bool kAskForPages = false;
-void askForPages(std::uintptr_t, std::uintptr_t) {}
-#endif
-
-constexpr std::uintptr_t pageStartOf(std::uintptr_t address) {
-    return address & ~std::uintptr_t{kSmallPage - 1};
-}
-
-} // namespace
-
-void populateForWriting(void* memory, std::size_t bytes) {
-    if (!kAskForPages)
-        return;
-    const auto start = reinterpret_cast<std::uintptr_t>(memory);
-    const std::uintptr_t first = pageStartOf(start + kSmallPage - 1);
-    const std::uintptr_t end = pageStartOf(start + bytes);
-    if (end <= first)
-        return;
-    // Memory the process had before (a block freed and handed out again) has its pages: asking
-    // for them would only cost a look at each. Its first page tells.
-    unsigned char resident = 0;
-    if (::mincore(reinterpret_cast<void*>(first), kSmallPage, &resident) == 0 && (resident & 1))
-        return;
-    askForPages(first, end);
-}
-
-namespace {
-
-// How far below the break a block counts as lying in the heap's top part, and how far the pages
-// from the break down were asked for.
-constexpr std::uintptr_t kHeapTopReach = std::uintptr_t{1} << 20;
-std::atomic<std::uintptr_t> heapPopulatedTo{0};
-
-} // namespace
-
-void populateHeapTop(const void* block) {
-    if (!kAskForPages)
-        return;
-    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
-    const auto at = reinterpret_cast<std::uintptr_t>(block);
-    if (at >= end || end - at > kHeapTopReach)
-        return;
-    const std::uintptr_t from =
-        std::max(pageStartOf(at), heapPopulatedTo.load(std::memory_order_relaxed));
-    if (from >= end)
-        return;
-    askForPages(from, end);
-    heapPopulatedTo.store(end, std::memory_order_relaxed);
-}
-
-namespace {
 
 // A block of pixels apart from its section. Zeroed pixels come from calloc, whose fresh memory
 // needs no writing. Below a huge page, a block gets its pages at once, zeroed or not: nearly every
@@ -102,22 +42,22 @@ std::uint8_t* allocatePixelsApart(std::uint64_t bytes, PixelFill fill) {
     const auto size = static_cast<std::size_t>(bytes);
     if (fill == 0) {
         auto* zeroed = static_cast<std::uint8_t*>(std::calloc(size, 1));
-        if (zeroed && size < kHugePage)
+        if (zeroed && size < kHugePageBytes)
             populateForWriting(zeroed, size);
         else if (zeroed)
             preferHugePages(zeroed, size);
         return zeroed;
     }
-    if (size < kHugePage) {
+    if (size < kHugePageBytes) {
         auto* pixels = static_cast<std::uint8_t*>(std::malloc(size));
         if (pixels)
             populateForWriting(pixels, size);
         return pixels;
     }
     void* aligned = nullptr;
-    if (::posix_memalign(&aligned, kHugePage, size) != 0)
+    if (::posix_memalign(&aligned, kHugePageBytes, size) != 0)
         return nullptr;
-    ::madvise(aligned, size / kHugePage * kHugePage, MADV_HUGEPAGE);
+    ::madvise(aligned, size / kHugePageBytes * kHugePageBytes, MADV_HUGEPAGE);
     return static_cast<std::uint8_t*>(aligned);
 }
 
@@ -206,7 +146,7 @@ DibSection* allocateSection(const BITMAPINFOHEADER& h, std::size_t infoBytes,
     auto* block = static_cast<std::uint8_t*>(std::malloc(layout.total));
     if (!block)
         return nullptr;
-    populateHeapTop(block);
+    kfm::memory::prepareHeapTop(block);
     auto* section = new (block) DibSection;
     section->header = h;
     section->header.biSizeImage = static_cast<DWORD>(bytes);

@@ -63,19 +63,6 @@ KFM_PLATFORM_API HBITMAP createDibSectionWithInfo(const BITMAPINFOHEADER& header
                                                   PixelFill fill = 0,
                                                   const SharedColors& shared = {});
 
-// Asks the system for the whole pages of a block that is about to be written whole, in one go,
-// where it would otherwise fault them in one at a time at the first write of each (pages the
-// block already has cost only a look): for pixels, and other buffers, that are filled at once.
-// Systems without the request leave it to the writes.
-KFM_PLATFORM_API void populateForWriting(void* memory, std::size_t bytes);
-
-// Blocks are mostly cut from the top of the heap, whose pages the system gives one fault at a
-// time as they are first written. When the block lies in the top part of the heap, the pages up
-// to its end (the break) that were not asked for before are asked for in one go: a load of many
-// small frames (their sections and the editor's records of them) then takes its memory a heap's
-// growth at a time.
-KFM_PLATFORM_API void populateHeapTop(const void* block);
-
 // A shared table of the given colours; null when memory is short.
 KFM_PLATFORM_API SharedColors makeSharedColors(const RGBQUAD* colors, std::uint32_t count);
 

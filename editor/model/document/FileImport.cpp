@@ -16,8 +16,8 @@
 #include "ProgramState.h"
 #include "ShellServices.h"
 #include "clipboard/DropFiles.h"
-#include "gdi/DibSection.h"
 #include "memory/GlobalMemory.h"
+#include "memory/MemoryPages.h"
 #include "registry/RegistryHelpers.h"
 
 #include <algorithm>
@@ -170,7 +170,7 @@ int importThroughLibrary(CGIFAnimDoc& doc, const char* path, const KpxFileInfo& 
                           info.npImageObject, softAlpha)
             .SettleLoadedImage();
         // The frames' records follow each other at the top of the heap.
-        kfm::gdi::populateHeapTop(&list.back());
+        kfm::memory::prepareHeapTop(&list.back());
         FreeFrameParts(info, 0);
     }
 

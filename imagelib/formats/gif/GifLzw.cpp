@@ -1,6 +1,6 @@
 #include "GifLzw.h"
 
-#include "gdi/DibSection.h"
+#include "memory/MemoryPages.h"
 
 #include <algorithm>
 #include <array>
@@ -538,7 +538,7 @@ LzwDecodeResult decodeLzw(ByteChunks& subBlocks, int minimumCodeSize, int width,
     constexpr std::uint64_t kPixelsFillingTheTables = std::uint64_t{1} << 16;
     if (!tables.reused() && static_cast<std::uint64_t>(std::max(width, 0)) * std::max(height, 0) >=
                                 kPixelsFillingTheTables)
-        kfm::gdi::populateForWriting(tables.get(), sizeof(DecoderTables));
+        kfm::memory::populateForWriting(tables.get(), sizeof(DecoderTables));
     auto& length = tables->length;
     auto& first = tables->first;
 

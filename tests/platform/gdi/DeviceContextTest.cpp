@@ -1,6 +1,7 @@
 #include "gdi/DeviceContext.h"
 #include "gdi/DibSection.h"
 #include "gdi/DrawDib.h"
+#include "memory/MemoryPages.h"
 
 #include <gtest/gtest.h>
 
@@ -531,8 +532,8 @@ TEST(DibSection, PopulatingMemoryKeepsItsBytes) {
     for (std::size_t i = 0; i < kBytes; ++i)
         written[i] = static_cast<std::uint8_t>(i * 7 + 1);
     const std::vector<std::uint8_t> expected = written;
-    kfm::gdi::populateForWriting(written.data() + 3, kBytes - 3);
-    kfm::gdi::populateForWriting(written.data() + 10, 100);
+    kfm::memory::populateForWriting(written.data() + 3, kBytes - 3);
+    kfm::memory::populateForWriting(written.data() + 10, 100);
     EXPECT_EQ(written, expected);
 
     // A large zeroed block: mostly fresh memory from the system, whose pages come at first touch.
@@ -541,7 +542,7 @@ TEST(DibSection, PopulatingMemoryKeepsItsBytes) {
         static_cast<std::uint8_t*>(std::calloc(kFresh, 1)), &std::free);
     ASSERT_NE(block, nullptr);
     std::uint8_t* fresh = block.get();
-    kfm::gdi::populateForWriting(fresh + 100, kFresh - 200);
+    kfm::memory::populateForWriting(fresh + 100, kFresh - 200);
     EXPECT_EQ(std::count(fresh, fresh + kFresh, 0), static_cast<std::ptrdiff_t>(kFresh));
     std::memset(fresh, 0xA5, kFresh);
     EXPECT_EQ(std::count(fresh, fresh + kFresh, 0xA5), static_cast<std::ptrdiff_t>(kFresh));
