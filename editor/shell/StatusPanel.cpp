@@ -65,9 +65,12 @@ void StatusPanel::SetFrameCounter(const QString& text) {
     counter_->setMinimumWidth(std::max(kLeastCounterWidth, width));
 }
 
+int StatusPanel::percentOf(int position) const {
+    return total_ > 0 ? position * 100 / total_ : 100;
+}
+
 QString StatusPanel::captionText(int position) const {
-    const int percent = total_ > 0 ? position * 100 / total_ : 100;
-    return FromCodePage1252(FormatText(caption_, {std::to_string(percent)}));
+    return FromCodePage1252(FormatText(caption_, {std::to_string(percentOf(position))}));
 }
 
 void StatusPanel::BeginProgress(UINT captionId, int total) {
@@ -93,6 +96,8 @@ void StatusPanel::BeginProgress(UINT captionId, int total) {
     progress_ = new QProgressBar(bar_);
     progress_->setObjectName(objectNameFor(kProgressBarId));
     progress_->setTextVisible(false);
+    // Nor does the bar work a text out at every step (Qt does, to tell whether it must repaint).
+    progress_->setFormat(QString());
     progress_->setRange(0, std::max(total, 0));
     progress_->setValue(0);
     // The bar ends 3 pixels before the frame counter pane.
@@ -135,8 +140,10 @@ void StatusPanel::moveBar(int position) {
     if (!progress_)
         return;
     if (total_ > 0 && position != progress_->value()) {
+        // The percentage changes at most a hundred times, however many steps there are.
+        if (percentOf(position) != percentOf(progress_->value()))
+            label_->setText(captionText(position));
         progress_->setValue(std::min(position, total_));
-        label_->setText(captionText(position));
     } else if (painted_) {
         return; // the display shows what it would paint
     }

@@ -47,6 +47,7 @@ private:
     void moveBar(int position);
     // Shows the display (the first time) and paints it now.
     void paintDisplay();
+    int percentOf(int position) const;
     QString captionText(int position) const;
 
     QStatusBar* bar_;
