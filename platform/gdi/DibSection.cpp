@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 
 namespace kfm::gdi {
 
@@ -20,16 +19,14 @@ std::uint32_t tableSize(const BITMAPINFOHEADER& h) {
 }
 
 using kfm::memory::kHugePageBytes;
+using kfm::memory::markWholeHugePages;
 using kfm::memory::populateForWriting;
 
 // Large sections are filled row by row soon after they are made: in huge pages, where the
 // system gives them, that costs a few page faults instead of thousands.
 void preferHugePages(void* memory, std::size_t bytes) {
-    const auto start = reinterpret_cast<std::uintptr_t>(memory);
-    const std::uintptr_t first = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-    const std::uintptr_t end = (start + bytes) & ~(kHugePageBytes - 1);
-    if (bytes >= 4 * kHugePageBytes && end > first)
-        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    if (bytes >= 4 * kHugePageBytes)
+        markWholeHugePages(memory, bytes);
 }
 
 // A block of pixels apart from its section. Zeroed pixels come from calloc, whose fresh memory
@@ -57,7 +54,7 @@ std::uint8_t* allocatePixelsApart(std::uint64_t bytes, PixelFill fill) {
     void* aligned = nullptr;
     if (::posix_memalign(&aligned, kHugePageBytes, size) != 0)
         return nullptr;
-    ::madvise(aligned, size / kHugePageBytes * kHugePageBytes, MADV_HUGEPAGE);
+    markWholeHugePages(aligned, size);
     return static_cast<std::uint8_t*>(aligned);
 }
 

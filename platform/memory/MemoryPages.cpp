@@ -54,7 +54,7 @@ void askForPages(std::uintptr_t from, std::uintptr_t end) {
         ::madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE);
 }
 
-void markForHugePages(std::uintptr_t from, std::uintptr_t end) {
+void markRangeForHugePages(std::uintptr_t from, std::uintptr_t end) {
     if constexpr (kMayAdvise)
         ::madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
 }
@@ -115,7 +115,7 @@ void markHeapGrowth() {
     const std::uintptr_t from = state.markedTo.load(std::memory_order_relaxed);
     if (end != from) {
         if (end > from)
-            markForHugePages(from, end);
+            markRangeForHugePages(from, end);
         state.markedTo.store(end, std::memory_order_relaxed);
     }
 }
@@ -164,6 +164,16 @@ void populateForWriting(void* memory, std::size_t bytes) {
         (resident & 1))
         return;
     askForPages(first, end);
+}
+
+void markWholeHugePages(void* memory, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = hugePageAbove(start);
+    const std::uintptr_t end = (start + bytes) & ~std::uintptr_t{kHugePageBytes - 1};
+    if (end > first)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
 }
 
 void prepareHeapTop(const void* block) {

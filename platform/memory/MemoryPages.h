@@ -30,6 +30,11 @@ KFM_PLATFORM_API bool heapInHugePages();
 // Systems without the request leave it to the writes.
 KFM_PLATFORM_API void populateForWriting(void* memory, std::size_t bytes);
 
+// Marks the huge pages that lie whole inside the block for huge pages, which the system then
+// gives it where it offers them: for a large block that is written soon, a few page faults
+// instead of thousands.
+KFM_PLATFORM_API void markWholeHugePages(void* memory, std::size_t bytes);
+
 // Readies the heap's top part for the blocks cut from it, after a block was taken there (a small
 // section, a frame's record): where the heap grows in huge pages, a growth since the last call
 // is marked for them; elsewhere, when the block lies in the top part of the heap, the pages up to
