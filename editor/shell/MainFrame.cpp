@@ -1,6 +1,7 @@
 #include "MainFrame.h"
 
 #include "AppSettings.h"
+#include "FirstPaintPool.h"
 #include "FlimmerApp.h"
 #include "GIFAnimDoc.h"
 #include "Kfm5ResourceIds.h"
@@ -342,6 +343,7 @@ void CMainFrame::LoadPlacement() {
                                                            primary.bottom - primary.top, current);
     const RECT normal = kfm::shell::FitRectToScreens(placement.normal, screens);
     setGeometry(toQRect(normal));
+    firstPaintPool_ = std::make_unique<FirstPaintPool>(*this);
     if (kfm::shell::ShowAsFor(placement.showCommand) == kfm::shell::ShowAs::Maximized)
         showMaximized();
     else

@@ -32,6 +32,7 @@ class ExternalEdits;
 namespace kfm::ui {
 
 class CommandHandler;
+class FirstPaintPool;
 class MainPanes;
 class PluginCommands;
 
@@ -113,6 +114,8 @@ private:
     std::unique_ptr<MainPanes> panes_;
     std::unique_ptr<kfm::extedit::ExternalEdits> extEdits_;
     std::unique_ptr<kfm::extedit::DesktopTools> desktopTools_;
+    // Holds Qt's thread pool to one thread while the window paints for the first time.
+    std::unique_ptr<FirstPaintPool> firstPaintPool_;
     // While the router updates commands (see CommandRouter::updatesBeginning): how many such
     // updates run, and the state taken for them.
     int updatesRunning_ = 0;
