@@ -100,6 +100,7 @@ void StatusPanel::BeginProgress(UINT captionId, int total) {
     progress_->setFormat(QString());
     progress_->setRange(0, std::max(total, 0));
     progress_->setValue(0);
+    barValue_ = 0;
     // The bar ends 3 pixels before the frame counter pane.
     const int paneLeft = counter_->isVisible() ? counter_->geometry().left() : client.right();
     const int right = std::min(textSize.width() + 217, paneLeft - 3);
@@ -120,7 +121,10 @@ void StatusPanel::paintDisplay() {
         progress_->raise();
     }
     label_->repaint();
-    progress_->repaint();
+    if (painted_)
+        progress_->setValue(barValue_); // paints the bar when the value moves it a pixel
+    else
+        progress_->repaint();
     painted_ = true;
     lastPaint_.start();
 }
@@ -139,11 +143,15 @@ void StatusPanel::StepProgress(WPARAM position) {
 void StatusPanel::moveBar(int position) {
     if (!progress_)
         return;
-    if (total_ > 0 && position != progress_->value()) {
+    if (total_ > 0 && position != barValue_) {
         // The percentage changes at most a hundred times, however many steps there are.
-        if (percentOf(position) != percentOf(progress_->value()))
+        if (percentOf(position) != percentOf(barValue_))
             label_->setText(captionText(position));
-        progress_->setValue(std::min(position, total_));
+        barValue_ = std::min(position, total_);
+        // A shown bar takes its value when the display is painted: QProgressBar paints itself at
+        // once for every value that moves it a pixel. A hidden one paints nothing.
+        if (!painted_)
+            progress_->setValue(barValue_);
     } else if (painted_) {
         return; // the display shows what it would paint
     }

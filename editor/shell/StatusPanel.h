@@ -61,6 +61,7 @@ private:
     bool active_ = false;
     int total_ = 0;
     int position_ = 0;
+    int barValue_ = 0; // what the bar shows from its next paint on
     int stepCounter_ = 0;
     std::string caption_;
 };

@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <cstdint>
+
 #include "Bitra5.h"
 
 class QPainter;
@@ -77,6 +79,11 @@ private:
 // (a set bit of a 1-bit mask or 255 in an 8-bit transparency image is fully transparent, lower
 // values of the latter graded). A null QImage for image 0 or a rotated image's transparency.
 BITRA5_QT_API QImage KpxImageToQImage(KpxHandle image, bool withTransparency);
+
+// The opacity of the first width pixels of row y of a mask seen as a QImage, from 255 (opaque)
+// to 0 (fully transparent), as KpxImageToQImage takes it: a set bit of a 1-bit mask is
+// transparent, an 8-bit transparency value of 255 fully so; other depths are opaque.
+BITRA5_QT_API void KpxMaskRowOpacity(const QImage& mask, int y, int width, std::uint8_t* opacity);
 
 // A new image from a QImage, which the caller deletes: 8 bits with the colour table for indexed
 // pictures, 1 bit for monochrome ones, 24 bits for the rest (alpha is dropped). 0 for a null

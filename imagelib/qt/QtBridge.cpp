@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -36,13 +37,6 @@ private:
 QRectF storedSource(const QRectF& source, int height) {
     return QRectF(source.x(), height - source.y() - source.height(), source.width(),
                   source.height());
-}
-
-// Fully transparent (0) to opaque (255) from a mask pixel: a set bit of a 1-bit mask is
-// transparent, an 8-bit transparency value of 255 fully so.
-int alphaOfMask(const QImage& mask, int x, int y) {
-    const int value = mask.pixelIndex(x, y);
-    return mask.depth() == 1 ? (value ? 0 : 255) : 255 - value;
 }
 
 constexpr QRgb kOpaque = 0xFF000000u;
@@ -301,18 +295,44 @@ QImage KpxImageToQImage(KpxHandle image, bool withTransparency) {
     const KpxHandle mask = KPXGetImageTransparentImage(image);
     if (!mask)
         return picture;
-    const QImage maskRows = KpxImageToQImage(mask, false);
-    KPXDeleteImage(mask);
-    picture = picture.convertToFormat(QImage::Format_ARGB32);
-    const int width = std::min(picture.width(), maskRows.width());
-    const int height = std::min(picture.height(), maskRows.height());
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] =
-                qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), alphaOfMask(maskRows, x, y));
+    picture = std::move(picture).convertToFormat(QImage::Format_ARGB32);
+    {
+        // The mask's stored rows are read in place, bottom row first.
+        const KpxImageView maskView(mask);
+        const QImage& maskRows = maskView.storedRows();
+        const int width = std::min(picture.width(), maskRows.width());
+        const int height = std::min(picture.height(), maskRows.height());
+        std::vector<std::uint8_t> opacity(static_cast<std::size_t>(std::max(width, 0)));
+        for (int y = 0; y < height; ++y) {
+            KpxMaskRowOpacity(maskRows, maskRows.height() - 1 - y, width, opacity.data());
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                line[x] = (line[x] & 0x00FFFFFFu) | (static_cast<QRgb>(opacity[x]) << 24);
+        }
     }
+    KPXDeleteImage(mask);
     return picture;
+}
+
+void KpxMaskRowOpacity(const QImage& mask, int y, int width, std::uint8_t* opacity) {
+    const uchar* row = mask.constScanLine(y);
+    switch (mask.format()) {
+    case QImage::Format_Mono:
+        for (int x = 0; x < width; ++x)
+            opacity[x] = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;
+        return;
+    case QImage::Format_MonoLSB:
+        for (int x = 0; x < width; ++x)
+            opacity[x] = (row[x >> 3] >> (x & 7)) & 1 ? 0 : 255;
+        return;
+    case QImage::Format_Indexed8:
+        for (int x = 0; x < width; ++x)
+            opacity[x] = static_cast<std::uint8_t>(255 - row[x]);
+        return;
+    default:
+        std::fill_n(opacity, width, std::uint8_t{255});
+        return;
+    }
 }
 
 KpxHandle KPXCreateImageFromQImage(const QImage& picture) {

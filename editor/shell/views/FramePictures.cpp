@@ -6,7 +6,10 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace kfm::ui {
 
@@ -25,9 +28,11 @@ QRect toQRect(const RECT& r) {
                  static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top));
 }
 
-QImage premultiplied(const QImage& picture) {
-    return picture.isNull() ? picture
-                            : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+// Converts in place where Qt can (32-bit pictures), instead of into a second copy.
+QImage premultiplied(QImage picture) {
+    return picture.isNull()
+               ? picture
+               : std::move(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // Lets the background through where an alpha image of the picture's size says so: a set bit of
@@ -36,11 +41,12 @@ void applyAlphaImage(QImage& picture, KpxHandle alphaImage) {
     const QImage mask = KpxImageToQImage(alphaImage, false);
     if (mask.size() != picture.size() || (mask.depth() != 1 && mask.depth() != 8))
         return;
+    std::vector<std::uint8_t> opacity(static_cast<std::size_t>(mask.width()));
     for (int y = 0; y < mask.height(); ++y) {
+        KpxMaskRowOpacity(mask, y, mask.width(), opacity.data());
         auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
         for (int x = 0; x < mask.width(); ++x) {
-            const int value = mask.pixelIndex(x, y);
-            const int alpha = mask.depth() == 1 ? (value ? 0 : 255) : 255 - value;
+            const int alpha = opacity[x];
             if (alpha == 255)
                 continue;
             const QRgb c = line[x];

@@ -10,7 +10,9 @@
 
 #include <QPainter>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 using kfm::test::getColor;
 using kfm::test::getIndex;
@@ -272,6 +274,69 @@ TEST(QtImageConversion, TransparencyBecomesAlpha) {
     EXPECT_EQ(qAlpha(blended.pixel(1, 0)), 155);
     EXPECT_EQ(qAlpha(blended.pixel(2, 0)), 255);
     EXPECT_EQ(blended.pixel(2, 3) | 0xFF000000, libraryColour(graded, 2, 3));
+}
+
+// Every pixel of a picture wider than a byte of mask bits: the pixels of the transparent index,
+// scattered over byte edges and rows, and only they, lose their alpha.
+TEST(QtImageConversion, TransparencyBecomesAlphaAtEveryPixel) {
+    constexpr int kWidth = 21;
+    constexpr int kHeight = 5;
+    const OwnedImage image(KPXCreateImage(kWidth, kHeight, 8));
+    const auto transparentAt = [](int x, int y) { return (x * 7 + y * 3) % 5 == 0; };
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            kfm::test::setIndex(image, x, y, transparentAt(x, y) ? 77 : (x + y) % 50);
+    const KpxTransparentEntry entry{0, 0, 77, 0, 1, 0, 0};
+    ASSERT_TRUE(KPXSetImageTransparent(image, &entry, 1));
+    const QImage picture = KpxImageToQImage(image, true);
+    ASSERT_EQ(picture.size(), QSize(kWidth, kHeight));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            ASSERT_EQ(qAlpha(picture.pixel(x, y)), transparentAt(x, y) ? 0 : 255) << x << "," << y;
+            ASSERT_EQ(picture.pixel(x, y) | 0xFF000000, libraryColour(image, x, y))
+                << x << "," << y;
+        }
+}
+
+TEST(QtImageConversion, MaskRowsGiveTheOpacityOfEachPixel) {
+    const QList<QRgb> twoColours = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    QImage mono(11, 2, QImage::Format_Mono);
+    mono.setColorTable(twoColours);
+    mono.fill(0);
+    QImage monoLsb(11, 2, QImage::Format_MonoLSB);
+    monoLsb.setColorTable(twoColours);
+    monoLsb.fill(0);
+    QImage graded(11, 2, QImage::Format_Indexed8);
+    graded.setColorTable(QList<QRgb>(256, qRgb(0, 0, 0)));
+    graded.fill(0);
+    const QImage colour(11, 2, QImage::Format_RGB32);
+    for (const int x : {0, 7, 8, 10}) {
+        mono.setPixel(x, 1, 1);
+        monoLsb.setPixel(x, 1, 1);
+    }
+    graded.setPixel(3, 1, 255);
+    graded.setPixel(9, 1, 100);
+    const std::vector<std::uint8_t> bitsSet = {0, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0};
+    std::vector<std::uint8_t> gradedRow(11, 255);
+    gradedRow[3] = 0;
+    gradedRow[9] = 155;
+    const struct {
+        const char* name;
+        const QImage& mask;
+        std::vector<std::uint8_t> row1;
+    } cases[] = {
+        {"1 bit, high bit first", mono, bitsSet},
+        {"1 bit, low bit first", monoLsb, bitsSet},
+        {"8-bit transparency", graded, gradedRow},
+        {"no mask depth", colour, std::vector<std::uint8_t>(11, 255)},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> opacity(11, 7);
+        KpxMaskRowOpacity(c.mask, 0, 11, opacity.data());
+        EXPECT_EQ(opacity, std::vector<std::uint8_t>(11, 255)) << c.name;
+        KpxMaskRowOpacity(c.mask, 1, 11, opacity.data());
+        EXPECT_EQ(opacity, c.row1) << c.name;
+    }
 }
 
 TEST(QtImageConversion, QImagesBecomeImagesOfTheMatchingDepth) {

@@ -131,6 +131,45 @@ TEST_F(ProgressTest, TheDisplayShowsOnlyOnceTheOperationHasGoneOnAMoment) {
     EXPECT_EQ(status().ProgressBar(), nullptr);
 }
 
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Once shown, the bar is painted at most once an interval however many steps move it (and so
+// are the steps' values), and its last step is painted at once.
+TEST_F(ProgressTest, AShownBarIsPaintedAtMostOnceAnInterval) {
+    constexpr int kTotal = 400;
+    constexpr qint64 kIntervalMs = 40;
+    send(WM_PROGRESS_BEGIN, kCaptionSaving, kTotal);
+    PaintCounter counter(status().ProgressBar());
+    QTest::qSleep(60);
+    send(WM_PROGRESS_STEP, 0, 0);
+    ASSERT_TRUE(status().ProgressBar()->isVisible());
+    const int shownWith = counter.paints;
+    EXPECT_GE(shownWith, 1);
+
+    QElapsedTimer steps;
+    steps.start();
+    for (int step = 2; step < kTotal; ++step)
+        send(WM_PROGRESS_STEP, 0, 0); // each moves a bar of 200 pixels by half a pixel or more
+    EXPECT_LE(counter.paints - shownWith, steps.elapsed() / kIntervalMs + 1);
+    EXPECT_EQ(status().ProgressLabel()->text(), "Saving: 99%");
+
+    send(WM_PROGRESS_STEP, 0, 0);
+    EXPECT_EQ(status().ProgressBar()->value(), kTotal);
+    EXPECT_EQ(status().ProgressLabel()->text(), "Saving: 100%");
+    send(WM_PROGRESS_END, 0, 0);
+}
+
 // The first step of an operation does not enter the event loop: a short operation runs through
 // without it, and an Esc pressed just before is seen a moment later.
 TEST_F(ProgressTest, TheFirstStepOfAnOperationLeavesTheQueueAlone) {
