@@ -1,10 +1,10 @@
 #include "MainFrame.h"
 
 #include "AppSettings.h"
-#include "FirstPaintPool.h"
 #include "FlimmerApp.h"
 #include "GIFAnimDoc.h"
 #include "Kfm5ResourceIds.h"
+#include "PaintPool.h"
 #include "ProgramState.h"
 #include "ResourceAccess.h"
 #include "ResourceWidgets.h"
@@ -381,6 +381,11 @@ bool CMainFrame::event(QEvent* event) {
     // Prompts of menus and buttons never overwrite a progress display.
     if (event->type() == QEvent::StatusTip && status_ && status_->ProgressActive())
         return true;
+    if (event->type() == QEvent::UpdateRequest) {
+        // The paint pass of the window's widgets, those updated and those repainted at once.
+        const PaintPassPool oneThread;
+        return CFrameWnd::event(event);
+    }
     return CFrameWnd::event(event);
 }
 
