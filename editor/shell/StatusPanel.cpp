@@ -74,16 +74,24 @@ QString StatusPanel::captionText(int position) const {
 }
 
 void StatusPanel::BeginProgress(UINT captionId, int total) {
-    if (progress_)
+    if (active_)
         return;
-    bar_->showMessage(QStringLiteral(" "));
     active_ = true;
     total_ = total;
     position_ = 0;
     stepCounter_ = 0;
+    barValue_ = 0;
     caption_ = ResourceText(captionId);
+    // The display is made and shown once the operation has gone on for a while (see moveBar):
+    // an operation shorter than that ends without it.
+    painted_ = false;
+    lastPaint_.start();
+}
 
-    const QString text = captionText(0);
+void StatusPanel::makeDisplay() {
+    // The message pane makes way: a blank message hides the idle text under the display.
+    bar_->showMessage(QStringLiteral(" "));
+    const QString text = captionText(barValue_);
     const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     const QSize textSize = QFontMetrics(font).size(Qt::TextSingleLine, text);
     const QRect client = bar_->rect();
@@ -98,33 +106,29 @@ void StatusPanel::BeginProgress(UINT captionId, int total) {
     progress_->setTextVisible(false);
     // Nor does the bar work a text out at every step (Qt does, to tell whether it must repaint).
     progress_->setFormat(QString());
-    progress_->setRange(0, std::max(total, 0));
-    progress_->setValue(0);
-    barValue_ = 0;
+    progress_->setRange(0, std::max(total_, 0));
+    progress_->setValue(barValue_);
     // The bar ends 3 pixels before the frame counter pane.
     const int paneLeft = counter_->isVisible() ? counter_->geometry().left() : client.right();
     const int right = std::min(textSize.width() + 217, paneLeft - 3);
     progress_->setGeometry(
         QRect(QPoint(textSize.width() + 17, client.top() + 4),
               QPoint(std::max(right, textSize.width() + 18), client.bottom() - 2)));
-    // The display shows once the operation has gone on for a while (see moveBar): an operation
-    // shorter than that ends without it.
-    painted_ = false;
-    lastPaint_.start();
 }
 
 void StatusPanel::paintDisplay() {
     if (!painted_) {
+        makeDisplay();
         label_->show();
         progress_->show();
         label_->raise();
         progress_->raise();
-    }
-    label_->repaint();
-    if (painted_)
-        progress_->setValue(barValue_); // paints the bar when the value moves it a pixel
-    else
+        label_->repaint();
         progress_->repaint();
+    } else {
+        label_->repaint();
+        progress_->setValue(barValue_); // paints the bar when the value moves it a pixel
+    }
     painted_ = true;
     lastPaint_.start();
 }
@@ -141,24 +145,23 @@ void StatusPanel::StepProgress(WPARAM position) {
 }
 
 void StatusPanel::moveBar(int position) {
-    if (!progress_)
+    if (!active_)
         return;
-    if (total_ > 0 && position != barValue_) {
-        // The percentage changes at most a hundred times, however many steps there are.
-        if (percentOf(position) != percentOf(barValue_))
-            label_->setText(captionText(position));
-        barValue_ = std::min(position, total_);
-        // A shown bar takes its value when the display is painted: QProgressBar paints itself at
-        // once for every value that moves it a pixel. A hidden one paints nothing.
-        if (!painted_)
-            progress_->setValue(barValue_);
+    const int value = std::min(position, total_);
+    if (total_ > 0 && value != barValue_) {
+        // The percentage changes at most a hundred times, however many steps there are. A shown
+        // bar takes its value when the display is painted: QProgressBar paints itself at once
+        // for every value that moves it a pixel.
+        const bool percentChanges = percentOf(value) != percentOf(barValue_);
+        barValue_ = value;
+        if (painted_ && percentChanges)
+            label_->setText(captionText(barValue_));
     } else if (painted_) {
         return; // the display shows what it would paint
     }
     // A long operation paints the display itself, as it does not return to the event loop:
-    // first when it has gone on for the interval (the hidden display moves without painting),
-    // then at most once an interval and at its last step; between such paints the change waits
-    // for the next one or for the loop.
+    // first when it has gone on for the interval, then at most once an interval and at its last
+    // step; between such paints the change waits for the next one or for the loop.
     constexpr qint64 kPaintIntervalMs = 40;
     const bool lastStepShown = position >= total_ && painted_;
     if (!lastStepShown && lastPaint_.isValid() && lastPaint_.elapsed() < kPaintIntervalMs)
@@ -167,16 +170,15 @@ void StatusPanel::moveBar(int position) {
 }
 
 void StatusPanel::EndProgress() {
+    const bool shown = painted_;
     delete label_;
     delete progress_;
     active_ = false;
-    ShowIdleMessage();
-    // A display that was painted goes at once; one that never showed leaves it to the loop.
-    if (painted_)
-        bar_->repaint();
-    else
-        bar_->update();
     painted_ = false;
+    ShowIdleMessage();
+    // A display that was shown goes at once.
+    if (shown)
+        bar_->repaint();
 }
 
 } // namespace kfm::ui

@@ -20,9 +20,9 @@ public:
     // Builds the panes into bar (the message pane and the frame counter, id 20046).
     explicit StatusPanel(QStatusBar* bar);
 
-    // Progress (WM_USER + 100, 101, 102). A begin while a display is shown is ignored; steps
-    // without a display are ignored; position 0 in a step means one more than before. The
-    // display shows once the operation has gone on for a moment (at once without a total).
+    // Progress (WM_USER + 100, 101, 102). A begin while an operation's progress runs is
+    // ignored; steps without one are ignored; position 0 in a step means one more than before.
+    // The display is made and shows once the operation has gone on for a moment.
     void BeginProgress(UINT captionId, int total);
     void StepProgress(WPARAM position);
     void EndProgress();
@@ -38,6 +38,7 @@ public:
     // Sets the frame counter's text; the pane is at least 50 pixels wide.
     void SetFrameCounter(const QString& text);
 
+    // The display's label and bar while it shows (null before and after).
     QLabel* ProgressLabel() const { return label_; }
     QProgressBar* ProgressBar() const { return progress_; }
     QLabel* FrameCounter() const { return counter_; }
@@ -45,7 +46,9 @@ public:
 private:
     // Moves the bar and rewrites the percentage.
     void moveBar(int position);
-    // Shows the display (the first time) and paints it now.
+    // Makes the display's label and bar over the message pane.
+    void makeDisplay();
+    // Makes and shows the display (the first time) and paints it now.
     void paintDisplay();
     int percentOf(int position) const;
     QString captionText(int position) const;

@@ -40,12 +40,20 @@ protected:
     EditorFixture editor;
 };
 
+// The display shows once the operation has gone on for a moment (see below): the tests that
+// look at it let that moment pass first.
+constexpr int kLongerThanTheMomentMs = 60;
+
 TEST_F(ProgressTest, BeginStepAndEnd) {
     send(WM_PROGRESS_BEGIN, kCaptionSaving, 4);
+    EXPECT_TRUE(status().ProgressActive());
+    QTest::qSleep(kLongerThanTheMomentMs);
+    send(WM_PROGRESS_STEP, 0, 0);
     ASSERT_NE(status().ProgressLabel(), nullptr);
     ASSERT_NE(status().ProgressBar(), nullptr);
-    EXPECT_EQ(status().ProgressLabel()->text(), "Saving: 0%");
+    EXPECT_EQ(status().ProgressLabel()->text(), "Saving: 25%");
     EXPECT_EQ(status().ProgressBar()->maximum(), 4);
+    EXPECT_EQ(status().ProgressBar()->value(), 1);
     // The bar lies right of the label and ends before the frame counter.
     EXPECT_EQ(status().ProgressLabel()->geometry().left(), 5);
     EXPECT_GT(status().ProgressBar()->geometry().left(),
@@ -53,9 +61,6 @@ TEST_F(ProgressTest, BeginStepAndEnd) {
     EXPECT_LT(status().ProgressBar()->geometry().right(),
               status().FrameCounter()->geometry().left());
 
-    send(WM_PROGRESS_STEP, 0, 0);
-    EXPECT_EQ(status().ProgressBar()->value(), 1);
-    EXPECT_EQ(status().ProgressLabel()->text(), "Saving: 25%");
     send(WM_PROGRESS_STEP, 3, 0);
     EXPECT_EQ(status().ProgressLabel()->text(), "Saving: 75%");
     // A second begin while the display shows is ignored.
@@ -71,33 +76,54 @@ TEST_F(ProgressTest, BeginStepAndEnd) {
     EXPECT_EQ(status().ProgressLabel(), nullptr);
     EXPECT_EQ(status().ProgressBar(), nullptr);
     EXPECT_FALSE(status().ProgressActive());
+    EXPECT_EQ(editor.Frame().statusBar()->currentMessage(), "");
     // Steps without a display change nothing.
     send(WM_PROGRESS_STEP, 0, 0);
+    EXPECT_EQ(status().ProgressBar(), nullptr);
     QApplication::sendEvent(&editor.Frame(), &tip);
     EXPECT_EQ(editor.Frame().statusBar()->currentMessage(), "Open an animated GIF");
+}
+
+// Before the display shows, prompts do not reach the message pane either, and the pane keeps
+// its text.
+TEST_F(ProgressTest, PromptsWaitWhileTheDisplayIsStillHidden) {
+    const QString idle = status().MessageText();
+    send(WM_PROGRESS_BEGIN, kCaptionSaving, 4);
+    QStatusTipEvent tip("Open an animated GIF");
+    QApplication::sendEvent(&editor.Frame(), &tip);
+    EXPECT_EQ(status().MessageText(), idle);
+    send(WM_PROGRESS_END, 0, 0);
+    QApplication::sendEvent(&editor.Frame(), &tip);
+    EXPECT_EQ(status().MessageText(), "Open an animated GIF");
 }
 
 TEST_F(ProgressTest, TheBarMovesOnMultiplesOfTheGranularityAndAtTheEnd) {
     g_Progress.stepDivisor = 2;
     send(WM_PROGRESS_BEGIN, kCaptionSaving, 3);
-    const int expected[] = {0, 2, 3};
-    for (int step = 1; step <= 3; ++step) {
-        send(WM_PROGRESS_STEP, static_cast<WPARAM>(step), 0);
-        EXPECT_EQ(status().ProgressBar()->value(), expected[step - 1]) << step;
-    }
+    QTest::qSleep(kLongerThanTheMomentMs);
+    // A step that does not move the bar does not show the display either.
+    send(WM_PROGRESS_STEP, 1, 0);
+    EXPECT_EQ(status().ProgressBar(), nullptr);
+    send(WM_PROGRESS_STEP, 2, 0);
+    ASSERT_NE(status().ProgressBar(), nullptr);
+    EXPECT_EQ(status().ProgressBar()->value(), 2);
+    send(WM_PROGRESS_STEP, 3, 0);
+    EXPECT_EQ(status().ProgressBar()->value(), 3);
     send(WM_PROGRESS_END, 0, 0);
 }
 
 TEST_F(ProgressTest, ATotalOfZeroShowsAHundredPercent) {
     send(WM_PROGRESS_BEGIN, kCaptionSaving, 0);
-    EXPECT_EQ(status().ProgressLabel()->text(), "Saving: 100%");
+    QTest::qSleep(kLongerThanTheMomentMs);
     send(WM_PROGRESS_STEP, 0, 0);
+    ASSERT_NE(status().ProgressLabel(), nullptr);
+    EXPECT_EQ(status().ProgressLabel()->text(), "Saving: 100%");
     EXPECT_EQ(status().ProgressBar()->value(), 0);
     send(WM_PROGRESS_END, 0, 0);
 }
 
-// An operation shorter than a moment ends without the display ever showing (its hidden bar
-// still counts); a longer one shows it at its first step after that moment.
+// An operation shorter than a moment ends without the display ever being made; a longer one
+// shows it at its first step after that moment, with the position its steps have reached.
 // (What must not have happened yet is checked only where the machine was quick enough for the
 // moment not to have passed.)
 TEST_F(ProgressTest, TheDisplayShowsOnlyOnceTheOperationHasGoneOnAMoment) {
@@ -107,14 +133,14 @@ TEST_F(ProgressTest, TheDisplayShowsOnlyOnceTheOperationHasGoneOnAMoment) {
     send(WM_PROGRESS_BEGIN, kCaptionSaving, 10);
     send(WM_PROGRESS_STEP, 0, 0);
     if (operation.elapsed() < kMomentMs)
-        EXPECT_FALSE(status().ProgressBar()->isVisible());
-    EXPECT_EQ(status().ProgressBar()->value(), 1);
-    EXPECT_EQ(status().ProgressLabel()->text(), "Saving: 10%");
-    QTest::qSleep(60);
+        EXPECT_EQ(status().ProgressBar(), nullptr);
+    QTest::qSleep(kLongerThanTheMomentMs);
     send(WM_PROGRESS_STEP, 0, 0);
+    ASSERT_NE(status().ProgressBar(), nullptr);
     EXPECT_TRUE(status().ProgressBar()->isVisible());
     EXPECT_TRUE(status().ProgressLabel()->isVisible());
     EXPECT_EQ(status().ProgressBar()->value(), 2);
+    EXPECT_EQ(status().ProgressLabel()->text(), "Saving: 20%");
     send(WM_PROGRESS_END, 0, 0);
 
     // Without a total to count, the display shows the same way.
@@ -122,9 +148,10 @@ TEST_F(ProgressTest, TheDisplayShowsOnlyOnceTheOperationHasGoneOnAMoment) {
     send(WM_PROGRESS_BEGIN, kCaptionSaving, 0);
     send(WM_PROGRESS_STEP, 0, 0);
     if (operation.elapsed() < kMomentMs)
-        EXPECT_FALSE(status().ProgressBar()->isVisible());
-    QTest::qSleep(60);
+        EXPECT_EQ(status().ProgressBar(), nullptr);
+    QTest::qSleep(kLongerThanTheMomentMs);
     send(WM_PROGRESS_STEP, 0, 0);
+    ASSERT_NE(status().ProgressBar(), nullptr);
     EXPECT_TRUE(status().ProgressBar()->isVisible());
     EXPECT_EQ(status().ProgressLabel()->text(), "Saving: 100%");
     send(WM_PROGRESS_END, 0, 0);
@@ -150,12 +177,12 @@ TEST_F(ProgressTest, AShownBarIsPaintedAtMostOnceAnInterval) {
     constexpr int kTotal = 400;
     constexpr qint64 kIntervalMs = 40;
     send(WM_PROGRESS_BEGIN, kCaptionSaving, kTotal);
-    PaintCounter counter(status().ProgressBar());
-    QTest::qSleep(60);
+    QTest::qSleep(kLongerThanTheMomentMs);
     send(WM_PROGRESS_STEP, 0, 0);
+    ASSERT_NE(status().ProgressBar(), nullptr);
     ASSERT_TRUE(status().ProgressBar()->isVisible());
+    PaintCounter counter(status().ProgressBar());
     const int shownWith = counter.paints;
-    EXPECT_GE(shownWith, 1);
 
     QElapsedTimer steps;
     steps.start();
@@ -194,13 +221,17 @@ TEST_F(ProgressTest, TheFirstStepOfAnOperationLeavesTheQueueAlone) {
 // operation that never steps ends without one.
 TEST_F(ProgressTest, APreparedDisplayBeginsWithTheFirstStep) {
     ProgressPrepare(kCaptionSaving, 4);
-    EXPECT_EQ(status().ProgressBar(), nullptr);
+    EXPECT_FALSE(status().ProgressActive());
     EXPECT_EQ(IsEscapePressed(0, 2, nullptr), 0);
+    EXPECT_TRUE(status().ProgressActive());
+    QTest::qSleep(kLongerThanTheMomentMs);
+    EXPECT_EQ(IsEscapePressed(0, 3, nullptr), 0);
     ASSERT_NE(status().ProgressBar(), nullptr);
     EXPECT_EQ(status().ProgressBar()->maximum(), 4);
-    EXPECT_EQ(status().ProgressBar()->value(), 1);
+    EXPECT_EQ(status().ProgressBar()->value(), 2);
     ProgressEnd();
     EXPECT_EQ(status().ProgressBar(), nullptr);
+    EXPECT_FALSE(status().ProgressActive());
 
     ProgressPrepare(kCaptionSaving, 4);
     ProgressEnd();
@@ -216,8 +247,7 @@ TEST_F(ProgressTest, EscStopsALongOperationAndOtherInputWaits) {
     g_Progress.total = 10;
     // The operation's first step: no key waits, so it goes on and counts its progress.
     EXPECT_EQ(IsEscapePressed(0, 0, nullptr), 0);
-    ASSERT_NE(frame.Status().ProgressBar(), nullptr);
-    EXPECT_EQ(frame.Status().ProgressBar()->value(), 1);
+    EXPECT_TRUE(frame.Status().ProgressActive());
 
     // Keys the user presses meanwhile wait in the queue; a command posted meanwhile too.
     QCoreApplication::postEvent(&frame,
