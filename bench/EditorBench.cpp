@@ -2,7 +2,7 @@
 // - start-up: process start to the beginning and to the end of the main window's first paint,
 //   for the editor, for a bare QApplication with one QMainWindow and for the same with a menu
 //   and a status line (probe programs beside this one, every window 800 x 600), and the
-//   processor time the probe used until then;
+//   processor time the probe used until then, in rounds that start the three in turn (medians);
 // - open: a 259-frame GIF opened in the editor until its window has repainted, against loading
 //   the same file through the image library alone, in rounds that run both in turn, timed by
 //   processor time, both in this process's heap, which keeps the memory freed by the rounds
@@ -60,19 +60,6 @@ constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 constexpr int kWideWidth = 1000;
 constexpr int kWideHeight = 175;
-
-std::map<std::string, std::pair<double, long long>> totals; // seconds, iterations
-
-void record(const std::string& name, double seconds) {
-    auto& t = totals[name];
-    t.first += seconds;
-    ++t.second;
-}
-
-double mean(const std::string& name) {
-    const auto& t = totals[name];
-    return t.second ? t.first / static_cast<double>(t.second) : 0.0;
-}
 
 long long monotonicNow() {
     timespec now{};
@@ -147,10 +134,12 @@ const std::string& wideAnimation() {
     return path;
 }
 
-// The seconds from a probe's start to the beginning and to the end of its first paint.
+// The seconds from a probe's start to the beginning and to the end of its first paint, and the
+// processor time it used.
 struct PaintTimes {
     double begun = -1;
     double ended = -1;
+    double processor = -1;
 };
 
 // Runs a probe program and returns when it painted (negative on failure).
@@ -183,10 +172,9 @@ PaintTimes probeStart(const char* probe) {
     long long ended = 0;
     if (n <= 0 || std::sscanf(text, "%lld %lld", &begun, &ended) != 2)
         return {};
-    record(std::string(probe) + " processor",
-           static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
-    return {static_cast<double>(begun - started) / 1e9, static_cast<double>(ended - started) / 1e9};
+    return {static_cast<double>(begun - started) / 1e9, static_cast<double>(ended - started) / 1e9,
+            static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6};
 }
 
 // What a child process used: its processor time and its peak resident memory.
@@ -267,31 +255,38 @@ int loadFramesOf(const char* path) {
     return 0;
 }
 
-void startup(benchmark::State& state, const char* probe, const std::string& name) {
+// Each round starts the three probes one after another, in an order that turns round by round,
+// so that a busy machine weighs on all three alike; a round is timed by the editor's start. The
+// medians are printed.
+void BM_StartAgainstWindows(benchmark::State& state) {
+    struct Probe {
+        const char* program;
+        const char* name;
+    };
+    constexpr Probe probes[] = {{"BareWindowProbe", "start bare"},
+                                {"TextWindowProbe", "start text"},
+                                {"EditorProbe", "start editor"}};
+    constexpr std::size_t count = std::size(probes);
+    std::size_t round = 0;
     for (auto _ : state) {
-        const PaintTimes times = probeStart(probe);
-        if (times.ended < 0) {
-            state.SkipWithError("the probe did not paint");
-            return;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Probe& probe = probes[(round + i) % count];
+            const PaintTimes times = probeStart(probe.program);
+            if (times.ended < 0) {
+                state.SkipWithError("a probe did not paint");
+                return;
+            }
+            const std::string name = probe.name;
+            readings[name].push_back(times.ended);
+            readings[name + " begun"].push_back(times.begun);
+            readings[name + " processor"].push_back(times.processor);
+            if (name == "start editor")
+                state.SetIterationTime(times.ended);
         }
-        state.SetIterationTime(times.ended);
-        record(name + " begun", times.begun);
-        record(name, times.ended);
+        ++round;
     }
 }
-
-void BM_StartBareMainWindow(benchmark::State& state) {
-    startup(state, "BareWindowProbe", "start bare");
-}
-void BM_StartWindowWithText(benchmark::State& state) {
-    startup(state, "TextWindowProbe", "start text");
-}
-void BM_StartEditor(benchmark::State& state) {
-    startup(state, "EditorProbe", "start editor");
-}
-BENCHMARK(BM_StartBareMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_StartWindowWithText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_StartEditor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_StartAgainstWindows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // The processor time this process has used, every thread's (the editor's paint may draw in
 // Qt's pool).
@@ -443,20 +438,22 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nstart-up to the end of the first paint (windows of 800 x 600): editor %.1f ms, "
-                "bare QMainWindow %.1f ms, ratio %.2f (aim: at most 1.3)\n",
-                mean("start editor") * 1e3, mean("start bare") * 1e3,
-                mean("start editor") / mean("start bare"));
+    std::printf("\nstart-up to the end of the first paint (windows of 800 x 600, medians): editor "
+                "%.1f ms, bare QMainWindow %.1f ms, ratio %.2f (aim: at most 1.3)\n",
+                median("start editor") * 1e3, median("start bare") * 1e3,
+                median("start editor") / median("start bare"));
     std::printf("  against a bare QMainWindow with a menu and a status line: %.1f ms, ratio %.2f\n",
-                mean("start text") * 1e3, mean("start editor") / mean("start text"));
+                median("start text") * 1e3, median("start editor") / median("start text"));
     std::printf("  to the beginning of the first paint: editor %.1f ms, bare QMainWindow %.1f ms, "
                 "ratio %.2f\n",
-                mean("start editor begun") * 1e3, mean("start bare begun") * 1e3,
-                mean("start editor begun") / mean("start bare begun"));
+                median("start editor begun") * 1e3, median("start bare begun") * 1e3,
+                median("start editor begun") / median("start bare begun"));
     std::printf("  processor time to the end of the first paint: editor %.1f ms, bare QMainWindow "
-                "%.1f ms, ratio %.2f\n",
-                mean("EditorProbe processor") * 1e3, mean("BareWindowProbe processor") * 1e3,
-                mean("EditorProbe processor") / mean("BareWindowProbe processor"));
+                "%.1f ms, ratio %.2f; with a menu and a status line %.1f ms, ratio %.2f\n",
+                median("start editor processor") * 1e3, median("start bare processor") * 1e3,
+                median("start editor processor") / median("start bare processor"),
+                median("start text processor") * 1e3,
+                median("start editor processor") / median("start text processor"));
     std::printf("open of a %d-frame GIF, processor time (medians): editor %.1f ms, library alone "
                 "%.1f ms, ratio %.2f (aim: at most 1.5)\n",
                 kFrames, median("open editor") * 1e3, median("load library") * 1e3,
