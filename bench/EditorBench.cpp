@@ -15,6 +15,9 @@
 //   processes of their own with the allocator's defaults; the processor time of each and the
 //   memory the file adds to the editor's peak (against the editor started without a file),
 //   against the decoded size of the frames.
+// The benchmark and the processes it starts run on the one core it was started on, as the
+// comparisons of the other benchmarks with a peer program do: both sides then meet the same
+// processor, and no side gains or loses by how the system spreads its threads over the cores.
 // The ratios (editor / baseline) are printed after the run.
 
 #include <benchmark/benchmark.h>
@@ -29,6 +32,7 @@
 #include "BenchRatios.h"
 #include "Bitra5.h"
 #include "GiflibAnimation.h"
+#include "PeerRunRatios.h"
 
 #include <QApplication>
 
@@ -286,7 +290,7 @@ void BM_StartAgainstWindows(benchmark::State& state) {
         ++round;
     }
 }
-BENCHMARK(BM_StartAgainstWindows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_StartAgainstWindows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
 
 // The processor time this process has used, every thread's (the editor's paint may draw in
 // Qt's pool).
@@ -426,6 +430,7 @@ int main(int argc, char** argv) {
     // The library's load and the editor's open run in a heap of the same kind round after round
     // (the processes the benchmark starts keep the allocator's defaults).
     bench::keepFreedMemory();
+    kfm::bench::pinToOneCore();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("KFM5_REGISTRY_DIR", workFolder().c_str(), 1);
     QApplication qtApp(argc, argv);
