@@ -6,6 +6,28 @@ set(KFM_TEST_DISCOVERY_TIMEOUT 600)
 # A whole test program run as one test (the sanitizer build).
 set(KFM_PROGRAM_TIMEOUT 10800)
 
+# The folder that stands in for the user's home in every test run: Qt and the desktop tools keep
+# their settings, data, caches and sockets in the XDG folders below it, never in the user's. The
+# test programs' main points them there; kfm_tests_use_test_home gives every other test of a
+# folder the same environment.
+set(KFM_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+set(KFM_TEST_HOME_ENVIRONMENT
+    XDG_CONFIG_HOME=${KFM_TEST_HOME}/config XDG_DATA_HOME=${KFM_TEST_HOME}/data
+    XDG_CACHE_HOME=${KFM_TEST_HOME}/cache XDG_RUNTIME_DIR=${KFM_TEST_HOME}/runtime)
+file(MAKE_DIRECTORY ${KFM_TEST_HOME}/config ${KFM_TEST_HOME}/data ${KFM_TEST_HOME}/cache
+     ${KFM_TEST_HOME}/runtime)
+# Qt takes a runtime folder only when nobody but its owner may enter it.
+file(CHMOD ${KFM_TEST_HOME}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+# kfm_tests_use_test_home(): the tests added so far in the calling folder run with the XDG folders
+# of KFM_TEST_HOME (the tests that programs list when CTest runs get them from the test main).
+function(kfm_tests_use_test_home)
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    foreach(test ${tests})
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${KFM_TEST_HOME_ENVIRONMENT})
+    endforeach()
+endfunction()
+
 # Test files whose helpers share names with a neighbour's, so they compile on their own rather than
 # batched with others (paths below tests/).
 set(KFM_TESTS_BUILT_ALONE

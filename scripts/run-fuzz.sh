@@ -42,5 +42,11 @@ fuzz_one() {
 }
 export -f fuzz_one
 
+# What Qt and the desktop tools write (settings, caches, sockets) stays inside the build.
+for folder in config data cache runtime; do mkdir -p "$build/test-home/$folder"; done
+chmod 700 "$build/test-home/runtime"
+export XDG_CONFIG_HOME="$build/test-home/config" XDG_DATA_HOME="$build/test-home/data" \
+  XDG_CACHE_HOME="$build/test-home/cache" XDG_RUNTIME_DIR="$build/test-home/runtime"
+
 echo "Fuzzing $(wc -l <"$list") targets for ${seconds} s each, ${parallel} at a time"
 tr '\n' '\0' <"$list" | xargs -0 -P "$parallel" -I{} bash -c 'fuzz_one "$@"' _ "$build" "$seconds" {}

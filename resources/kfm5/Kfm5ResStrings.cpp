@@ -357,6 +357,9 @@ constexpr KfmStringResource kStrings[] = {
      "Nothing changed: the selected frames hold no objects to turn into pictures."},
     {kfm5res::IDS_STATUS_FIRST_FRAME_SELECTED, "The first frame is selected already."},
     {kfm5res::IDS_STATUS_LAST_ENTRY_SELECTED, "The end of the frame list is selected already."},
+    {kfm5res::IDS_STATUS_DELETE_IN_STRIP,
+     "Nothing deleted: frames are deleted in the frame strip. Click the frames there and press "
+     "Delete."},
     {kfm5res::IDS_QUESTION_CROP,
      "Some frames reach beyond the edges of the animation, where nobody sees them. Crop the frames "
      "to the animation before saving?"},

@@ -267,6 +267,7 @@ constexpr Id IDS_STATUS_STATES_SHOWN_ALREADY = 11054;
 constexpr Id IDS_STATUS_NO_OBJECTS = 11055;
 constexpr Id IDS_STATUS_FIRST_FRAME_SELECTED = 11056;
 constexpr Id IDS_STATUS_LAST_ENTRY_SELECTED = 11057;
+constexpr Id IDS_STATUS_DELETE_IN_STRIP = 11058;
 
 // The plug-in menu: its item when no plug-in is listed, and the outside filter host's failures.
 constexpr Id IDS_PLUGIN_MENU_EMPTY = 10805;

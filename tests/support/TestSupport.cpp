@@ -39,6 +39,25 @@ ScopedRegistry::~ScopedRegistry() {
     kfm::registry::setStorageFolder("");
 }
 
+fs::path testHomeFolder() {
+    return KFM_TEST_HOME_DIR;
+}
+
+void useTestHomeFolders() {
+    const fs::path home = testHomeFolder();
+    for (const auto& [variable, folder] :
+         {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"},
+          std::pair{"XDG_CACHE_HOME", "cache"}, std::pair{"XDG_RUNTIME_DIR", "runtime"}}) {
+        const fs::path path = home / folder;
+        std::error_code ec;
+        fs::create_directories(path, ec);
+        setenv(variable, path.c_str(), 1);
+    }
+    // Qt takes a runtime folder only when nobody but its owner may enter it.
+    std::error_code ec;
+    fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace, ec);
+}
+
 fs::path programFolder() {
     std::error_code ec;
     return fs::canonical("/proc/self/exe", ec).parent_path();

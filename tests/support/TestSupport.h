@@ -42,6 +42,13 @@ private:
 // offscreen platform unless QT_QPA_PLATFORM names another.
 void ensureGuiApplication();
 
+// The build's folder that stands in for the user's home in the tests: Qt and the desktop tools
+// keep settings, data, caches and sockets in the XDG folders below it, never in the user's.
+std::filesystem::path testHomeFolder();
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR of this process (and
+// of the programs it starts) at folders below testHomeFolder(), made when missing.
+void useTestHomeFolders();
+
 // The folder of the running test program (the build output folder, beside the libraries).
 std::filesystem::path programFolder();
 // A file of tests/data in the source tree.

@@ -125,10 +125,13 @@ void EditCommands::deleteWhereFocused() {
         sendDeleteKey(focus);
         return;
     }
-    // Frames go only while the strip has the focus (or nothing has).
+    // Frames go only while the strip has the focus (or nothing has). Elsewhere, the canvas
+    // included, the key has no frames to act on: the status bar says where it has.
     CAnimationView* strip = frame_.Panes().Strip();
-    if (focus && focus != strip && !strip->isAncestorOf(focus))
+    if (focus && focus != strip && !strip->isAncestorOf(focus)) {
+        ShowWhyNothingChanged(IDS_STATUS_DELETE_IN_STRIP);
         return;
+    }
     if (kfm::model::DeleteSelectedFrames() == 1) {
         CGIFSheet* sheet = frame_.Panes().Sheet();
         sheet->UpdateFramePage(GetCurrentFrame());

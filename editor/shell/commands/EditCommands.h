@@ -19,7 +19,7 @@ private:
     void selectAll();
 
     // Delete: the key to a focused text widget; the selected frames while the strip has the
-    // focus; nothing elsewhere.
+    // focus; elsewhere (the canvas, a check box) a status note that frames go from the strip.
     void deleteWhereFocused();
 
     bool forwardingDeleteKey_ = false;

@@ -1,7 +1,7 @@
 // The Edit menu's clipboard commands in the running editor: copy and paste of frames, Paste
 // Special with its list of what the clipboard offers, delete (by key, menu and toolbar) in the
-// strip, in an edit box and elsewhere, and frames dragged out of the strip carrying the
-// clipboard block.
+// strip, in an edit box and elsewhere (the canvas, a check box: a note where frames go), and frames
+// dragged out of the strip carrying the clipboard block.
 
 #include "PaneTestSupport.h"
 
@@ -9,10 +9,12 @@
 #include "AnimationView.h"
 #include "ClipboardFramesBlock.h"
 #include "FrameTransfer.h"
+#include "ImageView.h"
 #include "Kfm5ResourceIds.h"
 #include "MainPanes.h"
 #include "PasteSpecialDialog.h"
 #include "ProgramState.h"
+#include "ResourceAccess.h"
 #include "UndoHistory.h"
 #include "clipboard/Clipboard.h"
 #include "sheet/GIFSheet.h"
@@ -199,23 +201,58 @@ TEST_F(EditMenuTest, DeleteRemovesFramesInTheStripAndTextInAnEditBox) {
         }
 }
 
-// The Loop check box of the animation page takes no text and is not the strip: Delete leaves
-// everything as it was (it used to send itself the key again and again until the stack ran out).
-TEST_F(EditMenuTest, DeleteElsewhereDoesNothing) {
+// Frames are deleted from the strip only. With the focus on the canvas (given by a click, as the
+// user does) or on the animation page's Loop check box, which takes no text, Delete leaves every
+// frame and the check box as they were and the status bar says where frames are deleted (the
+// check box used to send itself the key again and again until the stack ran out).
+TEST_F(EditMenuTest, DeleteOutsideTheStripSaysWhereFramesGo) {
     showPage(kfm::ui::CGIFSheet::kAnimationPage);
     auto* loop =
         qobject_cast<QCheckBox*>(control(sheet().AnimationPage(), kfm::ui::CPageAnimation::kLoop));
     ASSERT_NE(loop, nullptr);
-    TheUndoHistory().Reset();
+    kfm::ui::CImageView* canvas = editor.Frame().Panes().Canvas();
+    ASSERT_NE(canvas, nullptr);
     const bool checked = loop->isChecked();
-    for (const DeleteBy way : kEveryWay) {
-        SCOPED_TRACE(nameOf(way));
-        focus(loop);
-        deleteBy(way);
-        EXPECT_EQ(kfm::test::FrameLabels(), (Labels{"f0", "f1", "f2"}));
-        EXPECT_EQ(loop->isChecked(), checked);
-        EXPECT_FALSE(TheUndoHistory().CanUndo());
-    }
+    const QString note = kfm::ui::ResourceString(IDS_STATUS_DELETE_IN_STRIP);
+    ASSERT_FALSE(note.isEmpty());
+    const auto clickCanvas = [&] {
+        QApplication::setActiveWindow(&editor.Frame());
+        // Beside the animation, in the pane's margin: the click only gives the focus.
+        QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {},
+                          canvas->viewport()->rect().bottomRight() - QPoint(4, 4));
+        editor.Idle();
+    };
+    const struct {
+        QWidget* widget;
+        std::function<void()> giveFocus;
+    } targets[] = {{canvas, clickCanvas}, {loop, [&] { focus(loop); }}};
+    TheUndoHistory().Reset();
+    for (const auto& target : targets)
+        for (const DeleteBy way : kEveryWay) {
+            SCOPED_TRACE(std::string(nameOf(way)) + ", focus on " +
+                         target.widget->metaObject()->className());
+            trigger(ID_EDIT_SELECT_ALL); // takes the note of the way before away
+            ASSERT_NE(editor.Frame().Status().MessageText(), note);
+            target.giveFocus();
+            ASSERT_TRUE(target.widget->hasFocus());
+            ASSERT_TRUE(editor.Action(ID_EDIT_DELETE)->isEnabled());
+            deleteBy(way);
+            EXPECT_EQ(kfm::test::FrameLabels(), (Labels{"f0", "f1", "f2"}));
+            EXPECT_EQ(loop->isChecked(), checked);
+            EXPECT_FALSE(TheUndoHistory().CanUndo());
+            EXPECT_EQ(editor.Frame().Status().MessageText(), note);
+            if (target.widget == canvas && way == DeleteBy::Key)
+                editor.Frame().grab().save(QString::fromStdString(
+                    kfm::test::ArtifactsFolder() + "/delete-with-canvas-focused.png"));
+        }
+    // Where the note points, the key deletes the selected frame.
+    DeselectAllFrames();
+    SelectFrame(1);
+    SetCurrentFrame(1);
+    editor.Frame().Panes().Strip()->SyncSelection();
+    focus(editor.Frame().Panes().Strip());
+    deleteBy(DeleteBy::Key);
+    EXPECT_EQ(kfm::test::FrameLabels(), (Labels{"f0", "f2"}));
 }
 
 TEST_F(EditMenuTest, DeleteInAnEmptyDocumentDoesNothing) {
