@@ -58,9 +58,9 @@ QStringList toQStrings(const std::vector<std::string>& args) {
 } // namespace
 
 void startWatched(const std::string& program, const std::vector<std::string>& args,
-                  QObject* context, std::function<void(bool succeeded)> done) {
+                  QObject* context, std::function<void(const ProgramOutcome& outcome)> done) {
     if (program.empty()) {
-        done(false);
+        done(ProgramOutcome{});
         return;
     }
     noteStart(program);
@@ -71,12 +71,12 @@ void startWatched(const std::string& program, const std::vector<std::string>& ar
     process->setStandardInputFile(QProcess::nullDevice());
     QObject::connect(process, &QProcess::finished, context,
                      [done](int code, QProcess::ExitStatus status) {
-                         done(status == QProcess::NormalExit && code == 0);
+                         done(ProgramOutcome{true, status == QProcess::NormalExit ? code : -1});
                      });
     QObject::connect(process, &QProcess::errorOccurred, context,
                      [done](QProcess::ProcessError error) {
                          if (error == QProcess::FailedToStart)
-                             done(false);
+                             done(ProgramOutcome{});
                      });
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     QObject::connect(process, &QProcess::errorOccurred, process,
@@ -85,6 +85,13 @@ void startWatched(const std::string& program, const std::vector<std::string>& ar
                              process->deleteLater();
                      });
     process->start(QString::fromStdString(program), toQStrings(args));
+}
+
+void startWatched(const std::string& program, const std::vector<std::string>& args,
+                  QObject* context, std::function<void(bool succeeded)> done) {
+    startWatched(program, args, context, [done = std::move(done)](const ProgramOutcome& outcome) {
+        done(outcome.succeeded());
+    });
 }
 
 std::string firstOutputLine(const std::string& program, const std::vector<std::string>& args,

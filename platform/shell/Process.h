@@ -17,10 +17,21 @@ namespace kfm::shell {
 // when it could not be started, did not exit normally or its exit code cannot be learned.
 KFM_PLATFORM_API int runAndWait(const std::string& program, const std::vector<std::string>& args);
 
+// How a program started by startWatched ended.
+struct ProgramOutcome {
+    bool started = false; // false: it could not be started (missing, not executable)
+    int exitCode = -1;    // its exit status; -1 when it did not start or did not exit normally
+    bool succeeded() const { return started && exitCode == 0; }
+};
+
 // Starts the program with its arguments without waiting for it, and reports how it ended: done
-// runs once, on context's thread, with true when the program exited with status 0 and false
-// when it could not start or ended otherwise (a desktop helper that found no program for the
-// job). Nothing is reported once context is gone; the program outlives the caller.
+// runs once, on context's thread, with the outcome (a desktop helper that found no program for
+// the job exits with a status of its own). Nothing is reported once context is gone; the
+// program outlives the caller.
+KFM_PLATFORM_API void startWatched(const std::string& program, const std::vector<std::string>& args,
+                                   QObject* context,
+                                   std::function<void(const ProgramOutcome& outcome)> done);
+// The same, reporting only whether the program exited with status 0.
 KFM_PLATFORM_API void startWatched(const std::string& program, const std::vector<std::string>& args,
                                    QObject* context, std::function<void(bool succeeded)> done);
 

@@ -32,6 +32,8 @@ constexpr KfmStringResource kStrings[] = {
     {kfm5res::IDC_FRAME_CHANGED_END_EDIT, "&End editing this frame outside"},
     {kfm5res::IDS_LINK_OPEN_FAILED,
      "The link could not be opened. Is a web browser set up on this computer?"},
+    {kfm5res::IDS_MAIL_LINK_OPEN_FAILED,
+     "The link could not be opened. Is a mail program set up on this computer?"},
 };
 
 constexpr const char kToolbarMenu[] = R"(POPUP "Toolbars"

@@ -430,6 +430,15 @@ constexpr KfmStringResource kStrings[] = {
      "now. Send it?"},
     {kfm5res::IDS_REVERT_FAILED, "%s could not be loaded again. The animation is kept as it was."},
     {kfm5res::IDS_PROGRAM_START_FAILED, "%s could not be started."},
+    {kfm5res::IDS_MAIL_HELPER_MISSING,
+     "The animation was not sent: xdg-email, which opens the mail program, could not be started. "
+     "Is xdg-utils installed on this computer?"},
+    {kfm5res::IDS_MAIL_NO_PROGRAM,
+     "The animation was not sent: no mail program was found. Is a mail program set up on this "
+     "computer?"},
+    {kfm5res::IDS_MAIL_FAILED,
+     "The animation was not sent: the desktop could not open a mail program with it. Is a mail "
+     "program set up on this computer?"},
     {kfm5res::IDS_QUESTION_CONVERT_FOR_FORMAT,
      "%s cannot hold a picture of %s bits per pixel. Convert the picture for it?"},
     {kfm5res::IDS_EXPORT_TITLE, "Export %s%s (%s x %s pixels, %s bits per pixel)"},

@@ -232,6 +232,11 @@ constexpr Id IDS_OPEN_NO_VIDEO_MODULE = 11045;
 // Frames of an opened file whose text or drawing was not drawn (the path, then their numbers
 // from 1).
 constexpr Id IDS_OPEN_OBJECTS_NOT_DRAWN = 11046;
+// Why Send handed nothing to a mail program: the desktop's mail helper (xdg-email) could not be
+// started, it found no mail program, or the mail program it chose did not open.
+constexpr Id IDS_MAIL_HELPER_MISSING = 11047;
+constexpr Id IDS_MAIL_NO_PROGRAM = 11048;
+constexpr Id IDS_MAIL_FAILED = 11049;
 constexpr Id IDS_CAPTION_CLIP = 10872;
 constexpr Id IDS_CAPTION_RENDERING = 10873;
 constexpr Id IDS_CAPTION_GLOBAL_PALETTE = 10874;
@@ -414,8 +419,8 @@ constexpr Id IDS_PAGE_DEFAULTS = 11157;
 
 // The About dialog, its details dialog, the outside editor's two notices and the toolbars'
 // context menu (sub-menu 0: the toolbar and status-bar toggles). The controls' captions are the
-// texts whose ids equal the control ids; a link failure says 10830; 10855 names the changed
-// frame ("%d", its number).
+// texts whose ids equal the control ids; a link failure says 10830 (10831 for a mail address);
+// 10855 names the changed frame ("%d", its number).
 constexpr Id IDD_ABOUT = 10595;
 constexpr Id IDD_ABOUT_DETAILS = 10597;
 constexpr Id IDD_MSG_EDITOR = 10603;
@@ -430,6 +435,7 @@ constexpr Id IDC_MSG_EDITOR_SHOW_NEXT_TIME = 10123;
 constexpr Id IDC_FRAME_CHANGED_END_EDIT = 10124;
 constexpr Id IDC_FRAME_CHANGED_TEXT = 10125;
 constexpr Id IDS_LINK_OPEN_FAILED = 10830;
+constexpr Id IDS_MAIL_LINK_OPEN_FAILED = 10831;
 constexpr Id IDS_FRAME_CHANGED = 10855;
 constexpr Id kToolbarMenu = 102;
 // The frame dialogs: tween, resize, rotate, vector size, new frame and delays. The captions of

@@ -15,7 +15,6 @@
 #include "views/AnimationView.h"
 #include "views/MainPanes.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -102,16 +101,19 @@ bool fileOpens(CGIFAnimDoc& document, const std::string& path) {
     return result == kImportDone && !trial.empty();
 }
 
-// A folder of this process for the copies handed to the mail program (they must outlive the
-// command, since the mail program reads them later).
-std::string mailCopyPath(const CGIFAnimDoc& document) {
-    const QString folder = QDir::temp().filePath(
-        QStringLiteral("kfm5-mail-%1").arg(QCoreApplication::applicationPid()));
-    QDir().mkpath(folder);
-    QString name = QFileInfo(QString::fromStdString(document.GetPathName())).fileName();
-    if (name.isEmpty())
-        name = QStringLiteral("animation.gif");
-    return QDir(folder).filePath(name).toStdString();
+// The name the mail's attachment gets: the document's file name.
+QString mailCopyName(const CGIFAnimDoc& document) {
+    const QString name = QFileInfo(QString::fromStdString(document.GetPathName())).fileName();
+    return name.isEmpty() ? QStringLiteral("animation.gif") : name;
+}
+
+// Why the mail helper handed nothing on. xdg-email exits with 3 when it finds no mail program
+// ("no method available") and with 4 when the program it chose failed.
+UINT mailFailureText(const kfm::shell::ProgramOutcome& outcome) {
+    constexpr int kNoMailProgram = 3;
+    if (!outcome.started)
+        return IDS_MAIL_HELPER_MISSING;
+    return outcome.exitCode == kNoMailProgram ? IDS_MAIL_NO_PROGRAM : IDS_MAIL_FAILED;
 }
 
 } // namespace
@@ -181,20 +183,25 @@ void FileCommands::sendMail() {
     if (document->IsModified() &&
         ShellMessageBox(IDS_QUESTION_MAIL_MODIFIED, MB_OKCANCEL_ | MB_DEFBUTTON2_) != IDOK)
         return;
-    const std::string copy = mailCopyPath(*document);
+    const std::string copy = mailCopies_.NewCopyPath(mailCopyName(*document));
     const BOOL modified = document->IsModified();
     document->m_bSendingMail = 1;
     const BOOL saved = document->OnSaveDocument(copy.c_str());
     document->m_bSendingMail = 0;
     document->SetModifiedFlag(modified);
-    if (saved != TRUE)
+    if (saved != TRUE) {
+        mailCopies_.Discard(copy);
         return;
-    // The desktop's helper ends with a failure when it finds no mail program.
-    kfm::shell::startWatched("xdg-email", {"--attach", copy}, &frame_, [](bool succeeded) {
-        if (!succeeded)
-            ShellMessageBoxFormatted(IDS_PROGRAM_START_FAILED, MB_OK_ | MB_ICONEXCLAMATION_,
-                                     {"xdg-email"});
-    });
+    }
+    // The copy stays for the mail program until the window goes; a failed send takes it along.
+    kfm::shell::startWatched("xdg-email", {"--attach", copy}, &frame_,
+                             [this, copy](const kfm::shell::ProgramOutcome& outcome) {
+                                 if (outcome.succeeded())
+                                     return;
+                                 mailCopies_.Discard(copy);
+                                 ShellMessageBox(mailFailureText(outcome),
+                                                 MB_OK_ | MB_ICONEXCLAMATION_);
+                             });
 }
 
 void FileCommands::updateRecentFileItems(CommandRouter& router) {

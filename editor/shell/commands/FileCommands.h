@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "CommandHandler.h"
+#include "MailCopyFolder.h"
 
 class CFlimmerApp;
 
@@ -21,6 +22,8 @@ private:
     void importFiles(bool vector);
     void saveSelectedFrame();
     void revert();
+    // Saves a copy of the animation and hands it to the desktop's mail helper; when the send
+    // fails the copy goes and a message says what is missing.
     void sendMail();
     // The recent-file items under the "Recent File" placeholder: one per entry, or the
     // disabled placeholder alone when the list is empty.
@@ -29,6 +32,8 @@ private:
     CFlimmerApp& app_;
     // The menu's text of the first entry, shown while the list is empty.
     QString placeholderText_;
+    // The copies handed to the mail program, kept for it while the window lives.
+    MailCopyFolder mailCopies_;
 };
 
 } // namespace kfm::ui

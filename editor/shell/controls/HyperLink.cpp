@@ -25,6 +25,11 @@ bool placedByLayout(const QWidget& widget) {
     return parent && parent->layout() && parent->layout()->indexOf(&widget) >= 0;
 }
 
+// A mailto: link opens the mail program, not a browser.
+bool isMailAddress(const QString& url) {
+    return url.trimmed().startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 CHyperLink::CHyperLink(const QString& text, QWidget* parent) : QLabel(text, parent) {
@@ -82,7 +87,9 @@ void CHyperLink::OpenLink(bool redraw) {
     kfm::shell::openUrl(GetUrl().toStdString(), this, [this, redraw](bool opened) {
         if (!opened) {
             MessageBeep(MB_ICONEXCLAMATION);
-            ShellMessageBox(kfm5res::IDS_LINK_OPEN_FAILED, MB_ICONEXCLAMATION_);
+            ShellMessageBox(isMailAddress(GetUrl()) ? kfm5res::IDS_MAIL_LINK_OPEN_FAILED
+                                                    : kfm5res::IDS_LINK_OPEN_FAILED,
+                            MB_ICONEXCLAMATION_);
             return;
         }
         visited_ = true;

@@ -1,8 +1,9 @@
 #pragma once
 // A static text that works as a link: drawn in link colours (normal, visited, armed, hover) with
 // an optional underline and the pointing-hand cursor, its address in a tooltip; a click or Space
-// opens the address with the desktop's browser. A failed open beeps, says so (text 10830) and
-// leaves the link unvisited.
+// opens the address with the desktop's browser (a mailto: address with its mail program). A
+// failed open beeps, says so (text 10830, for a mail address 10831) and leaves the link
+// unvisited.
 
 #include <QCursor>
 #include <QLabel>
@@ -47,7 +48,8 @@ public:
     // A copy of the font becomes the link's; the link is sized to its text (style 4).
     void SetLinkFont(const QFont& font);
     // Opens the address without waiting; once the desktop's helper says it opened, the link is
-    // visited (and repainted with redraw), else it beeps and says so (text 10830).
+    // visited (and repainted with redraw), else it beeps and says so (text 10830, or 10831
+    // naming the mail program for a mailto: address).
     void OpenLink(bool redraw = true);
 
     bool IsHot() const { return hot_; }

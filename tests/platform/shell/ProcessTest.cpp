@@ -44,11 +44,12 @@ TEST(RunAndWait, ReturnsWhenTheChildCannotBeWaitedFor) {
 
 // Runs the event loop until the answer came (only a hang takes the whole time); the watched
 // process is deleted on the way.
-std::optional<bool> watch(const std::string& program, const std::vector<std::string>& args) {
+template <typename Answer>
+std::optional<Answer> watchFor(const std::string& program, const std::vector<std::string>& args) {
     kfm::test::ensureGuiApplication();
     QObject context;
-    std::optional<bool> answer;
-    kfm::shell::startWatched(program, args, &context, [&](bool succeeded) { answer = succeeded; });
+    std::optional<Answer> answer;
+    kfm::shell::startWatched(program, args, &context, [&](Answer a) { answer = a; });
     QElapsedTimer clock;
     clock.start();
     while (!answer && clock.elapsed() < kfm::test::kHangMilliseconds)
@@ -57,12 +58,43 @@ std::optional<bool> watch(const std::string& program, const std::vector<std::str
     return answer;
 }
 
+std::optional<bool> watch(const std::string& program, const std::vector<std::string>& args) {
+    return watchFor<bool>(program, args);
+}
+
 TEST(StartWatched, ReportsWhetherTheProgramEndedWell) {
     EXPECT_EQ(watch("/bin/sh", {"-c", "exit 0"}), true);
     EXPECT_EQ(watch("/bin/sh", {"-c", "exit 3"}), false);
     EXPECT_EQ(watch("/bin/sh", {"-c", "kill -9 $$"}), false);
     EXPECT_EQ(watch("/nonexistent/program", {}), false);
     EXPECT_EQ(watch("", {}), false);
+}
+
+// A desktop helper tells why it failed by its exit status (xdg-email: 3 no program for the job,
+// 4 the program failed); a program that never started has none.
+TEST(StartWatched, ReportsHowTheProgramEnded) {
+    const struct {
+        const char* what;
+        std::string program;
+        std::vector<std::string> args;
+        bool started;
+        int exitCode;
+    } cases[] = {
+        {"exit 0", "/bin/sh", {"-c", "exit 0"}, true, 0},
+        {"exit 3", "/bin/sh", {"-c", "exit 3"}, true, 3},
+        {"exit 4", "/bin/sh", {"-c", "exit 4"}, true, 4},
+        {"killed", "/bin/sh", {"-c", "kill -9 $$"}, true, -1},
+        {"missing", "/nonexistent/program", {}, false, -1},
+        {"no name", "", {}, false, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto outcome = watchFor<kfm::shell::ProgramOutcome>(c.program, c.args);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->started, c.started);
+        EXPECT_EQ(outcome->exitCode, c.exitCode);
+        EXPECT_EQ(outcome->succeeded(), c.started && c.exitCode == 0);
+    }
 }
 
 TEST(StartWatched, TheObserverHearsOfEveryStart) {

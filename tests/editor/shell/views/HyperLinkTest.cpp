@@ -1,6 +1,6 @@
 // The link control driven offscreen: its colours by style and state, the style masks, opening by
 // click, press and Space through a replaced opener, the failure message when the desktop's
-// helper fails, and its sizing.
+// helper fails (a mail address's names the mail program), and its sizing.
 
 #include "HyperLink.h"
 #include "Kfm5ResourceIds.h"
@@ -190,20 +190,41 @@ TEST_F(HyperLinkTest, SpaceOpensTheFocusedLink) {
     EXPECT_EQ(opened, std::vector<std::string>{"https://www.keldo.example/keys"});
 }
 
+// A mail address says that no mail program took it, any other address no web browser.
 TEST_F(HyperLinkTest, AFailingOpenerBeepsSaysSoAndLeavesTheLinkUnvisited) {
     openerWorks = false;
-    QWidget parent;
-    CHyperLink link(QStringLiteral("Nowhere"), &parent);
-    parent.show();
-    link.OpenLink(true);
-    EXPECT_EQ(opened.size(), 1u);
-    EXPECT_EQ(beeps, std::vector<UINT>{MB_ICONEXCLAMATION});
-    ASSERT_EQ(shell.texts.size(), 1u);
-    EXPECT_EQ(shell.texts.front(), ResourceText(kfm5res::IDS_LINK_OPEN_FAILED));
-    EXPECT_FALSE(shell.texts.front().empty());
-    EXPECT_EQ(shell.flags.front(), MB_ICONEXCLAMATION_);
-    EXPECT_FALSE(link.IsVisited());
-    EXPECT_EQ(link.CurrentColour(), CHyperLink::NormalColour);
+    const struct {
+        const char* url;
+        UINT message;
+    } cases[] = {
+        {"https://www.keldo.example/", kfm5res::IDS_LINK_OPEN_FAILED},
+        {"Nowhere", kfm5res::IDS_LINK_OPEN_FAILED},
+        {"mailto:flimmer@keldo.example", kfm5res::IDS_MAIL_LINK_OPEN_FAILED},
+        {"MAILTO:flimmer@keldo.example", kfm5res::IDS_MAIL_LINK_OPEN_FAILED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        opened.clear();
+        beeps.clear();
+        shell.texts.clear();
+        shell.flags.clear();
+        QWidget parent;
+        CHyperLink link(QStringLiteral("Write to us"), &parent);
+        link.SetUrl(QString::fromLatin1(c.url));
+        parent.show();
+        link.OpenLink(true);
+        EXPECT_EQ(opened.size(), 1u);
+        EXPECT_EQ(beeps, std::vector<UINT>{MB_ICONEXCLAMATION});
+        ASSERT_EQ(shell.texts.size(), 1u);
+        EXPECT_EQ(shell.texts.front(), ResourceText(c.message));
+        EXPECT_FALSE(shell.texts.front().empty());
+        EXPECT_EQ(shell.flags.front(), MB_ICONEXCLAMATION_);
+        EXPECT_FALSE(link.IsVisited());
+        EXPECT_EQ(link.CurrentColour(), CHyperLink::NormalColour);
+    }
+    const std::string mailText = ResourceText(kfm5res::IDS_MAIL_LINK_OPEN_FAILED);
+    EXPECT_NE(mailText.find("mail program"), std::string::npos) << mailText;
+    EXPECT_EQ(mailText.find("browser"), std::string::npos) << mailText;
 }
 
 // The desktop's own opener: an "xdg-open" of the test's on PATH that ends as the helper does with

@@ -38,6 +38,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -58,6 +59,35 @@ std::vector<FrameState> frameStates() {
     for (auto it = frames.begin(); it != std::prev(frames.end()); ++it)
         out.push_back({it->comment, it->left, it->top, it->width, it->height, it->GetImage()});
     return out;
+}
+
+// An environment variable set for a scope and restored (or removed) after it.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name), old_(qgetenv(name)) {
+        qputenv(name_, QByteArray::fromStdString(value));
+    }
+    ~ScopedVariable() {
+        if (old_.isNull())
+            qunsetenv(name_);
+        else
+            qputenv(name_, old_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    QByteArray old_;
+};
+
+// The lines of a text file; none when it is missing.
+std::vector<std::string> readLines(const std::string& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 // The lines a stand-in program recorded, its runs ended by "--".
@@ -465,8 +495,84 @@ TEST_F(MenuCommandsTest, MailHandsASavedCopyToTheMailProgram) {
     EXPECT_FALSE(document().IsModified());
 }
 
+// Send through an xdg-email of the test's that ends as the real one does without a mail program
+// (3, "no method available"), with one that failed (4), or that succeeds, and with no xdg-email
+// at all. A failed send says what is missing and takes its copy along; the copy of a send that
+// went stays for the mail program until the window goes.
+TEST_F(MenuCommandsTest, AFailedSendSaysWhatIsMissingAndLeavesNoCopy) {
+    const std::filesystem::path temp = folder.path() / "temp";
+    const std::filesystem::path bin = folder.path() / "bin";
+    std::filesystem::create_directories(temp);
+    std::filesystem::create_directories(bin);
+    std::optional<ScopedVariable> tempFolder(std::in_place, "TMPDIR", temp.string());
+    std::optional<ScopedVariable> path(std::in_place, "PATH", bin.string());
+    const std::filesystem::path mailFolder =
+        temp / ("kfm5-mail-" + std::to_string(QCoreApplication::applicationPid()));
+    const std::string record = folder.file("attached.txt");
+    ASSERT_TRUE(document().DoSave(folder.file("sent.gif").c_str(), TRUE));
+    editor.Idle();
+    // The helper notes each attachment that is there while it runs.
+    const auto installHelper = [&](int status) {
+        const std::filesystem::path helper = bin / "xdg-email";
+        std::ofstream(helper) << "#!/bin/sh\n[ -f \"$2\" ] && echo \"$2\" >> '" << record
+                              << "'\nexit " << status << "\n";
+        std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    };
+    const struct {
+        const char* what;
+        int status; // -1: no xdg-email
+        UINT message;
+    } failures[] = {
+        {"no mail program", 3, IDS_MAIL_NO_PROGRAM},
+        {"the mail program failed", 4, IDS_MAIL_FAILED},
+        {"no xdg-email", -1, IDS_MAIL_HELPER_MISSING},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        std::filesystem::remove(bin / "xdg-email");
+        if (f.status >= 0)
+            installHelper(f.status);
+        const size_t attachedBefore = readLines(record).size();
+        QString text;
+        kfm::test::AnswerMessageBox("OK", [&](const QMessageBox& box) { text = box.text(); });
+        trigger(ID_FILE_SEND_MAIL);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, kfm::test::kHangMilliseconds));
+        EXPECT_EQ(text, kfm::ui::ResourceString(f.message));
+        EXPECT_EQ(readLines(record).size(), attachedBefore + (f.status >= 0 ? 1 : 0));
+        EXPECT_FALSE(std::filesystem::exists(mailFolder));
+    }
+    // Two sends that went: each copy stays where the mail program was told to read it.
+    installHelper(0);
+    trigger(ID_FILE_SEND_MAIL);
+    trigger(ID_FILE_SEND_MAIL);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readLines(record).size() == 4; },
+                                kfm::test::kHangMilliseconds));
+    const std::vector<std::string> attached = readLines(record);
+    EXPECT_NE(attached[2], attached[3]);
+    for (size_t i = 2; i < attached.size(); ++i) {
+        EXPECT_TRUE(std::filesystem::exists(attached[i])) << attached[i];
+        EXPECT_EQ(std::filesystem::path(attached[i]).filename(), "sent.gif");
+    }
+    // A send that fails afterwards takes only its own copy along.
+    installHelper(3);
+    QString text;
+    kfm::test::AnswerMessageBox("OK", [&](const QMessageBox& box) { text = box.text(); });
+    trigger(ID_FILE_SEND_MAIL);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, kfm::test::kHangMilliseconds));
+    EXPECT_EQ(text, kfm::ui::ResourceString(IDS_MAIL_NO_PROGRAM));
+    ASSERT_EQ(readLines(record).size(), 5u);
+    EXPECT_FALSE(std::filesystem::exists(readLines(record)[4]));
+    EXPECT_TRUE(std::filesystem::exists(attached[2]));
+    EXPECT_TRUE(std::filesystem::exists(attached[3]));
+    // The window goes, and the copies with it.
+    path.reset();
+    tempFolder.reset();
+    ASSERT_TRUE(editor.Restart());
+    EXPECT_FALSE(std::filesystem::exists(mailFolder));
+}
+
 // The stand-ins end as a desktop helper without a program for the job does; each command says
-// which program did not answer.
+// which program did not answer (Send says what is missing, above).
 TEST_F(MenuCommandsTest, WhenNoBrowserOrMailProgramAnswersTheCommandsSaySo) {
     const std::string record = folder.file("helper-args.txt");
     qputenv("KFM_RECORDED_ARGUMENTS", QByteArray::fromStdString(record));
@@ -484,7 +590,6 @@ TEST_F(MenuCommandsTest, WhenNoBrowserOrMailProgramAnswersTheCommandsSaySo) {
         UINT id;
         std::string named;
     } cases[] = {
-        {ID_FILE_SEND_MAIL, "xdg-email"},
         {ID_VIEW_BROWSER_IE, "web browser"},
         {ID_VIEW_BROWSER_CUSTOM, "kfm-no-such-browser"},
         {ID_HELP_WEB_PAGE, kfm::ui::ResourceText(IDS_WEB_ADDRESS)},
@@ -501,7 +606,7 @@ TEST_F(MenuCommandsTest, WhenNoBrowserOrMailProgramAnswersTheCommandsSaySo) {
     qputenv("PATH", oldPath);
     qunsetenv("KFM_EXIT_STATUS");
     // The helpers were run (the browser that is missing was not).
-    EXPECT_EQ(recordedRuns(record).size(), 3u);
+    EXPECT_EQ(recordedRuns(record).size(), 2u);
 }
 
 TEST_F(MenuCommandsTest, F1OverADialogOpensItsPageAndUnknownContextsTheContents) {
