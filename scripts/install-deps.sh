@@ -14,6 +14,7 @@ packages=(
   libopencv-imgproc-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   libuemf-dev libwmf-bin
+  libgsf-1-dev
   netpbm python3 python3-pil
   libnoise-dev
   xdg-utils

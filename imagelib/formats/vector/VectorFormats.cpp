@@ -2,6 +2,7 @@
 
 #include "Bitra5ResourceIds.h"
 #include "FormatSniffing.h"
+#include "StorageModule.h"
 #include "clipboard/Clipboard.h"
 #include "debug/DebugOutput.h"
 #include "memory/GlobalMemory.h"
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -126,14 +128,25 @@ bool isPlainKtf(const std::vector<std::uint8_t>& b) {
     return b.size() >= 92 && u32(b, 4) == 0xD4015ADDu && u32(b, 8) == 0x12345678u;
 }
 
-std::int32_t formatOfContent(const std::vector<std::uint8_t>& head, std::int32_t byExtension) {
-    if (isPlaceable(head) || isPlainMetafile(head))
-        return kVectorWmf;
-    if (isKvp(head))
-        return kVectorKvp;
-    if (isPlainKtf(head))
-        return kVectorKtf;
-    return byExtension;
+// A KTF drawing in structured storage keeps a header of at least 84 bytes in its stream "Header":
+// the mark 0x24522690 at 4 and the drawing's version, at most 0x30000, at 8.
+constexpr std::size_t kKtfStorageHeaderSize = 84;
+
+// The version a KTF drawing in structured storage states in its Header stream; nullopt for any
+// other file.
+std::optional<std::uint32_t> ktfStorageVersion(const char* path, std::int32_t offset) {
+    const kpx::storage::File file = kpx::storage::open(path, offset);
+    if (!file)
+        return std::nullopt;
+    const kpx::storage::Stream stream = kpx::storage::stream(*file, "Header");
+    std::vector<std::uint8_t> header(kKtfStorageHeaderSize);
+    if (!stream || stream->size() < static_cast<std::int64_t>(header.size()) ||
+        stream->read(header.data(), static_cast<std::uint32_t>(header.size())) !=
+            static_cast<std::int64_t>(header.size()))
+        return std::nullopt;
+    if (u32(header, 4) != 0x24522690u || u32(header, 8) > 0x30000u)
+        return std::nullopt;
+    return u32(header, 8);
 }
 
 std::vector<std::uint8_t> readHead(const char* path, std::int32_t offset, std::size_t size) {
@@ -144,6 +157,19 @@ std::vector<std::uint8_t> readHead(const char* path, std::int32_t offset, std::s
     in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(size));
     head.resize(static_cast<std::size_t>(in.gcount()));
     return head;
+}
+
+// The format the file's first bytes show, tested in the table's order (metafile, kvp, KTF);
+// byExtension when they show none.
+std::int32_t formatOfContent(const char* path, std::int32_t offset, std::int32_t byExtension) {
+    const std::vector<std::uint8_t> head = readHead(path, offset, 92);
+    if (isPlaceable(head) || isPlainMetafile(head))
+        return kVectorWmf;
+    if (isKvp(head))
+        return kVectorKvp;
+    if (isPlainKtf(head) || ktfStorageVersion(path, offset))
+        return kVectorKtf;
+    return byExtension;
 }
 
 std::int32_t fileSizeFrom(const char* path, std::int32_t offset) {
@@ -184,8 +210,15 @@ void defaultInfo(std::int32_t id, std::int32_t fileSize, KdrFileInfo& info) {
 // The info step of a format; false when the file is not of it.
 bool formatInfo(const char* path, std::int32_t offset, std::int32_t id, KdrFileInfo& info) {
     defaultInfo(id, fileSizeFrom(path, offset), info);
-    return id != kVectorWmf ||
-           wmfInfo(readHead(path, offset, kfm::metafile::kPlaceableHeaderSize), info);
+    if (id == kVectorWmf)
+        return wmfInfo(readHead(path, offset, kfm::metafile::kPlaceableHeaderSize), info);
+    // A KTF drawing in structured storage gives its extra value from its Header stream. Where
+    // that header keeps it is not fixed: it is taken to be the version at 8, the one value the
+    // header is known to hold besides its mark.
+    if (id != kVectorKvp)
+        if (const auto version = ktfStorageVersion(path, offset))
+            info.extra = static_cast<std::int32_t>(*version);
+    return true;
 }
 
 // Keeps the records of a Windows metafile and its size in millimetres (a plain metafile has
@@ -455,7 +488,7 @@ int KDRGetFormatFileExt(const char* path) {
 int KDRGetFormatFileOffset(const char* path, std::int32_t offset) {
     if (!path || kpx::splitPath(path).name == "*")
         return 0;
-    return formatOfContent(readHead(path, offset, 92), KDRGetFormatFileExt(path));
+    return formatOfContent(path, offset, KDRGetFormatFileExt(path));
 }
 int KDRGetFormatFile(const char* path) {
     return KDRGetFormatFileOffset(path, 0);

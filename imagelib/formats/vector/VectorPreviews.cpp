@@ -7,6 +7,7 @@
 #include "ImageTable.h"
 #include "MemoryDC.h"
 #include "PreviewParsers.h"
+#include "StorageModule.h"
 
 #include "memory/GlobalMemory.h"
 
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -162,9 +164,26 @@ KpxHandle epsPreview(kpx::ByteSource& source, const char* path, std::int32_t off
     return 0;
 }
 
-// A KTF drawing's preview: the packed one of a compressed file, or the BMP that a plain file's
-// header points to. (Files in structured storage keep theirs in a stream, which is not read.)
+// The BMP a drawing in structured storage keeps in its stream "preview.bmp"; nullopt when the
+// file is no compound file or has no such stream, 0 when the stream holds no picture.
+std::optional<KpxHandle> storagePreview(const char* path, std::int32_t offset) {
+    const kpx::storage::File file = kpx::storage::open(path, offset);
+    if (!file)
+        return std::nullopt;
+    const kpx::storage::Stream stream = kpx::storage::stream(*file, "preview.bmp");
+    if (!stream)
+        return std::nullopt;
+    KPXLockBreakLoad(1);
+    const KpxHandle image = KPXLoadImageOleStream(nullptr, stream.get(), nullptr);
+    KPXLockBreakLoad(0);
+    return image;
+}
+
+// A KTF drawing's preview: the BMP stream of a file in structured storage, the packed one of a
+// compressed file, or the BMP that a plain file's header points to.
 KpxHandle ktfPreview(kpx::ByteSource& source, const char* path, std::int32_t offset) {
+    if (const std::optional<KpxHandle> image = storagePreview(path, offset))
+        return *image;
     const preview::KtfPreview found = preview::findKtfPreview(source);
     if (found.compressed)
         return imageOfPackedDib(preview::zipPreviewDib(source));

@@ -1,0 +1,323 @@
+// KTF drawings kept in structured storage (OLE compound files): recognition by their Header
+// stream, the info's extra value, and the preview their stream "preview.bmp" holds. The files
+// are written here with libgsf's writer; the damaged ones are copies with a field changed.
+#include "Bitra5.h"
+
+#include "CompoundFileWriter.h"
+#include "HeapPeak.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using kfm::test::compoundFile;
+using kfm::test::CompoundFileLayout;
+using kfm::test::StoredStream;
+
+constexpr int kKtf = 1040;
+constexpr int kKtfStorage = 1041; // the last table row of ".ktf"
+constexpr std::uint32_t kMark = 0x24522690;
+
+void put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+Bytes ktfHeader(std::uint32_t version = 0x20000, std::size_t size = 84,
+                std::uint32_t mark = kMark) {
+    Bytes header(size, 0x5A);
+    put32(header, 4, mark);
+    put32(header, 8, version);
+    return header;
+}
+
+// A BMP of a picture whose top half is red and bottom half blue, with a green column at the left.
+Bytes bmpPicture(const kfm::test::TempDir& dir, int width, int height) {
+    const KpxHandle image = KPXCreateImage(width, height, 24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = KPXGetBits(image) +
+                              static_cast<std::size_t>(height - 1 - y) * KPXGetScanBytes(image) +
+                              static_cast<std::size_t>(x) * 3;
+            p[0] = y < height / 2 ? 0 : 255;
+            p[1] = x < width / 8 ? 255 : 0;
+            p[2] = y < height / 2 ? 255 : 0;
+        }
+    const std::string path = dir.file("picture.bmp");
+    EXPECT_EQ(KPXSaveImage(image, path.c_str(), 40, 1, 0, nullptr), 1);
+    KPXDeleteImage(image);
+    return kfm::test::readFileBytes(path);
+}
+
+// The BMP scaled into the box as a preview scales it.
+KpxHandle fittedPicture(const Bytes& bmp, int box) {
+    KpxMemoryStream stream(bmp);
+    return BitraNormalizePreviewSize(KPXLoadImageOleStream(nullptr, &stream, nullptr), box, box, 1);
+}
+
+// The most heap a look at a damaged file of this size may hold: the file's window (64 KiB), the
+// readers' buffers and libgsf's tables, which grow with the file.
+std::int64_t heapBound(std::size_t fileSize) {
+    return 128 * 1024 + 4 * static_cast<std::int64_t>(fileSize);
+}
+
+bool samePixels(KpxHandle a, KpxHandle b) {
+    if (KPXWidth(a) != KPXWidth(b) || KPXHeight(a) != KPXHeight(b))
+        return false;
+    for (int y = 0; y < KPXHeight(a); ++y)
+        for (int x = 0; x < KPXWidth(a); ++x)
+            if (KPXSuckColor(a, x, y, x, y) != KPXSuckColor(b, x, y, x, y))
+                return false;
+    return true;
+}
+
+class KtfStorage : public ::testing::Test {
+protected:
+    void SetUp() override { liveBefore = KpxLiveImageCount(); }
+    void TearDown() override { EXPECT_EQ(KpxLiveImageCount(), liveBefore); }
+
+    std::string write(const std::string& name, const Bytes& bytes) {
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(kfm::test::writeFileBytes(path, bytes));
+        return path;
+    }
+    // A drawing with a Header stream and a preview stream of a picture of this size; 48 x 32
+    // lies in whole sectors, 16 x 8 in the small-stream sectors.
+    Bytes drawing(int width, int height) {
+        preview = bmpPicture(dir, width, height);
+        return compoundFile({{"Header", ktfHeader()}, {"preview.bmp", preview}});
+    }
+
+    kfm::test::TempDir dir;
+    Bytes preview;
+    int liveBefore = 0;
+};
+
+TEST_F(KtfStorage, IsRecognisedByItsHeaderStream) {
+    struct Case {
+        const char* what;
+        std::vector<StoredStream> streams;
+        const char* name;
+        int format;
+    };
+    const Case cases[] = {
+        {"a valid header", {{"Header", ktfHeader()}}, "a.ktf", kKtf},
+        {"whatever the file's name", {{"Header", ktfHeader()}}, "a.cdr", kKtf},
+        {"the highest version", {{"Header", ktfHeader(0x30000)}}, "a.dat", kKtf},
+        {"the stream's name in other case", {{"HEADER", ktfHeader()}}, "a.dat", kKtf},
+        {"a longer header", {{"Header", ktfHeader(1, 5000)}}, "a.dat", kKtf},
+        {"a version too new", {{"Header", ktfHeader(0x30001)}}, "a.ktf", kKtfStorage},
+        {"another mark", {{"Header", ktfHeader(1, 84, kMark + 1)}}, "a.ktf", kKtfStorage},
+        {"a header of 83 bytes", {{"Header", ktfHeader(1, 83)}}, "a.dat", 0},
+        {"a storage named Header", {{"Header", {}, true}}, "a.ktf", kKtfStorage},
+        {"no header", {{"preview.bmp", ktfHeader()}}, "a.dat", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = write(c.name, compoundFile(c.streams));
+        EXPECT_EQ(KDRGetFormatFile(path.c_str()), c.format);
+    }
+}
+
+TEST_F(KtfStorage, InfoTakesTheVersionAsItsExtraValue) {
+    const Bytes file = compoundFile({{"Header", ktfHeader(0x20104)}});
+    KdrFileInfo info{};
+    ASSERT_EQ(KDRGetInfoFile(write("a.ktf", file).c_str(), &info), 1);
+    EXPECT_EQ(info.formatId, kKtfStorage);
+    EXPECT_EQ(info.width, 299);
+    EXPECT_EQ(info.height, 299);
+    EXPECT_EQ(info.fileSize, static_cast<std::int32_t>(file.size()));
+    EXPECT_EQ(info.extra, 0x20104);
+    EXPECT_STREQ(info.description, "");
+
+    const Bytes unknown = compoundFile({{"Header", ktfHeader(0x40000)}});
+    ASSERT_EQ(KDRGetInfoFile(write("b.ktf", unknown).c_str(), &info), 1);
+    EXPECT_EQ(info.extra, 0);
+}
+
+TEST_F(KtfStorage, PreviewIsItsPreviewStreamFittedIntoTheBox) {
+    for (const auto& [width, height] : {std::pair{48, 32}, std::pair{16, 8}}) {
+        SCOPED_TRACE(width);
+        const std::string path = write("a.ktf", drawing(width, height));
+        const KpxHandle shown = KDRLoadImagePreviewOffset(path.c_str(), 0, 24, 24, 0);
+        ASSERT_NE(shown, 0);
+        EXPECT_EQ(KPXWidth(shown), 24);
+        EXPECT_EQ(KPXHeight(shown), 24 * height / width);
+        const KpxHandle expected = fittedPicture(preview, 24);
+        EXPECT_TRUE(samePixels(shown, expected));
+        EXPECT_EQ(KPXSuckColor(shown, 20, 1, 20, 1), RGB(255, 0, 0));
+        KPXDeleteImage(shown);
+        KPXDeleteImage(expected);
+    }
+}
+
+TEST_F(KtfStorage, DrawingAtAnOffsetInsideALargerFile) {
+    Bytes file(777, 0x33);
+    const Bytes drawn = drawing(48, 32);
+    file.insert(file.end(), drawn.begin(), drawn.end());
+    file.insert(file.end(), 300, 0x44);
+    const std::string path = write("a.ktf", file);
+
+    EXPECT_EQ(KDRGetFormatFileOffset(path.c_str(), 777), kKtf);
+    EXPECT_EQ(KDRGetFormatFileOffset(path.c_str(), 0), kKtfStorage);
+    EXPECT_EQ(KDRGetFormatFileOffset(path.c_str(), 778), kKtfStorage);
+    KdrFileInfo info{};
+    ASSERT_EQ(KDRGetInfoFileOffset(path.c_str(), 777, &info), 1);
+    EXPECT_EQ(info.extra, 0x20000);
+    EXPECT_EQ(info.fileSize, static_cast<std::int32_t>(file.size() - 777));
+
+    const KpxHandle shown = KDRLoadImagePreviewOffset(path.c_str(), 777, 24, 24, 0);
+    const KpxHandle expected = fittedPicture(preview, 24);
+    ASSERT_NE(shown, 0);
+    EXPECT_TRUE(samePixels(shown, expected));
+    KPXDeleteImage(shown);
+    KPXDeleteImage(expected);
+    EXPECT_EQ(KDRLoadImagePreviewOffset(path.c_str(), 0, 24, 24, 0), 0);
+}
+
+TEST_F(KtfStorage, WithoutAPreviewStreamThereIsNoPreview) {
+    const std::string path = write("a.ktf", compoundFile({{"Header", ktfHeader()}}));
+    EXPECT_EQ(KDRGetFormatFile(path.c_str()), kKtf);
+    // The next places a KTF drawing keeps its preview are not in a compound file, and the
+    // drawing itself needs the outside drawing library.
+    EXPECT_EQ(KDRLoadImagePreviewOffset(path.c_str(), 0, 24, 24, 0), 0);
+}
+
+// Damaged files never stop or hang and hold little more memory than the file: the reader's
+// buffers, a window of the file and libgsf's tables of it. A file whose damage takes bytes of the
+// preview gives none; where libgsf stops at a loop after the last of a chain's sectors, nothing
+// is lost and the preview may still come, whole.
+TEST_F(KtfStorage, DamagedFilesGiveNoPreviewWithinASmallHeap) {
+    using Damage = std::function<void(Bytes&, CompoundFileLayout&)>;
+    const auto previewEntry = [](CompoundFileLayout& l) { return l.entry("preview.bmp"); };
+    const auto previewStart = [&](CompoundFileLayout& l) {
+        return l.word(previewEntry(l) + CompoundFileLayout::kStart);
+    };
+    enum Outcome { None, NoneOrWhole };
+    struct Case {
+        const char* what;
+        int width; // of the stored picture: 48 lies in whole sectors, 16 in small ones
+        Outcome outcome;
+        Damage damage;
+    };
+    const Case cases[] = {
+        {"cut in its header", 48, None, [](Bytes& f, CompoundFileLayout&) { f.resize(300); }},
+        {"cut in half", 48, None, [](Bytes& f, CompoundFileLayout&) { f.resize(f.size() / 2); }},
+        {"cut by a sector", 48, None,
+         [](Bytes& f, CompoundFileLayout&) { f.resize(f.size() - 512); }},
+        {"the preview's chain loops on itself", 48, None,
+         [&](Bytes&, CompoundFileLayout& l) {
+             l.setWord(l.fatEntry(previewStart(l)), previewStart(l));
+         }},
+        {"the preview's chain loops back after its end", 48, NoneOrWhole,
+         [&](Bytes&, CompoundFileLayout& l) {
+             l.setWord(l.fatEntry(l.lastOfChain(previewStart(l))), previewStart(l));
+         }},
+        {"the preview's chain points past the end", 48, None,
+         [&](Bytes&, CompoundFileLayout& l) {
+             l.setWord(l.fatEntry(previewStart(l)), 0x00100000);
+         }},
+        {"the preview starts past the end", 48, None,
+         [&](Bytes&, CompoundFileLayout& l) {
+             l.setWord(previewEntry(l) + CompoundFileLayout::kStart, 0x00100000);
+         }},
+        {"the preview states 2 GB", 48, None,
+         [&](Bytes&, CompoundFileLayout& l) {
+             l.setWord(previewEntry(l) + CompoundFileLayout::kSize, 0x7FFFFFF0);
+         }},
+        {"a small preview states 2 GB", 16, None,
+         [&](Bytes&, CompoundFileLayout& l) {
+             l.setWord(previewEntry(l) + CompoundFileLayout::kSize, 0x7FFFFFF0);
+         }},
+        {"a small preview's chain loops on itself", 16, None,
+         [&](Bytes&, CompoundFileLayout& l) {
+             const std::uint32_t start = previewStart(l);
+             l.setWord(CompoundFileLayout::sectorAt(l.miniFatStart()) + 4 * start, start);
+         }},
+        {"the small sectors' table loops after its end", 16, NoneOrWhole,
+         [](Bytes&, CompoundFileLayout& l) {
+             l.setWord(l.fatEntry(l.miniFatStart()), l.miniFatStart());
+         }},
+        {"the directory's chain loops after its end", 48, NoneOrWhole,
+         [](Bytes&, CompoundFileLayout& l) {
+             l.setWord(l.fatEntry(l.directoryStart()), l.directoryStart());
+         }},
+        {"the preview's entry is its own sibling", 48, NoneOrWhole,
+         [&](Bytes&, CompoundFileLayout& l) {
+             const std::size_t at = previewEntry(l);
+             l.setWord(at + CompoundFileLayout::kLeft, l.indexOf(at));
+             l.setWord(at + CompoundFileLayout::kRight, l.indexOf(at));
+         }},
+        {"the root is its own child", 48, None,
+         [](Bytes&, CompoundFileLayout& l) {
+             l.setWord(l.entry("Root Entry") + CompoundFileLayout::kChild, 0);
+         }},
+        {"the table states two billion sectors", 48, None,
+         [](Bytes&, CompoundFileLayout& l) { l.setWord(0x2C, 0x7FFFFFFF); }},
+        {"the table's sector lies past the end", 48, None,
+         [](Bytes&, CompoundFileLayout& l) { l.setWord(0x4C, 0x00100000); }},
+        {"the table's extension states two billion sectors", 48, None,
+         [](Bytes&, CompoundFileLayout& l) {
+             l.setWord(0x44, 0);
+             l.setWord(0x48, 0x7FFFFFFF);
+         }},
+        {"sectors of 2^30 bytes", 48, None, [](Bytes& f, CompoundFileLayout&) { f[0x1E] = 30; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = drawing(c.width, c.width * 2 / 3);
+        CompoundFileLayout layout(file);
+        ASSERT_TRUE(layout.isSmallFile());
+        c.damage(file, layout);
+        const std::string path = write("a.ktf", file);
+        KpxHandle shown = 0;
+        {
+            const kfm::test::HeapPeak peak;
+            KdrFileInfo info{};
+            KDRGetFormatFile(path.c_str());
+            KDRGetInfoFile(path.c_str(), &info);
+            shown = KDRLoadImagePreviewOffset(path.c_str(), 0, 24, 24, 0);
+            EXPECT_LT(peak.bytes(), heapBound(file.size()));
+        }
+        if (c.outcome == None || shown == 0) {
+            EXPECT_EQ(shown, 0);
+            continue;
+        }
+        const KpxHandle expected = fittedPicture(preview, 24);
+        EXPECT_TRUE(samePixels(shown, expected));
+        KPXDeleteImage(shown);
+        KPXDeleteImage(expected);
+    }
+}
+
+// Preview streams that hold no picture, or one far larger than their bytes, give none.
+TEST_F(KtfStorage, PreviewStreamsWithoutAPictureGiveNoPreview) {
+    Bytes hugeBmp(54 + 100, 0);
+    hugeBmp[0] = 'B';
+    hugeBmp[1] = 'M';
+    put32(hugeBmp, 2, static_cast<std::uint32_t>(hugeBmp.size()));
+    put32(hugeBmp, 10, 54);
+    put32(hugeBmp, 14, 40);
+    put32(hugeBmp, 18, 30000);
+    put32(hugeBmp, 22, 30000);
+    hugeBmp[26] = 1;
+    hugeBmp[28] = 24;
+    for (const Bytes& stored : {Bytes(5000, 0x42), hugeBmp, Bytes{}}) {
+        SCOPED_TRACE(stored.size());
+        const std::string path =
+            write("a.ktf", compoundFile({{"Header", ktfHeader()}, {"preview.bmp", stored}}));
+        const kfm::test::HeapPeak peak;
+        EXPECT_EQ(KDRLoadImagePreviewOffset(path.c_str(), 0, 24, 24, 0), 0);
+        EXPECT_LT(peak.bytes(), heapBound(std::filesystem::file_size(path)));
+    }
+}
+
+} // namespace
