@@ -5,6 +5,8 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -14,6 +16,8 @@ namespace kfm::metafile {
 namespace {
 
 constexpr std::size_t kInfoHeaderSize = 40;
+
+std::atomic<std::uint64_t> g_decodedPixels{0};
 
 std::uint32_t u32At(std::span<const std::uint8_t> bytes, std::size_t at) {
     std::uint32_t v;
@@ -25,17 +29,30 @@ std::uint16_t u16At(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
 }
 
+void putU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    std::memcpy(bytes.data() + at, &value, 4);
+}
+
 bool usableSize(std::int32_t width, std::int32_t height) {
     return width > 0 && height != 0 && height != INT32_MIN &&
            std::int64_t{width} * std::abs(std::int64_t{height}) <= kMaxDibPixels;
 }
 
+std::int64_t areaOf(const QRect& rect) {
+    return rect.isEmpty() ? 0 : std::int64_t{rect.width()} * rect.height();
+}
+
+void countDecoded(std::int64_t pixels) {
+    g_decodedPixels.fetch_add(static_cast<std::uint64_t>(pixels), std::memory_order_relaxed);
+}
+
 // Qt's BMP reader decodes every depth and compression the blits use, given a file header.
-QImage decodeThroughBmpReader(const DibBytes& dib) {
-    const std::uint64_t total = 14 + std::uint64_t{dib.info.size()} + dib.bits.size();
+QImage decodeThroughBmpReader(std::span<const std::uint8_t> info,
+                              std::span<const std::uint8_t> bits) {
+    const std::uint64_t total = 14 + std::uint64_t{info.size()} + bits.size();
     if (total > UINT32_MAX)
         return {};
-    const auto dataOffset = static_cast<std::uint32_t>(14 + dib.info.size());
+    const auto dataOffset = static_cast<std::uint32_t>(14 + info.size());
     const auto size32 = static_cast<std::uint32_t>(total);
     QByteArray file;
     file.reserve(static_cast<qsizetype>(total));
@@ -43,10 +60,8 @@ QImage decodeThroughBmpReader(const DibBytes& dib) {
     file.append(reinterpret_cast<const char*>(&size32), 4);
     file.append(4, '\0');
     file.append(reinterpret_cast<const char*>(&dataOffset), 4);
-    file.append(reinterpret_cast<const char*>(dib.info.data()),
-                static_cast<qsizetype>(dib.info.size()));
-    file.append(reinterpret_cast<const char*>(dib.bits.data()),
-                static_cast<qsizetype>(dib.bits.size()));
+    file.append(reinterpret_cast<const char*>(info.data()), static_cast<qsizetype>(info.size()));
+    file.append(reinterpret_cast<const char*>(bits.data()), static_cast<qsizetype>(bits.size()));
     const QImage image = QImage::fromData(file, "BMP");
     if (image.isNull())
         return image;
@@ -56,36 +71,39 @@ QImage decodeThroughBmpReader(const DibBytes& dib) {
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-void putU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-    std::memcpy(bytes.data() + at, &value, 4);
+// The header with another size: width, signed height and the size of the bits.
+std::vector<std::uint8_t> resizedInfo(std::span<const std::uint8_t> info, int width, int height,
+                                      std::size_t bitsSize) {
+    std::vector<std::uint8_t> resized(info.begin(), info.end());
+    putU32(resized, 4, static_cast<std::uint32_t>(width));
+    putU32(resized, 8, static_cast<std::uint32_t>(height));
+    putU32(resized, 20, static_cast<std::uint32_t>(bitsSize));
+    return resized;
 }
 
-// Qt's reader leaves the rows it cannot read unset: every row is handed to it, those past the
-// bits black (index 0).
-QImage decodeUncompressed(const DibBytes& dib, std::int32_t width, std::int32_t height,
-                          std::uint16_t bitCount) {
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
-        bitCount != 32)
-        return {};
-    const std::uint64_t stride = (std::uint64_t(width) * bitCount + 31) / 32 * 4;
-    const std::uint64_t size = stride * std::uint64_t(std::abs(std::int64_t{height}));
-    if (dib.bits.size() >= size)
-        return decodeThroughBmpReader(dib);
-    std::vector<std::uint8_t> rows(dib.bits.begin(), dib.bits.end());
-    rows.resize(size, 0);
-    return decodeThroughBmpReader(DibBytes{dib.info, rows});
+// The header of a run-length coded picture as that of an uncompressed one of a byte a pixel,
+// with its colour table, of the given size.
+std::vector<std::uint8_t> expandedInfo(std::span<const std::uint8_t> info, int width, int height,
+                                       bool fourBits) {
+    std::vector<std::uint8_t> expanded = resizedInfo(info, width, height, 0);
+    const std::uint32_t colours = u32At(info, 32);
+    expanded[14] = 8;
+    expanded[15] = 0;
+    putU32(expanded, 16, BI_RGB);
+    putU32(expanded, 32, colours ? colours : (fourBits ? 16 : 256));
+    return expanded;
 }
 
-// Run-length coded pixels (8 or 4 bits, rows from the bottom) expanded to a byte an index, in
-// rows of `stride` bytes; pixels the runs leave out are index 0, as are those of runs cut short
-// by the bits' end, and so are the bytes that pad each row.
-std::vector<std::uint8_t> expandRunLengths(std::span<const std::uint8_t> bits, std::int32_t width,
-                                           std::int32_t height, std::size_t stride, bool fourBits) {
-    std::vector<std::uint8_t> rows(stride * std::size_t(height), 0);
+// Walks run-length coded pixels (8 or 4 bits, rows from the bottom), calling put(x, y, index)
+// for each pixel a run gives inside width x height (y counted from the bottom). Runs cut short
+// by the bits' end end the walk.
+template <typename Put>
+void walkRunLengths(std::span<const std::uint8_t> bits, std::int32_t width, std::int32_t height,
+                    bool fourBits, Put put) {
     std::int64_t x = 0, y = 0;
-    const auto put = [&](std::uint8_t index) {
-        if (x >= 0 && x < width && y < height)
-            rows[std::size_t(y) * stride + std::size_t(x)] = index;
+    const auto next = [&](std::uint8_t index) {
+        if (x < width && y < height)
+            put(x, y, index);
         ++x;
     };
     const auto pixelOf = [&](std::uint8_t byte, unsigned k) {
@@ -97,7 +115,7 @@ std::vector<std::uint8_t> expandRunLengths(std::span<const std::uint8_t> bits, s
         i += 2;
         if (count > 0) {
             for (unsigned k = 0; k < count; ++k)
-                put(pixelOf(value, k));
+                next(pixelOf(value, k));
         } else if (value == 0) { // end of line
             x = 0;
             ++y;
@@ -114,46 +132,146 @@ std::vector<std::uint8_t> expandRunLengths(std::span<const std::uint8_t> bits, s
             if (bytes > bits.size() - i)
                 break;
             for (unsigned k = 0; k < value; ++k)
-                put(fourBits ? pixelOf(bits[i + k / 2], k) : bits[i + k]);
+                next(fourBits ? pixelOf(bits[i + k / 2], k) : bits[i + k]);
             i += (bytes + 1) & ~std::size_t{1};
         }
     }
-    return rows;
 }
 
-// A run-length coded picture as an uncompressed one of a byte a pixel, with its colour table.
-QImage decodeRunLengths(const DibBytes& dib, std::int32_t width, std::int32_t height,
-                        bool fourBits) {
-    if (height < 0) // coded pictures are stored from the bottom
+bool uncompressedDepth(std::uint16_t bitCount) {
+    return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
+           bitCount == 32;
+}
+
+} // namespace
+
+DibPicture::DibPicture(const DibBytes& dib, DibAlpha alpha, std::uint32_t bandRows) : dib_(dib) {
+    std::int32_t width = 0, height = 0;
+    if (!dibSize(dib.info, width, height) || u32At(dib.info, 0) < kInfoHeaderSize ||
+        bandRows > INT32_MAX)
+        return;
+    if (bandRows != 0)
+        height = height > 0 ? std::int32_t(bandRows) : -std::int32_t(bandRows);
+    if (!usableSize(width, height))
+        return;
+    width_ = width;
+    rows_ = std::abs(height);
+    bottomUp_ = height > 0;
+    bitCount_ = u16At(dib.info, 14);
+    const std::uint32_t compression = u32At(dib.info, 16);
+    if (alpha == DibAlpha::Premultiplied && bitCount_ == 32 && compression == BI_RGB) {
+        stride_ = std::size_t(width_) * 4;
+        if (dib.bits.size() / stride_ < std::size_t(rows_))
+            return;
+        format_ = Format::Premultiplied;
+        held_ = rect();
+    } else if ((compression == BI_RGB || compression == BI_BITFIELDS) &&
+               uncompressedDepth(bitCount_)) {
+        // A row the bits hold in part is held, its end zero bytes.
+        stride_ = (std::size_t(width_) * bitCount_ + 31) / 32 * 4;
+        const int stored =
+            int(std::min<std::size_t>(rows_, (dib.bits.size() + stride_ - 1) / stride_));
+        format_ = Format::Uncompressed;
+        held_ = QRect(0, bottomUp_ ? rows_ - stored : 0, width_, stored);
+    } else if (((compression == BI_RLE8 && bitCount_ == 8) ||
+                (compression == BI_RLE4 && bitCount_ == 4)) &&
+               bottomUp_) { // coded pictures are stored from the bottom
+        std::int64_t highest = -1;
+        walkRunLengths(
+            dib.bits, width_, rows_, bitCount_ == 4,
+            [&](std::int64_t, std::int64_t y, std::uint8_t) { highest = std::max(highest, y); });
+        format_ = Format::RunLengths;
+        held_ = QRect(0, rows_ - 1 - int(highest), width_, int(highest) + 1);
+    }
+}
+
+QRect DibPicture::decodedRect(const QRect& part) const {
+    QRect decoded = part & rect() & held_;
+    if (decoded.isEmpty())
         return {};
-    const std::size_t stride = (std::size_t(width) + 3) & ~std::size_t{3};
-    const std::vector<std::uint8_t> rows =
-        expandRunLengths(dib.bits, width, height, stride, fourBits);
-    std::vector<std::uint8_t> info(dib.info.begin(), dib.info.end());
-    const std::uint32_t colours = u32At(dib.info, 32);
-    info[14] = 8;
-    info[15] = 0;
-    putU32(info, 16, BI_RGB);
-    putU32(info, 20, 0);
-    putU32(info, 32, colours ? colours : (fourBits ? 16 : 256));
-    return decodeThroughBmpReader(DibBytes{info, rows});
+    // Pictures of less than a byte a pixel are cut at whole bytes.
+    if (format_ == Format::Uncompressed && bitCount_ < 8) {
+        const int perByte = 8 / bitCount_;
+        decoded.setLeft(decoded.left() / perByte * perByte);
+    }
+    return decoded;
+}
+
+std::int64_t DibPicture::cost(const QRect& part) const {
+    return usable() ? areaOf(decodedRect(part)) : 0;
+}
+
+DibPart DibPicture::decode(const QRect& part) const {
+    DibPart decoded;
+    if (!usable())
+        return decoded;
+    decoded.part = part & rect();
+    const QRect made = decodedRect(decoded.part);
+    if (!made.isEmpty()) {
+        const QImage image = format_ == Format::Premultiplied ? decodePremultiplied(made)
+                             : format_ == Format::RunLengths  ? decodeRunLengths(made)
+                                                              : decodeUncompressed(made);
+        countDecoded(areaOf(made));
+        if (!image.isNull()) {
+            decoded.held = decoded.part & held_;
+            decoded.pixels =
+                decoded.held == made ? image : image.copy(decoded.held.translated(-made.topLeft()));
+        }
+    }
+    if (decoded.held != decoded.part)
+        decoded.fill = zeroColour();
+    return decoded;
+}
+
+// The rows of the rectangle (its left at a whole byte) copied out of the stored ones into a
+// picture of their own; the bytes past the bits are zero.
+QImage DibPicture::decodeUncompressed(const QRect& rect) const {
+    const std::size_t firstByte = std::size_t(rect.left()) * bitCount_ / 8;
+    const std::size_t rowBytes = (std::size_t(rect.width()) * bitCount_ + 7) / 8;
+    const std::size_t stride = (std::size_t(rect.width()) * bitCount_ + 31) / 32 * 4;
+    std::vector<std::uint8_t> rows(stride * std::size_t(rect.height()), 0);
+    // Bottom-up pictures store their last row first.
+    const std::size_t firstStored = std::size_t(bottomUp_ ? rows_ - 1 - rect.bottom() : rect.top());
+    for (std::size_t k = 0; k < std::size_t(rect.height()); ++k) {
+        const std::size_t from = (firstStored + k) * stride_ + firstByte;
+        if (from >= dib_.bits.size())
+            break;
+        std::memcpy(rows.data() + k * stride, dib_.bits.data() + from,
+                    std::min(rowBytes, dib_.bits.size() - from));
+    }
+    const auto info = resizedInfo(dib_.info, rect.width(),
+                                  bottomUp_ ? rect.height() : -rect.height(), rows.size());
+    return decodeThroughBmpReader(info, rows);
+}
+
+// The runs expanded into the rectangle's pixels, a byte an index, rows from the bottom; pixels
+// the runs leave out are index 0, as are the bytes that pad each row.
+QImage DibPicture::decodeRunLengths(const QRect& rect) const {
+    const std::size_t stride = (std::size_t(rect.width()) + 3) & ~std::size_t{3};
+    std::vector<std::uint8_t> rows(stride * std::size_t(rect.height()), 0);
+    const std::int64_t lowest = rows_ - 1 - rect.bottom(); // counted from the bottom
+    const bool fourBits = bitCount_ == 4;
+    walkRunLengths(
+        dib_.bits, width_, rows_, fourBits,
+        [&](std::int64_t x, std::int64_t y, std::uint8_t index) {
+            if (x >= rect.left() && x <= rect.right() && y >= lowest && y < lowest + rect.height())
+                rows[std::size_t(y - lowest) * stride + std::size_t(x - rect.left())] = index;
+        });
+    return decodeThroughBmpReader(expandedInfo(dib_.info, rect.width(), rect.height(), fourBits),
+                                  rows);
 }
 
 // 32-bit rows of blue, green, red and alpha bytes, the colours multiplied by the alpha.
-QImage decodePremultiplied(const DibBytes& dib, std::int32_t width, std::int32_t height) {
-    const std::size_t rows = static_cast<std::size_t>(std::abs(std::int64_t{height}));
-    const std::size_t stride = static_cast<std::size_t>(width) * 4;
-    if (dib.bits.size() / stride < rows)
-        return {};
-    QImage image(width, static_cast<int>(rows), QImage::Format_ARGB32_Premultiplied);
+QImage DibPicture::decodePremultiplied(const QRect& rect) const {
+    QImage image(rect.width(), rect.height(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
-    for (std::size_t r = 0; r < rows; ++r) {
-        // Rows are stored bottom-up unless the height is negative.
-        const std::size_t stored = height > 0 ? rows - 1 - r : r;
-        const std::uint8_t* in = dib.bits.data() + stored * stride;
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(r)));
-        for (std::int32_t x = 0; x < width; ++x, in += 4) {
+    for (int r = 0; r < rect.height(); ++r) {
+        const int row = rect.top() + r;
+        const std::size_t stored = std::size_t(bottomUp_ ? rows_ - 1 - row : row);
+        const std::uint8_t* in = dib_.bits.data() + stored * stride_ + std::size_t(rect.left()) * 4;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(r));
+        for (int x = 0; x < rect.width(); ++x, in += 4) {
             const std::uint8_t a = in[3];
             out[x] = qRgba(std::min(in[2], a), std::min(in[1], a), std::min(in[0], a), a);
         }
@@ -161,7 +279,21 @@ QImage decodePremultiplied(const DibBytes& dib, std::int32_t width, std::int32_t
     return image;
 }
 
-} // namespace
+// What zero bytes give: a picture of one pixel of them, read as the picture's are.
+QColor DibPicture::zeroColour() const {
+    if (format_ == Format::Premultiplied)
+        return {};
+    const std::array<std::uint8_t, 4> zeros{};
+    const auto info = format_ == Format::RunLengths ? expandedInfo(dib_.info, 1, 1, bitCount_ == 4)
+                                                    : resizedInfo(dib_.info, 1, 1, zeros.size());
+    const QImage one = decodeThroughBmpReader(info, zeros);
+    countDecoded(1);
+    return one.isNull() ? QColor() : QColor(one.pixel(0, 0));
+}
+
+std::uint64_t decodedDibPixels() {
+    return g_decodedPixels.load(std::memory_order_relaxed);
+}
 
 bool dibSize(std::span<const std::uint8_t> info, std::int32_t& width, std::int32_t& height) {
     if (info.size() < kInfoHeaderSize)
@@ -169,22 +301,6 @@ bool dibSize(std::span<const std::uint8_t> info, std::int32_t& width, std::int32
     width = static_cast<std::int32_t>(u32At(info, 4));
     height = static_cast<std::int32_t>(u32At(info, 8));
     return true;
-}
-
-QImage decodeDib(const DibBytes& dib, DibAlpha alpha) {
-    std::int32_t width = 0, height = 0;
-    if (!dibSize(dib.info, width, height) || u32At(dib.info, 0) < kInfoHeaderSize ||
-        !usableSize(width, height))
-        return {};
-    const std::uint16_t bitCount = u16At(dib.info, 14);
-    const std::uint32_t compression = u32At(dib.info, 16);
-    if (alpha == DibAlpha::Premultiplied && bitCount == 32 && compression == BI_RGB)
-        return decodePremultiplied(dib, width, height);
-    if (compression == BI_RGB || compression == BI_BITFIELDS)
-        return decodeUncompressed(dib, width, height, bitCount);
-    if ((compression == BI_RLE8 && bitCount == 8) || (compression == BI_RLE4 && bitCount == 4))
-        return decodeRunLengths(dib, width, height, compression == BI_RLE4);
-    return {}; // pictures of other formats inside a DIB are not drawn
 }
 
 } // namespace kfm::metafile

@@ -1,7 +1,7 @@
 #pragma once
 // What the EMF player reads records with and draws with: one record's bytes with checked reads,
 // the DIB a record carries, the pens, brushes and fonts that records create, the stock objects,
-// and the raster operations of the blits.
+// the raster operations of the blits, and what the records that carry bitmaps ask for.
 
 #include <cmath>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QPainter>
 #include <QPen>
+#include <QRectF>
 #include <QString>
 
 #include "DibImage.h"
@@ -105,5 +106,69 @@ struct Rop {
 };
 
 Rop ropOf(std::uint32_t rop);
+
+// What a record that carries a bitmap asks for: a DIB drawn, an operation without one (a fill
+// with the brush or a constant), or nothing; or it is malformed, too short for its fields or
+// with its DIB past it.
+struct BitmapRecord {
+    enum class Kind { Malformed, Nothing, Fill, Draw };
+    Kind kind = Kind::Nothing;
+    QRectF dest; // logical units
+    Rop fill;    // Fill
+    // Draw: the part of the DIB's picture that source names (pixels from its top-left corner, or
+    // from its lower-left corner upwards when sourceFromBottom; a negative size mirrors) onto
+    // dest, combined with what is there by mode at the opacity.
+    DibBytes dib;
+    std::uint32_t bandRows = 0; // the scan lines the bits hold when they hold a band
+    DibAlpha alpha = DibAlpha::Ignored;
+    QRectF source;
+    bool sourceFromBottom = false;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    double opacity = 1.0;
+
+    // The source in pixels from the top-left corner of a picture of that size.
+    QRectF sourceIn(const QRect& picture) const {
+        if (!sourceFromBottom)
+            return source;
+        return QRectF(source.x(), picture.height() - source.y() - source.height(), source.width(),
+                      source.height());
+    }
+};
+
+enum class BlitKind { Bit, Stretch, Alpha };
+
+BitmapRecord readStretchDib(const Record& rec);
+BitmapRecord readSetDibits(const Record& rec);
+// BitBlt, StretchBlt and AlphaBlend.
+BitmapRecord readBlit(const Record& rec, BlitKind kind);
+
+// EMR_CREATEDIBPATTERNBRUSHPT: the object slot and the DIB; nothing when malformed.
+struct PatternBrushRecord {
+    std::uint32_t slot = 0;
+    DibBytes dib;
+};
+std::optional<PatternBrushRecord> readPatternBrush(const Record& rec);
+
+// How a part of a picture maps onto a destination: source onto dest, a rectangle given right
+// to left or bottom to top mirroring the picture.
+class PartMapping {
+public:
+    PartMapping(const QRectF& dest, const QRectF& source);
+
+    bool empty() const { return from_.isEmpty() || to_.isEmpty(); }
+    bool mirrorX() const { return mirrorX_; }
+    bool mirrorY() const { return mirrorY_; }
+    // The whole pixels of the picture that the source names.
+    QRect partOf(const QRect& picture) const;
+    // Where pixels of the picture land.
+    QRectF destOf(const QRect& inPicture) const;
+    // The pixels of the picture that land in a part of the destination.
+    QRectF sourceOf(const QRectF& inDest) const;
+
+private:
+    QRectF from_, to_;
+    bool mirrorX_, mirrorY_;
+    double sx_ = 0, sy_ = 0;
+};
 
 } // namespace kfm::metafile::detail

@@ -125,8 +125,9 @@ struct DcState {
 
 class Player {
 public:
-    Player(QPainter& painter, const EmfHeaderInfo& header, const QRectF& target)
-        : painter_(painter), header_(header), target_(target),
+    Player(QPainter& painter, const EmfHeaderInfo& header, const QRectF& target,
+           EmfPixelBudget& budget)
+        : painter_(painter), header_(header), target_(target), budget_(budget),
           objects_(std::min<std::uint32_t>(header.handleCount, 65536)) {
         const QRectF frame = header.framePixels();
         deviceToTarget_ = QTransform::fromTranslate(-frame.left(), -frame.top()) *
@@ -138,6 +139,9 @@ public:
 
     // Returns false when the record is too short for its fields; -1 when it is unknown.
     int play(const Record& rec);
+    // Bitmap and brush records left out as their pixels were beyond the budget.
+    std::size_t beyondBudget() const { return beyondBudget_; }
+    std::int64_t decodedPixels() const { return decodedPixels_; }
 
 private:
     QTransform pageTransform() const;
@@ -166,14 +170,13 @@ private:
     bool clipRegion(const Record& rec);
     bool fillRegion(const Record& rec);
     bool createPatternBrush(const Record& rec);
-    bool stretchDib(const Record& rec);
-    bool setDibits(const Record& rec);
-    void drawImagePart(const QRectF& dest, const QRectF& source, const QImage& image);
-    void drawWithRop(const QRectF& dest, const QRectF& source, const QImage& image, const Rop& rop);
+    GdiObject patternBrushOf(const DibBytes& dib);
+    bool bitmapRecord(const BitmapRecord& record);
+    void drawDib(const BitmapRecord& record);
+    QRect visiblePart(const PartMapping& mapping, const QRect& picture) const;
+    // Takes the pixels of a decode from the budget; false, the record left out, beyond it.
+    bool takePixels(std::int64_t pixels);
     void fillWithRop(const QRectF& dest, const Rop& rop);
-    enum class BlitKind { Bit, Stretch, Alpha };
-    bool blit(const Record& rec, BlitKind kind);
-    bool alphaBlend(const Record& rec, const QRectF& dest, const QRectF& source);
     bool restoreDc(const Record& rec);
     bool modifyWorld(const Record& rec, bool set);
     void combineClip(const QPainterPath& shape, int mode);
@@ -193,6 +196,9 @@ private:
     QPainter& painter_;
     EmfHeaderInfo header_;
     QRectF target_;
+    EmfPixelBudget& budget_;
+    std::size_t beyondBudget_ = 0;
+    std::int64_t decodedPixels_ = 0;
     QTransform deviceToTarget_;
     QTransform baseTransform_;
     DcState state_;
@@ -626,44 +632,108 @@ bool Player::fillRegion(const Record& rec) {
 }
 
 bool Player::createPatternBrush(const Record& rec) {
-    if (!rec.has(8, 24))
+    const auto brush = readPatternBrush(rec);
+    if (!brush)
         return false;
-    const auto dib = dibAt(rec, 16);
-    if (!dib)
+    if (GdiObject* slot = objectAt(brush->slot))
+        *slot = patternBrushOf(brush->dib);
+    return true;
+}
+
+// The brush tiles the rows its DIB's bits give, at the size they give; without any it is the
+// colour of zero bytes.
+GdiObject Player::patternBrushOf(const DibBytes& dib) {
+    const DibPicture picture(dib, DibAlpha::Ignored);
+    if (!picture.usable())
+        return {};
+    const QRect tile = picture.held().isEmpty() ? picture.rect() : picture.held();
+    if (!takePixels(picture.cost(tile)))
+        return {};
+    const DibPart decoded = picture.decode(tile);
+    if (!decoded.pixels.isNull())
+        return BrushObject{QBrush(decoded.pixels), false, true};
+    if (decoded.fill.isValid())
+        return BrushObject{QBrush(decoded.fill), false, false};
+    return {};
+}
+
+bool Player::takePixels(std::int64_t pixels) {
+    if (!budget_.take(pixels)) {
+        ++beyondBudget_;
         return false;
-    if (GdiObject* slot = objectAt(*rec.u32(8))) {
-        const QImage pattern = decodeDib(*dib, DibAlpha::Ignored);
-        *slot = pattern.isNull() ? GdiObject{} : BrushObject{QBrush(pattern), false, true};
+    }
+    decodedPixels_ += pixels;
+    return true;
+}
+
+bool Player::bitmapRecord(const BitmapRecord& record) {
+    switch (record.kind) {
+    case BitmapRecord::Kind::Malformed:
+        return false;
+    case BitmapRecord::Kind::Nothing:
+        return true;
+    case BitmapRecord::Kind::Fill:
+        painter_.setTransform(logicalToPainter());
+        fillWithRop(record.dest, record.fill);
+        return true;
+    case BitmapRecord::Kind::Draw:
+        painter_.setTransform(logicalToPainter());
+        drawDib(record);
+        return true;
     }
     return true;
 }
 
-void Player::drawImagePart(const QRectF& dest, const QRectF& source, const QImage& image) {
-    // Only the part of the source inside the image is drawn, onto the matching part of the
-    // destination. A rectangle given right to left or bottom to top mirrors the picture; Qt's
-    // scaled drawing reads outside the image for such rectangles, so the part is mirrored here.
-    const QRectF from = source.normalized();
-    const QRectF to = dest.normalized();
-    const QRect inside = from.intersected(QRectF(image.rect())).toAlignedRect() & image.rect();
-    if (inside.isEmpty() || from.isEmpty() || to.isEmpty())
-        return;
-    const bool mirrorX = (dest.width() < 0) != (source.width() < 0);
-    const bool mirrorY = (dest.height() < 0) != (source.height() < 0);
-    const double sx = to.width() / from.width();
-    const double sy = to.height() / from.height();
-    const double left = mirrorX ? to.right() - (inside.right() + 1 - from.left()) * sx
-                                : to.left() + (inside.left() - from.left()) * sx;
-    const double top = mirrorY ? to.bottom() - (inside.bottom() + 1 - from.top()) * sy
-                               : to.top() + (inside.top() - from.top()) * sy;
-    const QImage part = image.copy(inside).mirrored(mirrorX, mirrorY);
-    painter_.drawImage(QRectF(left, top, inside.width() * sx, inside.height() * sy), part,
-                       QRectF(part.rect()));
+// The part of the picture that the source names and that lands on the device (the painter's
+// transform set), with a pixel to spare around it.
+QRect Player::visiblePart(const PartMapping& mapping, const QRect& picture) const {
+    const QRect part = mapping.partOf(picture);
+    const QPaintDevice* device = painter_.device();
+    bool invertible = false;
+    const QTransform back = painter_.transform().inverted(&invertible);
+    if (part.isEmpty() || !device || !invertible)
+        return part;
+    const QRectF shown = back.mapRect(QRectF(0, 0, device->width(), device->height()));
+    const QRectF sourceShown = mapping.sourceOf(shown);
+    if (sourceShown.isEmpty())
+        return {};
+    return part & sourceShown.adjusted(-1, -1, 1, 1).toAlignedRect();
 }
 
-void Player::drawWithRop(const QRectF& dest, const QRectF& source, const QImage& image,
-                         const Rop& rop) {
-    painter_.setCompositionMode(rop.mode);
-    drawImagePart(dest, source, image);
+// Only the part of the source inside the picture is drawn, onto the matching part of the
+// destination; of that only what the device shows is decoded. A rectangle given right to left
+// or bottom to top mirrors the picture; Qt's scaled drawing reads outside the image for such
+// rectangles, so the part is mirrored here. The pixels the bits do not give are one colour.
+void Player::drawDib(const BitmapRecord& record) {
+    const DibPicture picture(record.dib, record.alpha, record.bandRows);
+    if (!picture.usable())
+        return; // nothing usable to draw; the picture goes on
+    const PartMapping mapping(record.dest, record.sourceIn(picture.rect()));
+    const QRect part = visiblePart(mapping, picture.rect());
+    if (part.isEmpty() || !takePixels(picture.cost(part)))
+        return;
+    const DibPart decoded = picture.decode(part);
+    painter_.setCompositionMode(record.mode);
+    painter_.setOpacity(record.opacity);
+    if (!decoded.pixels.isNull())
+        painter_.drawImage(mapping.destOf(decoded.held),
+                           decoded.pixels.mirrored(mapping.mirrorX(), mapping.mirrorY()),
+                           QRectF(decoded.pixels.rect()));
+    if (decoded.fill.isValid()) {
+        // The rows of the part above and below those the bits give.
+        const QRect& held = decoded.held;
+        const QRect& all = decoded.part;
+        const QRect above = held.isEmpty()
+                                ? all
+                                : QRect(all.left(), all.top(), all.width(), held.top() - all.top());
+        const QRect below = held.isEmpty() ? QRect()
+                                           : QRect(all.left(), held.bottom() + 1, all.width(),
+                                                   all.bottom() - held.bottom());
+        for (const QRect& rest : {above, below})
+            if (!rest.isEmpty())
+                painter_.fillRect(mapping.destOf(rest), decoded.fill);
+    }
+    painter_.setOpacity(1.0);
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
@@ -678,118 +748,6 @@ void Player::fillWithRop(const QRectF& dest, const Rop& rop) {
     else
         painter_.fillRect(dest, rop.fill);
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-}
-
-bool Player::stretchDib(const Record& rec) {
-    if (!rec.has(0, 80))
-        return false;
-    const QRectF dest(rec.i32At(24), rec.i32At(28), rec.i32At(72), rec.i32At(76));
-    const QRectF source(rec.i32At(32), rec.i32At(36), rec.i32At(40), rec.i32At(44));
-    const auto dib = dibAt(rec, 48);
-    if (!dib)
-        return false;
-    painter_.setTransform(logicalToPainter());
-    const Rop rop = ropOf(*rec.u32(68));
-    if (rop.kind != RopKind::Source) {
-        fillWithRop(dest, rop);
-        return true;
-    }
-    const QImage image = decodeDib(*dib, DibAlpha::Ignored);
-    if (image.isNull())
-        return true; // nothing usable to draw; the picture goes on
-    // The source rectangle counts rows from the bottom of the DIB.
-    const QRectF flipped(source.x(), image.height() - source.y() - source.height(), source.width(),
-                         source.height());
-    drawWithRop(dest, flipped, image, rop);
-    return true;
-}
-
-// The DIB is drawn at its own size in logical units. Its bits hold only the scan lines from the
-// first one given, counted from the bottom of a bottom-up picture, and the source position
-// counts from the picture's lower-left corner.
-bool Player::setDibits(const Record& rec) {
-    if (!rec.has(0, 76))
-        return false;
-    const auto dib = dibAt(rec, 48);
-    if (!dib)
-        return false;
-    std::int32_t width = 0, height = 0;
-    const std::int64_t cx = rec.i32At(40), cy = rec.i32At(44);
-    const std::uint32_t start = *rec.u32(68), scans = *rec.u32(72);
-    if (!dibSize(dib->info, width, height) || height == 0 || height == INT32_MIN || cx <= 0 ||
-        cy <= 0 || scans == 0 || scans > INT32_MAX)
-        return true;
-    std::vector<std::uint8_t> info(dib->info.begin(), dib->info.end());
-    const std::int32_t bandHeight = height > 0 ? std::int32_t(scans) : -std::int32_t(scans);
-    std::memcpy(info.data() + 8, &bandHeight, 4);
-    const QImage band = decodeDib(DibBytes{info, dib->bits}, DibAlpha::Ignored);
-    if (band.isNull())
-        return true;
-    const std::int64_t rows = std::abs(std::int64_t{height});
-    const std::int64_t bandTop = height > 0 ? rows - start - scans : start;
-    const std::int64_t sourceTop = height > 0 ? rows - rec.i32At(36) - cy : rec.i32At(36);
-    const QRectF source(rec.i32At(32), double(sourceTop - bandTop), double(cx), double(cy));
-    const QRectF dest(rec.i32At(24), rec.i32At(28), double(cx), double(cy));
-    painter_.setTransform(logicalToPainter());
-    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    drawImagePart(dest, source, band);
-    return true;
-}
-
-// BitBlt, StretchBlt and AlphaBlend share their first fields: destination, raster operation (or
-// blend function), source position, source transform and colour, the DIB; the stretched forms
-// add the source size.
-bool Player::blit(const Record& rec, BlitKind kind) {
-    if (!rec.has(0, kind == BlitKind::Bit ? 100 : 108))
-        return false;
-    const QRectF dest(rec.i32At(24), rec.i32At(28), rec.i32At(32), rec.i32At(36));
-    const QSizeF sourceSize =
-        kind == BlitKind::Bit ? dest.size() : QSizeF(rec.i32At(100), rec.i32At(104));
-    QRectF source(QPointF(rec.i32At(44), rec.i32At(48)), sourceSize);
-    const QTransform toSource(rec.f32At(52), rec.f32At(56), rec.f32At(60), rec.f32At(64),
-                              rec.f32At(68), rec.f32At(72));
-    if (toSource.isInvertible() && !toSource.isRotating())
-        source = QRectF(toSource.map(source.topLeft()), toSource.map(source.bottomRight()));
-    painter_.setTransform(logicalToPainter());
-    if (kind == BlitKind::Alpha)
-        return alphaBlend(rec, dest, source);
-    const Rop rop = ropOf(*rec.u32(40));
-    if (*rec.u32(88) == 0) { // no bitmap: an operation with the brush or the destination
-        fillWithRop(dest, rop.kind == RopKind::Source ? ropOf(0x00F00021) : rop);
-        return true;
-    }
-    const auto dib = dibAt(rec, 84);
-    if (!dib)
-        return false;
-    if (rop.kind != RopKind::Source) {
-        fillWithRop(dest, rop);
-        return true;
-    }
-    const QImage image = decodeDib(*dib, DibAlpha::Ignored);
-    if (!image.isNull())
-        drawWithRop(dest, source, image, rop);
-    return true;
-}
-
-// The blend function: operation, flags, constant alpha, and whether the source has alpha of its
-// own (premultiplied, as AlphaBlend takes it).
-bool Player::alphaBlend(const Record& rec, const QRectF& dest, const QRectF& source) {
-    const std::uint32_t blend = *rec.u32(40);
-    const int constantAlpha = (blend >> 16) & 0xFF;
-    const bool perPixel = (blend >> 24) & 1;
-    if (*rec.u32(88) == 0)
-        return true;
-    const auto dib = dibAt(rec, 84);
-    if (!dib)
-        return false;
-    const QImage image = decodeDib(*dib, perPixel ? DibAlpha::Premultiplied : DibAlpha::Ignored);
-    if (image.isNull())
-        return true;
-    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter_.setOpacity(constantAlpha / 255.0);
-    drawImagePart(dest, source, image);
-    painter_.setOpacity(1.0);
-    return true;
 }
 
 bool Player::restoreDc(const Record& rec) {
@@ -1036,21 +994,72 @@ int Player::play(const Record& rec) {
     case EMR_CREATEDIBPATTERNBRUSHPT:
         return createPatternBrush(rec);
     case EMR_STRETCHDIBITS:
-        return stretchDib(rec);
+        return bitmapRecord(readStretchDib(rec));
     case EMR_SETDIBITSTODEVICE:
-        return setDibits(rec);
+        return bitmapRecord(readSetDibits(rec));
     case EMR_BITBLT:
-        return blit(rec, BlitKind::Bit);
+        return bitmapRecord(readBlit(rec, BlitKind::Bit));
     case EMR_STRETCHBLT:
-        return blit(rec, BlitKind::Stretch);
+        return bitmapRecord(readBlit(rec, BlitKind::Stretch));
     case EMR_ALPHABLEND:
-        return blit(rec, BlitKind::Alpha);
+        return bitmapRecord(readBlit(rec, BlitKind::Alpha));
     case EMR_EXTTEXTOUTW:
         return text(rec, true);
     case EMR_EXTTEXTOUTA:
         return text(rec, false);
     default:
         return -1;
+    }
+}
+
+// Calls visit for each record up to EMR_EOF; false when the chain of records breaks off (a size
+// of 0, past the end or not a multiple of 4).
+template <typename Visit> bool forEachRecord(std::span<const std::uint8_t> bytes, Visit visit) {
+    std::size_t offset = 0;
+    while (offset < bytes.size()) {
+        const Record head(bytes.subspan(offset));
+        const auto size = head.u32(4);
+        if (!size || *size < 8 || *size % 4 != 0 || *size > bytes.size() - offset)
+            return false;
+        const Record rec(bytes.subspan(offset, *size));
+        visit(rec);
+        offset += *size;
+        if (rec.type() == EMR_EOF)
+            break;
+    }
+    return true;
+}
+
+// What a bitmap record decodes at most: the part of its picture that its source names, where
+// the bits give it (the player decodes no more, as it keeps to what the device shows).
+std::int64_t pixelsDecodedAtMost(const BitmapRecord& record) {
+    if (record.kind != BitmapRecord::Kind::Draw)
+        return 0;
+    const DibPicture picture(record.dib, record.alpha, record.bandRows);
+    const PartMapping mapping(record.dest, record.sourceIn(picture.rect()));
+    return picture.cost(mapping.partOf(picture.rect()));
+}
+
+std::int64_t pixelsDecodedAtMost(const Record& rec) {
+    switch (rec.type()) {
+    case EMR_CREATEDIBPATTERNBRUSHPT:
+        if (const auto brush = readPatternBrush(rec)) {
+            const DibPicture picture(brush->dib, DibAlpha::Ignored);
+            return picture.cost(picture.held());
+        }
+        return 0;
+    case EMR_STRETCHDIBITS:
+        return pixelsDecodedAtMost(readStretchDib(rec));
+    case EMR_SETDIBITSTODEVICE:
+        return pixelsDecodedAtMost(readSetDibits(rec));
+    case EMR_BITBLT:
+        return pixelsDecodedAtMost(readBlit(rec, BlitKind::Bit));
+    case EMR_STRETCHBLT:
+        return pixelsDecodedAtMost(readBlit(rec, BlitKind::Stretch));
+    case EMR_ALPHABLEND:
+        return pixelsDecodedAtMost(readBlit(rec, BlitKind::Alpha));
+    default:
+        return 0;
     }
 }
 
@@ -1096,24 +1105,30 @@ std::optional<EmfHeaderInfo> readEmfHeader(std::span<const std::uint8_t> bytes) 
     return info;
 }
 
-EmfPlayResult playEmf(std::span<const std::uint8_t> bytes, QPainter& painter,
-                      const QRectF& target) {
+EmfPixelBudget::EmfPixelBudget(std::size_t metafileBytes)
+    : left_(kEmfPixelAllowance +
+            std::int64_t(std::min<std::size_t>(metafileBytes, std::size_t{1} << 40)) *
+                kEmfPixelsPerByte) {}
+
+bool EmfPixelBudget::take(std::int64_t pixels) {
+    if (pixels < 0 || pixels > left_) {
+        refused_ = true;
+        return false;
+    }
+    left_ -= pixels;
+    return true;
+}
+
+EmfPlayResult playEmf(std::span<const std::uint8_t> bytes, QPainter& painter, const QRectF& target,
+                      EmfPixelBudget* budget) {
     EmfPlayResult result;
     const auto header = readEmfHeader(bytes);
     if (!header || target.isEmpty() || !target.isValid())
         return result;
+    EmfPixelBudget own(bytes.size());
     painter.save();
-    Player player(painter, *header, target);
-    result.status = EmfPlayStatus::Ok;
-    std::size_t offset = 0;
-    while (offset < bytes.size()) {
-        const Record head(bytes.subspan(offset));
-        const auto size = head.u32(4);
-        if (!size || *size < 8 || *size % 4 != 0 || *size > bytes.size() - offset) {
-            result.status = EmfPlayStatus::Damaged;
-            break;
-        }
-        const Record rec(bytes.subspan(offset, *size));
+    Player player(painter, *header, target, budget ? *budget : own);
+    const bool whole = forEachRecord(bytes, [&](const Record& rec) {
         const int played = player.play(rec);
         if (played < 0)
             ++result.skipped;
@@ -1121,12 +1136,23 @@ EmfPlayResult playEmf(std::span<const std::uint8_t> bytes, QPainter& painter,
             ++result.malformed;
         else
             ++result.played;
-        offset += *size;
-        if (rec.type() == EMR_EOF)
-            break;
-    }
+    });
+    result.status = whole ? EmfPlayStatus::Ok : EmfPlayStatus::Damaged;
+    result.beyondBudget = player.beyondBudget();
+    result.decodedPixels = player.decodedPixels();
     painter.restore();
     return result;
+}
+
+std::int64_t emfDecodedPixelsAtMost(std::span<const std::uint8_t> bytes) {
+    std::int64_t pixels = 0;
+    if (readEmfHeader(bytes))
+        forEachRecord(bytes, [&](const Record& rec) { pixels += pixelsDecodedAtMost(rec); });
+    return pixels;
+}
+
+std::uint64_t emfPixelsDecoded() {
+    return decodedDibPixels();
 }
 
 } // namespace kfm::metafile

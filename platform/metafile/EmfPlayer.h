@@ -4,6 +4,12 @@
 // remains before they are read. Records the player does not know are skipped and counted; a
 // record too short for its own fields is skipped and counted as malformed. Only damage to the
 // record chain itself (a size of 0, past the end, not a multiple of 4) stops the picture.
+//
+// A record's bitmap states the size of its picture, and a few bytes may state gigabytes: what
+// the bitmap and brush records decode is held to a budget in proportion to the bytes the
+// metafile brings. A record decodes only the part of its picture that it draws and that its
+// bits give (the rest is one colour), a pattern brush keeps the rows its bits give and tiles
+// them, and a record whose pixels are beyond what is left of the budget is left out.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,17 +43,52 @@ enum class EmfPlayStatus { Ok, NotEmf, Damaged };
 
 struct EmfPlayResult {
     EmfPlayStatus status = EmfPlayStatus::NotEmf;
-    std::size_t played = 0;    // records drawn or applied
-    std::size_t skipped = 0;   // record types the player does not know
-    std::size_t malformed = 0; // known records too short for their fields or with bad counts
+    std::size_t played = 0;         // records drawn or applied (those left out among them)
+    std::size_t skipped = 0;        // record types the player does not know
+    std::size_t malformed = 0;      // known records too short for their fields or with bad counts
+    std::size_t beyondBudget = 0;   // bitmap and brush records left out: beyond the pixel budget
+    std::int64_t decodedPixels = 0; // what the bitmap and brush records decoded
+};
+
+// What the bitmaps and brushes of a metafile may decode: an allowance and, for each byte the
+// metafile brings, as many pixels as run-length codes give at most from it. An uncompressed
+// picture gives at most 8 pixels a byte, so only pictures whose codes skip what they do not
+// draw, drawn again and again, come near it.
+inline constexpr std::int64_t kEmfPixelAllowance = std::int64_t{1} << 22;
+inline constexpr std::int64_t kEmfPixelsPerByte = 128;
+
+// The pixels left for the bitmap and brush records of plays of one metafile. Plays that share a
+// budget share these pixels, so that drawing a metafile twice does not double what it may cost.
+class KFM_PLATFORM_API EmfPixelBudget {
+public:
+    explicit EmfPixelBudget(std::size_t metafileBytes);
+
+    // Takes the pixels when they fit; false, and noted, when they do not.
+    bool take(std::int64_t pixels);
+    std::int64_t left() const { return left_; }
+    // Whether a record was left out for want of pixels.
+    bool refused() const { return refused_; }
+
+private:
+    std::int64_t left_;
+    bool refused_ = false;
 };
 
 // The header of an EMF stream; nothing when it is not one or the header is damaged.
 KFM_PLATFORM_API std::optional<EmfHeaderInfo> readEmfHeader(std::span<const std::uint8_t> bytes);
 
 // Plays the stream onto the painter, its frame mapped onto target (painter coordinates). The
-// painter's own state (transform, clip, pen, brush) is restored afterwards.
+// painter's own state (transform, clip, pen, brush) is restored afterwards. The bitmap and brush
+// records take their pixels from the budget given, else from one of the play's own.
 KFM_PLATFORM_API EmfPlayResult playEmf(std::span<const std::uint8_t> bytes, QPainter& painter,
-                                       const QRectF& target);
+                                       const QRectF& target, EmfPixelBudget* budget = nullptr);
+
+// The most pixels that the bitmap and brush records of one play of the stream decode, reckoned
+// from the records without drawing; 0 when it is not an EMF stream.
+KFM_PLATFORM_API std::int64_t emfDecodedPixelsAtMost(std::span<const std::uint8_t> bytes);
+
+// The pixels that the bitmap and brush records of all plays in this process have decoded, for
+// tests and diagnostics.
+KFM_PLATFORM_API std::uint64_t emfPixelsDecoded();
 
 } // namespace kfm::metafile

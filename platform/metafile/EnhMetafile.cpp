@@ -65,14 +65,20 @@ BOOL DeleteEnhMetaFile(HENHMETAFILE metafile) {
     return TRUE;
 }
 
-BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect) {
+BOOL kfm::metafile::playEnhMetaFileWithin(HDC dc, HENHMETAFILE metafile, const RECT* rect,
+                                          EmfPixelBudget& budget) {
     if (!dc || !metafile || !rect || rect->right < rect->left || rect->bottom < rect->top)
         return FALSE;
     const QRectF target(rect->left, rect->top, double(rect->right) - rect->left + 1,
                         double(rect->bottom) - rect->top + 1);
-    auto status = kfm::metafile::EmfPlayStatus::NotEmf;
+    auto status = EmfPlayStatus::NotEmf;
     const bool drawn = kfm::gdi::paintOnDC(dc, [&](QPainter& painter) {
-        status = kfm::metafile::playEmf(metafile->bytes(), painter, target).status;
+        status = playEmf(metafile->bytes(), painter, target, &budget).status;
     });
-    return drawn && status == kfm::metafile::EmfPlayStatus::Ok;
+    return drawn && status == EmfPlayStatus::Ok;
+}
+
+BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect) {
+    kfm::metafile::EmfPixelBudget budget(metafile ? metafile->size() : 0);
+    return kfm::metafile::playEnhMetaFileWithin(dc, metafile, rect, budget);
 }

@@ -11,6 +11,8 @@
 
 namespace kfm::metafile {
 
+class EmfPixelBudget;
+
 class KFM_PLATFORM_API EnhMetafile {
 public:
     explicit EnhMetafile(std::vector<std::uint8_t> bytes);
@@ -38,3 +40,10 @@ extern "C" KFM_PLATFORM_API BOOL DeleteEnhMetaFile(HENHMETAFILE metafile);
 // surface, bytes that are not a metafile, or a record chain that breaks off (what comes before
 // the damage is drawn).
 extern "C" KFM_PLATFORM_API BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect);
+
+namespace kfm::metafile {
+// PlayEnhMetaFile, the pixels of the metafile's bitmaps and brushes taken from the budget, which
+// the plays of one metafile may share (EmfPlayer.h).
+KFM_PLATFORM_API BOOL playEnhMetaFileWithin(HDC dc, HENHMETAFILE metafile, const RECT* rect,
+                                            EmfPixelBudget& budget);
+} // namespace kfm::metafile

@@ -965,7 +965,7 @@ RenderCost objectRenderCost(const CObjFrame& frame) {
         return TextRenderCost(frame.text);
     const VectorObjectRecord& record = frame.vector;
     return MetafileRenderCost(record.width, record.height, frame.GetVectorAngle(),
-                              record.antialias);
+                              record.antialias, record.metafile.get());
 }
 
 } // namespace

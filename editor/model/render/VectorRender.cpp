@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "Geometry.h"
 #include "ImageUtilities.h"
 #include "gdi/DeviceContext.h"
+#include "metafile/EmfPlayer.h"
 #include "metafile/EnhMetafile.h"
 
 namespace {
@@ -77,13 +79,14 @@ bool colourPairInputs(KpxHandle a, KpxHandle b) {
     return hasDepth(a, 24) && hasDepth(b, 24) && sameSize(a, b);
 }
 
-bool playInto(HENHMETAFILE metafile, KpxHandle image, const RECT& playRect) {
+bool playInto(HENHMETAFILE metafile, KpxHandle image, const RECT& playRect,
+              kfm::metafile::EmfPixelBudget& budget) {
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc)
         return false;
     const HBITMAP previous = SelectBitmap(dc, KPXGetBitmap(image));
     if (metafile)
-        PlayEnhMetaFile(dc, metafile, &playRect);
+        kfm::metafile::playEnhMetaFileWithin(dc, metafile, &playRect, budget);
     SelectBitmap(dc, previous);
     DeleteDC(dc);
     return true;
@@ -94,14 +97,29 @@ struct Plays {
     ScopedImage second{}; // on grey 192
 };
 
-// Both plays into width x height images; empty images when one cannot be made.
+// The pixels that the bitmaps and brushes of both plays of a metafile share.
+kfm::metafile::EmfPixelBudget budgetOfPlays(HENHMETAFILE metafile) {
+    return kfm::metafile::EmfPixelBudget(metafile ? metafile->size() : 0);
+}
+
+// Both plays into width x height images; empty images when one cannot be made. The plays share
+// one budget for what their bitmaps and brushes decode.
 Plays playTwice(HENHMETAFILE metafile, int width, int height, const RECT& playRect) {
     Plays plays{makeGreyImage(width, height, 0x80), makeGreyImage(width, height, 0xC0)};
+    kfm::metafile::EmfPixelBudget budget = budgetOfPlays(metafile);
     if (!plays.first.get() || !plays.second.get() ||
-        !playInto(metafile, plays.first.get(), playRect) ||
-        !playInto(metafile, plays.second.get(), playRect))
+        !playInto(metafile, plays.first.get(), playRect, budget) ||
+        !playInto(metafile, plays.second.get(), playRect, budget))
         return {};
     return plays;
+}
+
+// Whether what the bitmaps and brushes of both plays decode fits the budget they share.
+bool bitmapsFitBothPlays(HENHMETAFILE metafile) {
+    if (!metafile)
+        return true;
+    const std::int64_t onePlay = kfm::metafile::emfDecodedPixelsAtMost(metafile->bytes());
+    return onePlay <= budgetOfPlays(metafile).left() / 2;
 }
 
 int roundUpToFour(int value) {
@@ -255,7 +273,8 @@ int DownsampleSupersampled(KpxHandle source, KpxHandle mask, KpxHandle target,
     return 1;
 }
 
-RenderCost MetafileRenderCost(std::int64_t width, std::int64_t height, int angle, int antialias) {
+RenderCost MetafileRenderCost(std::int64_t width, std::int64_t height, int angle, int antialias,
+                              HENHMETAFILE metafile) {
     const std::int64_t scale = antialias ? kSupersampling : 1;
     // Both plays, and both turned plays beside them while they are warped.
     const std::int64_t playWidth = std::clamp<std::int64_t>(width * scale, 0, kLargestReckonedSide);
@@ -272,6 +291,8 @@ RenderCost MetafileRenderCost(std::int64_t width, std::int64_t height, int angle
         keptHeight = std::max(turnedHeight, 0);
         working += 2 * keptWidth * keptHeight;
     }
+    if (!bitmapsFitBothPlays(metafile))
+        working = std::numeric_limits<std::int64_t>::max();
     return {keptWidth / scale * (keptHeight / scale), working};
 }
 

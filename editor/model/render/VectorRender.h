@@ -2,8 +2,9 @@
 // The vector object rasteriser: an enhanced metafile becomes a 24-bit image with a graded
 // transparency image (255 transparent .. 0 opaque). The metafile is played twice, on grey 128
 // and on grey 192; pixels that keep the background grey in both plays are the ones it left
-// untouched. With anti-aliasing it is played four times larger in each direction and averaged
-// down; the result may be rotated through a perspective warp and mirrored.
+// untouched. The two plays share one budget for what the metafile's bitmaps decode. With
+// anti-aliasing it is played four times larger in each direction and averaged down; the result may
+// be rotated through a perspective warp and mirrored.
 
 #include "Bitra5.h"
 #include "RenderBudget.h"
@@ -20,8 +21,11 @@ constexpr COLORREF kVectorSecondBackground = 0xC0C0C0;
 short RenderMetafileImage(HENHMETAFILE metafile, RECT rect, int angle, int interpolation,
                           int mirrored, int antialias);
 // What RenderMetafileImage of a width x height rectangle takes, in pixels (RenderBudget.h),
-// reckoned before anything is drawn, also for sizes it refuses.
-RenderCost MetafileRenderCost(std::int64_t width, std::int64_t height, int angle, int antialias);
+// reckoned before anything is drawn, also for sizes it refuses. A metafile whose bitmaps and
+// brushes decode more in both plays than the budget in proportion to its bytes holds (the plays
+// would leave records out) costs more than any drawing may work with.
+RenderCost MetafileRenderCost(std::int64_t width, std::int64_t height, int angle, int antialias,
+                              HENHMETAFILE metafile = nullptr);
 
 // A new 1-bit image, bit 1 (most significant first) where a is exactly colourA and b exactly
 // colourB. 0 unless both are 24-bit images of one size.
