@@ -5,6 +5,7 @@
 // many frames is held to the same promise as a whole (FileBudget): its frames share one
 // allowance for data that cannot fill them, and all of them together one total.
 
+#include <algorithm>
 #include <cstdint>
 
 namespace kpx {
@@ -89,16 +90,57 @@ private:
     std::uint64_t pixelBytes_ = 0;
 };
 
-// The most pixels LZW data of `bytes` bytes can produce: every code adds at most one pixel more
-// than the code before it, and no string is longer than the 4096-entry table allows. Codes are
-// at least minimumCodeSize + 1 bits wide.
+// The most pixels GIF LZW data of `bytes` bytes (sub-block length bytes and terminator included)
+// can produce in the GIF decoder, for a minimum code size of 1 to 11 (the decoder refuses the
+// others before it writes a pixel).
+//
+// From the start of the data and after every clear code the decoder begins a run of codes with an
+// empty string table. The k-th code of a run is read at a width that k alone fixes (minimumCodeSize
+// + 1 bits, one more each time the next free entry reaches 2^width, at most 12) and writes
+// at most min(k, longest) pixels: the first code is a single pixel, the entry each later code adds
+// is the string of the code before it and one pixel more, and the table's last entry, 4095, holds
+// the longest string, longest = 4095 - clear code. A full table stays in use (a deferred clear):
+// its codes keep the width they reached and write at most `longest` pixels.
+//
+// Spread each code's pixels evenly over its bits and raise these rates where they would fall from
+// one code to the next (a code one bit wider can give fewer pixels a bit than the code before it):
+// P(b), the sum of the raised rates over the first b bits of a run, is at least what any run of b
+// bits gives. As the rates never fall, P(x) + P(y) <= P(x + y): runs split by clear codes give
+// at most P of their bits together, and the clear and end codes and unused bits give nothing.
+// So no stream of 8 x bytes bits gives more than P(8 x bytes). The bound is reached by one colour
+// (every code one pixel longer than the one before), but for the raised rates just after each
+// widening, the bits of an incomplete last code, and the length bytes counted as code bits.
 constexpr std::uint64_t lzwReach(std::uint64_t bytes, int minimumCodeSize) {
-    const std::uint64_t codes =
-        8 * bytes / (static_cast<std::uint64_t>(minimumCodeSize < 0 ? 0 : minimumCodeSize) + 1);
-    constexpr std::uint64_t kTable = 4096;
-    if (codes <= kTable)
-        return codes * (codes + 1) / 2;
-    return kTable * (kTable + 1) / 2 + (codes - kTable) * kTable;
+    if (minimumCodeSize < 1 || minimumCodeSize > 11)
+        return 0;
+    // Data of 4 GiB could fill any frame the library holds many times over.
+    if (bytes >= std::uint64_t{1} << 32)
+        return UINT64_MAX;
+    // Rates in 1/27720 pixel a bit: every code width, 2 to 12 bits, divides 27720. The steps
+    // below go one code at a time up to a full table (at most 4094), and rate * bitsLeft stays
+    // below 2^64 for data under 4 GiB.
+    constexpr std::uint64_t kRateUnit = 27720;
+    constexpr std::uint64_t kTableEntries = 4096;
+    constexpr std::uint64_t kWidestCode = 12;
+    const std::uint64_t clear = std::uint64_t{1} << minimumCodeSize;
+    const std::uint64_t longest = kTableEntries - 1 - clear;
+    std::uint64_t width = static_cast<std::uint64_t>(minimumCodeSize) + 1;
+    std::uint64_t next = clear + 2; // the next free entry, as the decoder counts it
+    std::uint64_t bitsLeft = 8 * bytes;
+    std::uint64_t rate = 0;  // of the code being read
+    std::uint64_t reach = 0; // in pixels x kRateUnit
+    for (std::uint64_t k = 1;; ++k) {
+        rate = std::max(rate, std::min(k, longest) * (kRateUnit / width));
+        // The last code cut short, or a full table: every code from here on reads at this width
+        // and rate.
+        if (bitsLeft < width || next == kTableEntries)
+            return (reach + rate * bitsLeft) / kRateUnit;
+        reach += rate * width;
+        bitsLeft -= width;
+        // The entry the code adds, and the wider codes when it reaches a power of two.
+        if (k >= 2 && ++next == std::uint64_t{1} << width && width < kWidestCode)
+            ++width;
+    }
 }
 
 // The most pixels a run-length stream of `bytes` bytes can produce when each run takes two bytes

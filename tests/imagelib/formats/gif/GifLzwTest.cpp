@@ -6,6 +6,7 @@
 #include <numeric>
 #include <thread>
 
+#include "DecodeLimits.h"
 #include "GifBlocks.h"
 #include "GifLzw.h"
 #include "GifTestFiles.h"
@@ -466,4 +467,42 @@ TEST(GifLzwCoding, TablesKeptBetweenImagesStartEmpty) {
     // image's table held at 7.
     const Decoded early = decodeStream(TrackedCodes(2).add({4, 1, 7, 5}).finish(), 2, 4, 1);
     EXPECT_EQ(early.result.status, CodecStatus::Damaged);
+}
+
+// What LZW data can give (lzwReach, which decides whether data could fill a frame) is never less
+// than what real streams decode to: one colour, whose strings grow by a pixel with every code,
+// encoded by us and by giflib at several sizes. Within one table (up to 4 megapixels here) the
+// reach is within a tenth of what the stream gives; past it the encoders clear the table and
+// start again, which the reach does not count on.
+TEST(GifLzwReach, OneColourStreamsDecodeWithinTheReach) {
+    const struct {
+        int width, height, bits;
+        int mostPercent; // the reach as a share of the pixels at most; 0: not checked
+    } cases[] = {{1, 1, 2, 0},       {16, 16, 2, 0},       {100, 100, 2, 110},
+                 {640, 480, 2, 110}, {2048, 2048, 2, 110}, {4096, 4096, 2, 200},
+                 {100, 100, 4, 110}, {1000, 1000, 4, 110}, {16, 16, 8, 0},
+                 {640, 480, 8, 110}, {2048, 2048, 8, 110}, {4096, 4096, 8, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.bits);
+        const auto pixels = indexImage(c.width, c.height, c.bits, Content::Flat);
+        Bytes ours;
+        ASSERT_EQ(encodeLzwImage(pixels, c.width, c.height, c.bits, RowOrder::Sequential, ours),
+                  CodecStatus::Ok);
+        ASSERT_EQ(
+            decodeStream(Bytes(ours.begin() + 1, ours.end()), ours[0], c.width, c.height).pixels,
+            pixels);
+        const Bytes theirs = giflib::spew(c.width, c.height, c.bits, false, pixels);
+        ASSERT_EQ(decodeFirstImage(theirs).pixels, pixels);
+        const FrameLocation f = scanGif(theirs).frames.at(0);
+
+        const auto count = static_cast<std::uint64_t>(pixels.size());
+        for (const std::uint64_t reach :
+             {kpx::lzwReach(ours.size() - 1, ours[0]),
+              kpx::lzwReach(f.dataEnd - f.dataStart, f.minimumCodeSize)}) {
+            EXPECT_GE(reach, count);
+            if (c.mostPercent != 0) {
+                EXPECT_LE(reach, count * static_cast<std::uint64_t>(c.mostPercent) / 100);
+            }
+        }
+    }
 }
