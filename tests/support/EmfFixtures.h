@@ -1,13 +1,45 @@
 #pragma once
 // Small hand-built EMF streams for tests: a reference device of one pixel per millimetre, a
-// picture frame of the given pixel size, solid brushes and rectangles in device pixels.
+// picture frame of the given pixel size, solid brushes and rectangles in device pixels, DIB
+// pattern brushes and the records that draw DIBs; and plain WMF streams of pattern brushes. The
+// DIBs may state pictures far larger than their bits, as crafted files do.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace kfm::test {
+
+// A DIB for the records: its BITMAPINFO (a 40-byte header, then the colour table) and its bits,
+// which may be fewer than the header's size asks for (none at all).
+struct DibFixture {
+    std::vector<std::uint8_t> info;
+    std::vector<std::uint8_t> bits;
+
+    // Colours are 0xRRGGBB; compression 0 is BI_RGB, 1 BI_RLE8, 2 BI_RLE4.
+    static DibFixture of(int width, int height, int bitCount, std::uint32_t compression,
+                         const std::vector<std::uint32_t>& table, std::vector<std::uint8_t> bits) {
+        DibFixture dib;
+        const auto put = [&dib](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                dib.info.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        };
+        for (const std::uint32_t v :
+             {40u, std::uint32_t(width), std::uint32_t(height),
+              1u | (std::uint32_t(bitCount) << 16), compression, std::uint32_t(bits.size()), 0u, 0u,
+              std::uint32_t(table.size()), 0u})
+            put(v);
+        for (const std::uint32_t colour : table)
+            put(colour);
+        dib.bits = std::move(bits);
+        return dib;
+    }
+    std::size_t paddedInfo() const { return (info.size() + 3) & ~std::size_t{3}; }
+    std::size_t paddedBits() const { return (bits.size() + 3) & ~std::size_t{3}; }
+};
 
 class EmfBuilder {
 public:
@@ -48,6 +80,44 @@ public:
         return *this;
     }
 
+    // Creates a DIB pattern brush (EMR_CREATEDIBPATTERNBRUSHPT) and selects it, with the null
+    // pen, so shapes are filled with it only.
+    EmfBuilder& patternBrush(const DibFixture& dib) {
+        const std::uint32_t handle = ++handles_;
+        withDib(94, {handle, 0}, dib);
+        words(37, {handle});
+        words(37, {0x80000008u});
+        return *this;
+    }
+    // EMR_STRETCHDIBITS: the part of the picture at (xs, ys), rows counted from its bottom,
+    // stretched onto the destination.
+    EmfBuilder& stretchDibits(int x, int y, int width, int height, int xs, int ys, int sourceWidth,
+                              int sourceHeight, const DibFixture& dib) {
+        return withDib(81,
+                       {0, 0, 0, 0, std::uint32_t(x), std::uint32_t(y), std::uint32_t(xs),
+                        std::uint32_t(ys), std::uint32_t(sourceWidth), std::uint32_t(sourceHeight)},
+                       dib, {0, kSrcCopy, std::uint32_t(width), std::uint32_t(height)});
+    }
+    // EMR_STRETCHBLT with the identity transform.
+    EmfBuilder& stretchBlt(int x, int y, int width, int height, int xs, int ys, int sourceWidth,
+                           int sourceHeight, const DibFixture& dib) {
+        return withDib(77,
+                       {0, 0, 0, 0, std::uint32_t(x), std::uint32_t(y), std::uint32_t(width),
+                        std::uint32_t(height), kSrcCopy, std::uint32_t(xs), std::uint32_t(ys),
+                        kFloatOne, 0, 0, kFloatOne, 0, 0, 0, 0},
+                       dib, {std::uint32_t(sourceWidth), std::uint32_t(sourceHeight)});
+    }
+    // EMR_SETDIBITSTODEVICE: the part at (xs, ys) from the picture's lower-left corner, at its
+    // own size, of the scan lines the bits hold from the first one given.
+    EmfBuilder& setDibitsToDevice(int x, int y, int xs, int ys, int width, int height,
+                                  std::uint32_t startScan, std::uint32_t scans,
+                                  const DibFixture& dib) {
+        return withDib(80,
+                       {0, 0, 0, 0, std::uint32_t(x), std::uint32_t(y), std::uint32_t(xs),
+                        std::uint32_t(ys), std::uint32_t(width), std::uint32_t(height)},
+                       dib, {0, startScan, scans});
+    }
+
     std::vector<std::uint8_t> finish() {
         words(14, {0, 16, 20}); // EMR_EOF
         put(48, static_cast<std::uint32_t>(bytes_.size()));
@@ -57,6 +127,27 @@ public:
     }
 
 private:
+    static constexpr std::uint32_t kSrcCopy = 0x00CC0020u;
+    static constexpr std::uint32_t kFloatOne = 0x3F800000u;
+
+    // A record of fields, the four offset and size fields of a DIB, more fields, then the DIB.
+    EmfBuilder& withDib(std::uint32_t type, std::initializer_list<std::uint32_t> before,
+                        const DibFixture& dib, std::initializer_list<std::uint32_t> after = {}) {
+        const std::size_t infoAt = 8 + 4 * (before.size() + 4 + after.size());
+        const std::size_t bitsAt = infoAt + dib.paddedInfo();
+        const std::size_t at = record(type, bitsAt + dib.paddedBits());
+        std::size_t offset = at + 8;
+        for (const std::uint32_t f : before)
+            put(std::exchange(offset, offset + 4), f);
+        for (const std::size_t f : {infoAt, dib.info.size(), bitsAt, dib.bits.size()})
+            put(std::exchange(offset, offset + 4), std::uint32_t(f));
+        for (const std::uint32_t f : after)
+            put(std::exchange(offset, offset + 4), f);
+        std::copy(dib.info.begin(), dib.info.end(), bytes_.begin() + std::ptrdiff_t(at + infoAt));
+        std::copy(dib.bits.begin(), dib.bits.end(), bytes_.begin() + std::ptrdiff_t(at + bitsAt));
+        return *this;
+    }
+
     std::size_t record(std::uint32_t type, std::size_t size) {
         const std::size_t at = bytes_.size();
         bytes_.resize(at + size);
@@ -77,6 +168,62 @@ private:
     std::vector<std::uint8_t> bytes_;
     std::uint32_t records_ = 0;
     std::uint32_t handles_ = 0;
+};
+
+// A plain WMF (no placeable header) of width x height units, its size given by its window
+// extent: DIB pattern brushes (META_DIBCREATEPATTERNBRUSH) and rectangles filled with them.
+class WmfBuilder {
+public:
+    WmfBuilder(int width, int height) {
+        for (const std::uint16_t w : {1, 9, 0x300, 0, 0, 0, 0, 0, 0})
+            put16(w);
+        record(0x020B, {0, 0});                                        // META_SETWINDOWORG
+        record(0x020C, {std::uint16_t(height), std::uint16_t(width)}); // META_SETWINDOWEXT
+    }
+    // Creates a DIB pattern brush in object slot 0, selects it, fills the rectangle (left, top,
+    // right and bottom, the last two excluded) and deletes the brush.
+    WmfBuilder& patternRectangle(const DibFixture& dib, int left, int top, int right, int bottom) {
+        std::vector<std::uint16_t> words{5, 0}; // BS_DIBPATTERNPT, colours of its own
+        std::vector<std::uint8_t> packed = dib.info;
+        packed.insert(packed.end(), dib.bits.begin(), dib.bits.end());
+        packed.resize((packed.size() + 1) & ~std::size_t{1}, 0);
+        for (std::size_t i = 0; i < packed.size(); i += 2)
+            words.push_back(std::uint16_t(packed[i] | (packed[i + 1] << 8)));
+        record(0x0142, words); // META_DIBCREATEPATTERNBRUSH
+        record(0x012D, {0});   // META_SELECTOBJECT
+        record(0x041B, {std::uint16_t(bottom), std::uint16_t(right), std::uint16_t(top),
+                        std::uint16_t(left)}); // META_RECTANGLE
+        record(0x01F0, {0});                   // META_DELETEOBJECT
+        return *this;
+    }
+
+    std::vector<std::uint8_t> finish() {
+        record(0x0000, {}); // META_EOF
+        const auto words = static_cast<std::uint32_t>(bytes_.size() / 2);
+        std::memcpy(bytes_.data() + 6, &words, 4);
+        const std::uint16_t objects = 1;
+        std::memcpy(bytes_.data() + 10, &objects, 2);
+        std::memcpy(bytes_.data() + 12, &largest_, 4);
+        return bytes_;
+    }
+
+private:
+    void put16(std::uint16_t w) {
+        bytes_.push_back(static_cast<std::uint8_t>(w & 0xFF));
+        bytes_.push_back(static_cast<std::uint8_t>(w >> 8));
+    }
+    void record(std::uint16_t function, const std::vector<std::uint16_t>& words) {
+        const auto size = static_cast<std::uint32_t>(3 + words.size());
+        largest_ = std::max(largest_, size);
+        put16(std::uint16_t(size & 0xFFFF));
+        put16(std::uint16_t(size >> 16));
+        put16(function);
+        for (const std::uint16_t w : words)
+            put16(w);
+    }
+
+    std::vector<std::uint8_t> bytes_;
+    std::uint32_t largest_ = 0;
 };
 
 } // namespace kfm::test

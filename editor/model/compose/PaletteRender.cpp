@@ -964,8 +964,8 @@ RenderCost objectRenderCost(const CObjFrame& frame) {
     if (frame.hasText)
         return TextRenderCost(frame.text);
     const VectorObjectRecord& record = frame.vector;
-    return MetafileRenderCost(record.width, record.height, frame.GetVectorAngle(),
-                              record.antialias, record.metafile.get());
+    return MetafileRenderCost(record.width, record.height, frame.GetVectorAngle(), record.antialias,
+                              record.metafile.get());
 }
 
 } // namespace

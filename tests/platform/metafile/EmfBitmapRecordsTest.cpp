@@ -3,6 +3,7 @@
 
 #include "metafile/EmfPlayer.h"
 
+#include "EmfFixtures.h"
 #include "TestSupport.h"
 #include "UemfFixtures.h"
 
@@ -16,9 +17,12 @@
 
 namespace {
 
+using kfm::metafile::EmfPixelBudget;
 using kfm::metafile::EmfPlayResult;
 using kfm::metafile::EmfPlayStatus;
 using kfm::metafile::playEmf;
+using kfm::test::DibFixture;
+using kfm::test::EmfBuilder;
 using kfm::test::inside;
 using kfm::test::mismatches;
 using kfm::test::TestDib;
@@ -31,15 +35,18 @@ protected:
     static void SetUpTestSuite() { kfm::test::ensureGuiApplication(); }
 
     // Plays the picture onto a background of size times its own size; every record must play.
-    static QImage play(const std::vector<std::uint8_t>& emf, QSize size, int scale = 1) {
+    static QImage play(const std::vector<std::uint8_t>& emf, QSize size, int scale = 1,
+                       EmfPlayResult* played = nullptr, EmfPixelBudget* budget = nullptr) {
         QImage image(size * scale, QImage::Format_RGB32);
         image.fill(kBackground);
         QPainter painter(&image);
-        const EmfPlayResult result = playEmf(emf, painter, QRectF(image.rect()));
+        const EmfPlayResult result = playEmf(emf, painter, QRectF(image.rect()), budget);
         painter.end();
         EXPECT_EQ(result.status, EmfPlayStatus::Ok);
         EXPECT_EQ(result.skipped, 0u);
         EXPECT_EQ(result.malformed, 0u);
+        if (played)
+            *played = result;
         return image;
     }
 };
@@ -330,6 +337,188 @@ TEST_F(EmfBitmapRecords, BitmapsAndRegionsPastTheirRecordAreMalformed) {
         EXPECT_EQ(result.malformed, 1u);
         EXPECT_EQ(image.pixel(0, 0), kBackground);
     }
+}
+
+// The rows of an 8-bit picture given top row first, stored bottom-up with rows of 4n bytes.
+std::vector<std::uint8_t> storedIndexes(const std::vector<std::vector<std::uint8_t>>& rows) {
+    const std::size_t stride = (rows[0].size() + 3) & ~std::size_t{3};
+    std::vector<std::uint8_t> bits;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        bits.insert(bits.end(), row->begin(), row->end());
+        bits.resize(bits.size() + stride - row->size(), 0);
+    }
+    return bits;
+}
+
+const std::vector<std::uint32_t> kTable = {0xD01020, 0x10A030, 0x2040E0, 0xF0F000, 0x808080};
+
+QRgb tableColour(std::size_t index) {
+    return 0xFF000000u | kTable[index];
+}
+
+// A pattern brush with all its bits tiles its picture at its own size; one whose bits give only
+// some of its rows (the lowest, as the picture is stored from the bottom) tiles those rows, and
+// one without bits fills with the colour of index 0.
+TEST_F(EmfBitmapRecords, PatternBrushesTileTheRowsTheirBitsGive) {
+    const std::vector<std::vector<std::uint8_t>> tile = {
+        {0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {1, 1, 2, 2, 3}};
+    const std::vector<std::uint8_t> bits = storedIndexes(tile);
+    const struct {
+        const char* name;
+        std::size_t bitBytes;
+        int firstRow, rows; // of the tile that the brush repeats
+    } cases[] = {
+        {"all bits", bits.size(), 0, 3}, {"bits of two rows", 16, 1, 2}, {"no bits", 0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DibFixture dib = DibFixture::of(
+            5, 3, 8, 0, kTable, {bits.begin(), bits.begin() + std::ptrdiff_t(c.bitBytes)});
+        EmfPlayResult result;
+        const QImage image =
+            play(EmfBuilder(16, 12).patternBrush(dib).rectangle(1, 1, 16, 12).finish(),
+                 QSize(16, 12), 1, &result);
+        EXPECT_EQ(result.decodedPixels, 5 * c.rows);
+        EXPECT_EQ(
+            mismatches(image,
+                       [&](int x, int y) {
+                           if (!inside(x, y, 1, 1, 14, 10))
+                               return kBackground;
+                           if (c.rows == 0)
+                               return tableColour(0);
+                           return tableColour(
+                               tile[std::size_t(c.firstRow + y % c.rows)][std::size_t(x % 5)]);
+                       }),
+            0);
+    }
+}
+
+// A 4096 x 4096 picture at one bit a pixel, stated without its bits, as crafted files hold them
+// by the hundred; its colour table: index 0 red, 1 blue.
+DibFixture hugePictureWithoutBits() {
+    return DibFixture::of(4096, 4096, 1, 0, {0xFF0000, 0x0000FF}, {});
+}
+
+// Records that state pictures of 4096 x 4096 pixels without bits make nothing of them: what
+// they draw is the colour of index 0, and the player can tell beforehand that they decode none.
+TEST_F(EmfBitmapRecords, PicturesStatedWithoutTheirBitsAreNotMade) {
+    const DibFixture dib = hugePictureWithoutBits();
+    const struct {
+        const char* name;
+        int records;
+        std::function<void(EmfBuilder&)> write;
+    } cases[] = {
+        {"pattern brushes", 50,
+         [&](EmfBuilder& emf) { emf.patternBrush(dib).rectangle(0, 0, 17, 17); }},
+        {"StretchDIBits", 200,
+         [&](EmfBuilder& emf) { emf.stretchDibits(0, 0, 16, 16, 0, 0, 4096, 4096, dib); }},
+        {"StretchBlt", 200,
+         [&](EmfBuilder& emf) { emf.stretchBlt(0, 0, 16, 16, 0, 0, 4096, 4096, dib); }},
+        {"SetDIBitsToDevice", 200,
+         [&](EmfBuilder& emf) { emf.setDibitsToDevice(0, 0, 0, 0, 4096, 4096, 0, 4096, dib); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmfBuilder emf(16, 16);
+        for (int i = 0; i < c.records; ++i)
+            c.write(emf);
+        const std::vector<std::uint8_t> bytes = emf.finish();
+        EXPECT_EQ(kfm::metafile::emfDecodedPixelsAtMost(bytes), 0);
+        const std::uint64_t before = kfm::metafile::emfPixelsDecoded();
+        EmfPlayResult result;
+        const QImage image = play(bytes, QSize(16, 16), 1, &result);
+        EXPECT_EQ(result.decodedPixels, 0);
+        EXPECT_EQ(result.beyondBudget, 0u);
+        // A pixel each to learn the colour of zero bits.
+        EXPECT_LE(kfm::metafile::emfPixelsDecoded() - before, std::uint64_t(c.records));
+        EXPECT_EQ(mismatches(image, [](int, int) { return qRgb(255, 0, 0); }), 0);
+    }
+}
+
+// A picture of 256 x 256 pixels whose colour gives its place: red x, green y.
+DibFixture placeColouredPicture() {
+    std::vector<std::uint8_t> bits;
+    for (int y = 255; y >= 0; --y) // stored from the bottom
+        for (int x = 0; x < 256; ++x)
+            bits.insert(bits.end(), {77, std::uint8_t(y), std::uint8_t(x)});
+    return DibFixture::of(256, 256, 24, 0, {}, bits);
+}
+
+// A blit decodes the part of its picture that it names, and of that only what the device shows.
+TEST_F(EmfBitmapRecords, BlitsDecodeOnlyThePartTheyDraw) {
+    const DibFixture dib = placeColouredPicture();
+    const struct {
+        const char* name;
+        std::function<void(EmfBuilder&)> write;
+        int left, top;     // of the picture, at the picture's top-left pixel
+        std::int64_t most; // pixels decoded
+    } cases[] = {
+        {"StretchDIBits of a 16 x 16 part",
+         [&](EmfBuilder& emf) { emf.stretchDibits(0, 0, 16, 16, 40, 256 - 16 - 30, 16, 16, dib); },
+         40, 30, 16 * 16},
+        {"StretchBlt of a 16 x 16 part",
+         [&](EmfBuilder& emf) { emf.stretchBlt(0, 0, 16, 16, 40, 30, 16, 16, dib); }, 40, 30,
+         16 * 16},
+        {"StretchDIBits of the whole picture, which shows in part",
+         [&](EmfBuilder& emf) { emf.stretchDibits(0, 0, 256, 256, 0, 0, 256, 256, dib); }, 0, 0,
+         18 * 18},
+        {"SetDIBitsToDevice of the whole picture, which shows in part",
+         [&](EmfBuilder& emf) { emf.setDibitsToDevice(-100, -60, 0, 0, 256, 256, 0, 256, dib); },
+         100, 60, 18 * 18},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmfBuilder emf(16, 16);
+        c.write(emf);
+        EmfPlayResult result;
+        const QImage image = play(emf.finish(), QSize(16, 16), 1, &result);
+        EXPECT_GT(result.decodedPixels, 0);
+        EXPECT_LE(result.decodedPixels, c.most);
+        EXPECT_EQ(mismatches(image, [&](int x, int y) { return qRgb(c.left + x, c.top + y, 77); }),
+                  0);
+    }
+}
+
+// A run-length coded picture of 4096 x 4096 pixels whose runs reach its top row in a few bytes:
+// a pixel in its lowest row, moves up and a pixel in its highest.
+DibFixture hugeRunLengthPicture(int side) {
+    std::vector<std::uint8_t> bits = {1, 1};
+    for (int rows = side - 1; rows > 0; rows -= std::min(rows, 255))
+        bits.insert(bits.end(), {0, 2, 0, std::uint8_t(std::min(rows, 255))});
+    bits.insert(bits.end(), {1, 1, 0, 1});
+    return DibFixture::of(side, side, 8, 1, {0xFF0000, 0x0000FF}, bits);
+}
+
+// Records whose pictures decode more than the metafile's bytes allow are left out and counted,
+// having decoded nothing, and the player can tell that beforehand; plays that share a budget
+// share what it allows.
+TEST_F(EmfBitmapRecords, RecordsBeyondThePixelBudgetAreLeftOut) {
+    EmfBuilder huge(16, 16);
+    for (int i = 0; i < 20; ++i)
+        huge.stretchDibits(0, 0, 16, 16, 0, 0, 4096, 4096, hugeRunLengthPicture(4096));
+    const std::vector<std::uint8_t> bytes = huge.finish();
+    EXPECT_LT(bytes.size(), 6000u);
+    EXPECT_EQ(kfm::metafile::emfDecodedPixelsAtMost(bytes), 20 * 4096 * 4096);
+    EmfPlayResult result;
+    QImage image = play(bytes, QSize(16, 16), 1, &result);
+    EXPECT_EQ(result.beyondBudget, 20u);
+    EXPECT_EQ(result.decodedPixels, 0);
+    EXPECT_EQ(mismatches(image, [](int, int) { return kBackground; }), 0);
+
+    EXPECT_EQ(EmfPixelBudget(1000).left(),
+              kfm::metafile::kEmfPixelAllowance + 1000 * kfm::metafile::kEmfPixelsPerByte);
+    const std::vector<std::uint8_t> small =
+        EmfBuilder(8, 8).stretchDibits(0, 0, 8, 8, 0, 0, 8, 8, hugeRunLengthPicture(8)).finish();
+    EmfPixelBudget shared(small.size());
+    ASSERT_TRUE(shared.take(shared.left() - 100));
+    image = play(small, QSize(8, 8), 1, &result, &shared);
+    EXPECT_EQ(result.decodedPixels, 64);
+    EXPECT_EQ(result.beyondBudget, 0u);
+    EXPECT_EQ(image.pixel(1, 0), qRgb(0, 0, 255));
+    EXPECT_FALSE(shared.refused());
+    play(small, QSize(8, 8), 1, &result, &shared);
+    EXPECT_EQ(result.decodedPixels, 0);
+    EXPECT_EQ(result.beyondBudget, 1u);
+    EXPECT_TRUE(shared.refused());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "metafile/EmfPlayer.h"
 #include "metafile/WmfToEmf.h"
 
+#include "EmfFixtures.h"
 #include "TestSupport.h"
 #include "UemfFixtures.h"
 
@@ -288,6 +289,30 @@ TEST_F(WmfBitmapRecords, BitmapsAndRegionsPastTheirRecordAreLeftOut) {
         EXPECT_FALSE(converted.emf.empty());
         EXPECT_EQ(converted.skipped, 1u);
     }
+}
+
+// Fifty DIB pattern brushes that state 4096 x 4096 pixels without bits convert with their
+// records as they are, and the brushes fill with the colour of index 0 without their pictures
+// being made.
+TEST_F(WmfBitmapRecords, PatternBrushesStatingPicturesWithoutBitsAreNotMade) {
+    const auto dib = kfm::test::DibFixture::of(4096, 4096, 1, 0, {0xFF0000, 0x0000FF}, {});
+    kfm::test::WmfBuilder wmf(16, 10);
+    for (int i = 0; i < 50; ++i)
+        wmf.patternRectangle(dib, -1, -1, 17, 11); // the pen outside
+    const std::vector<std::uint8_t> bytes = wmf.finish();
+    EXPECT_LT(bytes.size(), 5000u);
+    const auto converted = convertWmfToEmf(bytes);
+    ASSERT_FALSE(converted.emf.empty());
+    EXPECT_EQ(converted.skipped, 0u);
+    EXPECT_EQ(kfm::metafile::emfDecodedPixelsAtMost(converted.emf), 0);
+    QImage image(16, 10, QImage::Format_RGB32);
+    image.fill(kWmfBackground);
+    QPainter painter(&image);
+    const EmfPlayResult result = playEmf(converted.emf, painter, QRectF(image.rect()));
+    painter.end();
+    EXPECT_EQ(result.malformed, 0u);
+    EXPECT_EQ(result.decodedPixels, 0);
+    EXPECT_EQ(mismatches(image, [](int, int) { return qRgb(255, 0, 0); }), 0);
 }
 
 } // namespace
