@@ -158,4 +158,114 @@ std::filesystem::path sharedClipFolder(const std::string& suite,
     return ok && std::filesystem::exists(folder) ? folder : std::filesystem::path();
 }
 
+// An AVI file written byte for byte, with no tool: one video stream that states a frame size and
+// a compression (a FourCC such as "MJPG", or none for uncompressed bottom-up 24-bit rows padded to
+// four bytes), one chunk of the movie list for each picture as given, and their index. Its header
+// may state what its chunks cannot give: small files that state huge frames.
+struct CraftedAvi {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::string compression; // four characters, or empty for uncompressed
+    std::vector<std::vector<std::uint8_t>> pictures;
+    std::uint32_t rate = 25; // frames a second
+};
+
+namespace crafted_avi {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void put32(Bytes& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+inline void put16(Bytes& out, std::uint16_t value) {
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+inline void putTag(Bytes& out, const std::string& tag) {
+    for (std::size_t i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(i < tag.size() ? tag[i] : ' '));
+}
+inline std::uint32_t fourCC(const std::string& tag) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4 && i < tag.size(); ++i)
+        value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(tag[i])) << (8 * i);
+    return value;
+}
+// A chunk: its tag, size and data, padded to an even size.
+inline Bytes chunk(const std::string& tag, const Bytes& data) {
+    Bytes out;
+    putTag(out, tag);
+    put32(out, static_cast<std::uint32_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    if (data.size() % 2)
+        out.push_back(0);
+    return out;
+}
+inline Bytes list(const std::string& kind, const Bytes& data) {
+    Bytes body;
+    putTag(body, kind);
+    body.insert(body.end(), data.begin(), data.end());
+    return chunk("LIST", body);
+}
+inline Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+} // namespace crafted_avi
+
+inline std::vector<std::uint8_t> craftedAviBytes(const CraftedAvi& avi) {
+    using namespace crafted_avi;
+    const auto frames = static_cast<std::uint32_t>(avi.pictures.size());
+    const bool raw = avi.compression.empty();
+    const std::uint32_t rowBytes = (static_cast<std::uint32_t>(avi.width) * 24 + 31) / 32 * 4;
+    Bytes main; // avih
+    for (const std::uint32_t v : {1000000u / avi.rate, 0u, 0u, 0x10u /* has an index */, frames, 0u,
+                                  1u, 0u, static_cast<std::uint32_t>(avi.width),
+                                  static_cast<std::uint32_t>(avi.height), 0u, 0u, 0u, 0u})
+        put32(main, v);
+    Bytes header; // strh
+    putTag(header, "vids");
+    putTag(header, raw ? "DIB " : avi.compression);
+    for (const std::uint32_t v : {0u, 0u, 0u, 1u, avi.rate, 0u, frames, 0u, 0xFFFFFFFFu, 0u})
+        put32(header, v);
+    for (const std::int32_t v : {0, 0, avi.width, avi.height})
+        put16(header, static_cast<std::uint16_t>(v));
+    Bytes format; // strf: a BITMAPINFOHEADER
+    for (const std::uint32_t v :
+         {40u, static_cast<std::uint32_t>(avi.width), static_cast<std::uint32_t>(avi.height)})
+        put32(format, v);
+    put16(format, 1);
+    put16(format, 24);
+    put32(format, raw ? 0u : fourCC(avi.compression));
+    put32(format, raw ? rowBytes * static_cast<std::uint32_t>(avi.height) : 0u);
+    for (int i = 0; i < 4; ++i)
+        put32(format, 0);
+    Bytes movie;
+    Bytes index;
+    for (const Bytes& picture : avi.pictures) {
+        putTag(index, "00dc");
+        put32(index, 0x10); // a key frame
+        put32(index, static_cast<std::uint32_t>(4 + movie.size()));
+        put32(index, static_cast<std::uint32_t>(picture.size()));
+        const Bytes c = chunk("00dc", picture);
+        movie.insert(movie.end(), c.begin(), c.end());
+    }
+    Bytes body;
+    putTag(body, "AVI ");
+    const Bytes rest = joined(
+        {list("hdrl", joined({chunk("avih", main), list("strl", joined({chunk("strh", header),
+                                                                        chunk("strf", format)}))})),
+         list("movi", movie), chunk("idx1", index)});
+    body.insert(body.end(), rest.begin(), rest.end());
+    Bytes file;
+    putTag(file, "RIFF");
+    put32(file, static_cast<std::uint32_t>(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
 } // namespace kfm::test

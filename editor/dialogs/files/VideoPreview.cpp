@@ -1,5 +1,6 @@
 #include "VideoPreview.h"
 
+#include "ClipImport.h"
 #include "video/AviFile.h"
 
 #include <cstring>
@@ -29,6 +30,11 @@ int streamMilliseconds(const AVISTREAMINFOA& info, int frames) {
         return 0;
     const long double ms = static_cast<long double>(frames) * info.dwScale * 1000.0L / info.dwRate;
     return ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms + 0.5L);
+}
+
+// The size of a stream's frames, as its frame rectangle gives it.
+QSize streamFrameSize(const AVISTREAMINFOA& info) {
+    return QSize(info.rcFrame.right - info.rcFrame.left, info.rcFrame.bottom - info.rcFrame.top);
 }
 
 // A packed bottom-up 24-bit DIB (header, then rows padded to four bytes) as a picture.
@@ -73,6 +79,11 @@ bool VideoPreview::Open(const QString& path) {
     AVISTREAMINFOA info{};
     if (AVIStreamInfoA(clip->stream, &info, sizeof info) != AVIERR_OK)
         return false;
+    // The decoder makes its pictures at the stream's frame size: that size is held to the
+    // editor's limits before it is made.
+    const QSize size = streamFrameSize(info);
+    if (!AcceptClipFrameSize(file.toStdString(), {size.width(), size.height()}))
+        return false;
     clip->frames = AVIStreamGetFrameOpen(clip->stream, nullptr);
     if (!clip->frames)
         return false;
@@ -82,7 +93,7 @@ bool VideoPreview::Open(const QString& path) {
     clip_ = std::move(clip);
     frames_ = frames;
     milliseconds_ = streamMilliseconds(info, frames);
-    size_ = QSize(info.rcFrame.right - info.rcFrame.left, info.rcFrame.bottom - info.rcFrame.top);
+    size_ = size;
     opened();
     return true;
 }

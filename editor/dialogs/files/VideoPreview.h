@@ -15,7 +15,9 @@ public:
     ~VideoPreview() override;
 
     // Opens the file's first video stream and shows its first frame; false (and no clip) when
-    // the file is no AVI file, has no video stream or no decoder for it.
+    // the file is no AVI file, has no video stream or no decoder for it, or when its frames are
+    // larger than the editor holds (the user is then told their size, and nothing of that size is
+    // made).
     bool Open(const QString& path);
 
     int LengthFrames() const override { return frames_; }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -111,8 +112,8 @@ bool missingRangeArguments(int count, int step) {
     return count == 0 || step == 0;
 }
 
-// An AVI clip opened for decoding: the file, its first video stream and the frame decoder,
-// released in reverse order.
+// An AVI clip opened for decoding: the file, its first video stream and, once asked for, the
+// frame decoder, released in reverse order.
 class OpenAviClip {
 public:
     explicit OpenAviClip(const char* path) {
@@ -121,10 +122,9 @@ public:
             AVIFileInfoA(file_, &info_, sizeof info_) != AVIERR_OK)
             return;
         // The first video stream: a clip whose sound comes first is still a clip.
-        if (AVIFileGetStream(file_, &stream_, streamtypeVIDEO, 0) != AVIERR_OK ||
-            AVIStreamInfoA(stream_, &streamInfo_, sizeof streamInfo_) != AVIERR_OK)
-            return;
-        frames_ = AVIStreamGetFrameOpen(stream_, nullptr);
+        if (AVIFileGetStream(file_, &stream_, streamtypeVIDEO, 0) == AVIERR_OK &&
+            AVIStreamInfoA(stream_, &streamInfo_, sizeof streamInfo_) == AVIERR_OK)
+            opened_ = true;
     }
     ~OpenAviClip() {
         AVIStreamGetFrameClose(frames_);
@@ -135,7 +135,14 @@ public:
     OpenAviClip(const OpenAviClip&) = delete;
     OpenAviClip& operator=(const OpenAviClip&) = delete;
 
-    bool ready() const { return frames_ != nullptr; }
+    // Whether the file and its video stream opened.
+    bool opened() const { return opened_; }
+    // Makes the frame decoder, which makes pictures of the stream's frame size; false when none
+    // can be made.
+    bool openFrames() {
+        frames_ = opened_ ? AVIStreamGetFrameOpen(stream_, nullptr) : nullptr;
+        return frames_ != nullptr;
+    }
     const AVIFILEINFOA& info() const { return info_; }
     const AVISTREAMINFOA& streamInfo() const { return streamInfo_; }
 
@@ -168,6 +175,7 @@ private:
     PGETFRAME frames_ = nullptr;
     AVIFILEINFOA info_{};
     AVISTREAMINFOA streamInfo_{};
+    bool opened_ = false;
 };
 
 // The reader's current picture in a new 8-bit image; 0 when it cannot be made.
@@ -188,6 +196,19 @@ ClipSize clipSizeOf(const AVIFILEINFOA& info) {
     return {side(info.dwWidth), side(info.dwHeight)};
 }
 
+// The size of the pictures a stream's frame decoder makes: its frame rectangle's.
+ClipSize streamFrameSize(const AVISTREAMINFOA& info) {
+    const auto side = [](LONG from, LONG to) {
+        return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{to} - from, 0, INT32_MAX));
+    };
+    return {side(info.rcFrame.left, info.rcFrame.right),
+            side(info.rcFrame.top, info.rcFrame.bottom)};
+}
+
+bool sizeTold(ClipSize size) {
+    return size.width > 0 && size.height > 0;
+}
+
 } // namespace
 
 int AviFrameDelay(DWORD rate, DWORD scale) {
@@ -206,7 +227,7 @@ ClipSize AviClipSize(const AviFileInformation& info) {
 }
 
 int ClipFramesWithinLimits(ClipSize size, int bitsPerPixel) {
-    if (size.width <= 0 || size.height <= 0)
+    if (!sizeTold(size))
         return INT32_MAX;
     if (!SizeWithinLimits(size.width, size.height))
         return 0;
@@ -214,6 +235,14 @@ int ClipFramesWithinLimits(ClipSize size, int bitsPerPixel) {
     const std::int64_t frameBytes = rowBytes * size.height;
     return static_cast<int>(
         std::clamp<std::int64_t>(kLargestImportBytes / frameBytes, 1, INT32_MAX));
+}
+
+bool AcceptClipFrameSize(const std::string& path, ClipSize size) {
+    if (!sizeTold(size) || SizeWithinLimits(size.width, size.height))
+        return true;
+    ShellMessageBoxFormatted(kfm5res::IDS_OPEN_TOO_LARGE, MB_ICONEXCLAMATION_,
+                             {path, std::to_string(size.width), std::to_string(size.height)});
+    return false;
 }
 
 int GetAviFileInfo(const char* path, AviFileInformation& info) {
@@ -236,7 +265,12 @@ int ImportAviFrames(CAnimationData* animation, FrameList& list, const char* path
     if (!path || !*path || missingRangeArguments(count, step))
         return kClipMissingArgument;
     OpenAviClip clip(path);
-    if (!clip.ready())
+    if (!clip.opened())
+        return kClipDone;
+    // The decoder makes its pictures at the stream's frame size: that size is held to the
+    // editor's limits before it is made.
+    const ClipSize frameSize = streamFrameSize(clip.streamInfo());
+    if (!AcceptClipFrameSize(path, frameSize) || !clip.openFrames())
         return kClipDone;
     const AVIFILEINFOA& info = clip.info();
     const ClipSize size = clipSizeOf(info);
@@ -244,9 +278,7 @@ int ImportAviFrames(CAnimationData* animation, FrameList& list, const char* path
     const FrameTiming timing{clip.streamInfo().rcFrame.left, clip.streamInfo().rcFrame.top,
                              AviFrameDelay(info.dwRate, info.dwScale)};
     const int length = static_cast<int>(std::min<DWORD>(info.dwLength, INT32_MAX));
-    const int mostTaken = ClipFramesWithinLimits(size, kAviFrameBits);
-    if (mostTaken == 0)
-        return kClipDone;
+    const int mostTaken = ClipFramesWithinLimits(frameSize, kAviFrameBits);
     return importRange(animation, list, clipRange(start, count, step, length), mostTaken, merge,
                        record, timing, progress, window,
                        [&](int i, bool taken) { return taken ? clip.image(i) : KpxHandle{0}; });

@@ -11,13 +11,16 @@
 // number of frames added.
 //
 // Neither takes more frames than ClipFramesWithinLimits allows for the clip's size, nor any of
-// a clip whose frames are larger than the editor holds.
+// a clip whose frames are larger than the editor holds: the AVI importer refuses such a clip
+// before it decodes anything (AcceptClipFrameSize).
 //
 // Results: 0 when an argument is missing (no path or reader, a count or step of 0), 1 when done
 // (also when the clip cannot be opened or decoded, then without frames), 2 when stopped.
 
 #include "AnimationData.h"
 #include "DialogServices.h"
+
+#include <string>
 
 // Progress and cancel callback of the clip importers: non-zero stops.
 using ImportProgress = int (*)(int unused, int position, HWND window);
@@ -50,6 +53,12 @@ ClipSize AviClipSize(const AviFileInformation& info);
 // frames are larger than the editor holds (SizeWithinLimits). A clip that does not tell its size
 // is left to its decoder (INT32_MAX).
 int ClipFramesWithinLimits(ClipSize size, int bitsPerPixel);
+
+// Whether the editor holds clip frames of this size (SizeWithinLimits; a clip that does not tell
+// its size is left to its decoder). When it does not, the user is told with the open's message,
+// which names the file and the size. The AVI import and its dialog's preview ask this before they
+// make a frame decoder, which makes its pictures at the clip's frame size.
+bool AcceptClipFrameSize(const std::string& path, ClipSize size);
 
 // The delay in hundredths of a second of frames of a clip of rate / scale frames a second:
 // 100 / (rate / scale) in whole numbers, and for clips of less than one frame a second (where

@@ -12,6 +12,7 @@ extern "C" {
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -151,7 +152,9 @@ struct AviFrameDecoder {
     std::int64_t length = 0;
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> dib;
+    // The packed DIB handed out, made when the first picture is converted: a stream's header may
+    // state any size, so nothing of that size is made before the stream gives a picture.
+    std::unique_ptr<std::uint8_t[]> dib;
     std::int64_t pictures = 0;
 
     bool open(const AviStreamHandle& source);
@@ -166,6 +169,8 @@ private:
     bool canStartAtKeyFrames() const;
     std::int64_t restartFor(std::int64_t position) const;
     void advanceTo(std::int64_t position);
+    std::size_t dibRowBytes() const;
+    bool makeDib();
     void* currentDib();
 };
 
@@ -196,8 +201,26 @@ bool AviFrameDecoder::open(const AviStreamHandle& source) {
             format->streams[i]->discard = AVDISCARD_ALL;
     startTime = streamStartTime(*stream);
     length = source.info.dwLength;
-    const std::size_t rowBytes = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
-    dib.assign(sizeof(BITMAPINFOHEADER) + rowBytes * static_cast<std::size_t>(height), 0);
+    return true;
+}
+
+std::size_t AviFrameDecoder::dibRowBytes() const {
+    return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+}
+
+// Makes the DIB of the stream's size: its header and, as the scaler fills only the pixels of each
+// row, the rows' padding. The pixels are left as they come: every picture handed out is first
+// written over them whole.
+bool AviFrameDecoder::makeDib() {
+    const std::size_t rowBytes = dibRowBytes();
+    const std::size_t rowsBytes = rowBytes * static_cast<std::size_t>(height);
+    if (rowsBytes > UINT32_MAX)
+        return false; // beyond what the header's image size can state
+    try {
+        dib = std::make_unique_for_overwrite<std::uint8_t[]>(sizeof(BITMAPINFOHEADER) + rowsBytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     BITMAPINFOHEADER header{};
     header.biSize = sizeof header;
     header.biWidth = width;
@@ -205,8 +228,13 @@ bool AviFrameDecoder::open(const AviStreamHandle& source) {
     header.biPlanes = 1;
     header.biBitCount = 24;
     header.biCompression = BI_RGB;
-    header.biSizeImage = static_cast<DWORD>(rowBytes * static_cast<std::size_t>(height));
-    std::memcpy(dib.data(), &header, sizeof header);
+    header.biSizeImage = static_cast<DWORD>(rowsBytes);
+    std::memcpy(dib.get(), &header, sizeof header);
+    const std::size_t pixelBytes = static_cast<std::size_t>(width) * 3;
+    std::uint8_t* const rows = dib.get() + sizeof header;
+    if (pixelBytes < rowBytes)
+        for (std::size_t at = 0; at < rowsBytes; at += rowBytes)
+            std::memset(rows + at + pixelBytes, 0, rowBytes - pixelBytes);
     return true;
 }
 
@@ -339,23 +367,25 @@ void AviFrameDecoder::advanceTo(std::int64_t position) {
 
 void* AviFrameDecoder::currentDib() {
     if (dibSerial == currentSerial)
-        return dib.data();
+        return dib.get();
     const AVFrame& frame = *current;
     scaler.reset(sws_getCachedContext(scaler.release(), frame.width, frame.height,
                                       static_cast<AVPixelFormat>(frame.format), width, height,
                                       AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!scaler)
+    if (!scaler || (!dib && !makeDib()))
         return nullptr;
-    const int rowBytes = static_cast<int>((static_cast<std::size_t>(width) * 3 + 3) & ~3u);
+    const std::size_t rowBytes = dibRowBytes();
     // The DIB's rows run bottom-up: start at its last row and step backwards.
     std::uint8_t* lastRow =
-        dib.data() + sizeof(BITMAPINFOHEADER) + static_cast<std::size_t>(rowBytes) * (height - 1);
+        dib.get() + sizeof(BITMAPINFOHEADER) + rowBytes * static_cast<std::size_t>(height - 1);
     std::uint8_t* const planes[4] = {lastRow, nullptr, nullptr, nullptr};
-    const int strides[4] = {-rowBytes, 0, 0, 0};
+    const int strides[4] = {-static_cast<int>(rowBytes), 0, 0, 0};
+    // A picture the scaler fails on half way leaves the DIB without a picture.
+    dibSerial = 0;
     if (sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) <= 0)
         return nullptr;
     dibSerial = currentSerial;
-    return dib.data();
+    return dib.get();
 }
 
 void* AviFrameDecoder::frameAt(std::int64_t position) {

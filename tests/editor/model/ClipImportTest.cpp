@@ -8,6 +8,8 @@
 #include "ClipFiles.h"
 #include "FlicCorpus.h"
 #include "FlicTestFiles.h"
+#include "HeapPeak.h"
+#include "Kfm5ResourceIds.h"
 #include "TestSupport.h"
 
 #include <cstring>
@@ -275,6 +277,82 @@ TEST_F(ClipImportTest, GetAviFileInfoDescribesAviClipsOnly) {
     AviFileInformation none;
     EXPECT_EQ(GetAviFileInfo(flicFile("a.fli").c_str(), none), 0);
     EXPECT_EQ(GetAviFileInfo(clip("missing.avi").c_str(), none), 0);
+}
+
+// A clip of a few hundred bytes that states frames larger than the editor holds is refused with
+// the open's message naming the size, before a decoder makes anything of that size.
+TEST_F(ClipImportTest, ClipsStatingFramesLargerThanTheEditorHoldsAreRefusedBeforeDecoding) {
+    shellFake.strings[kfm5res::IDS_OPEN_TOO_LARGE] = "%s: %s x %s";
+    const std::vector<std::uint8_t> picture(100, 0xFF);
+    struct Case {
+        std::int32_t width, height;
+        const char* compression;
+    } cases[] = {
+        {16000, 16000, ""},
+        {16000, 16000, "MJPG"}, // 768 MB a picture
+        {32768, 2, "MJPG"},     // a side beyond 32767
+        {8192, 8193, ""},       // more than 2^26 pixels
+    };
+    kfm::test::TempDir dir;
+    for (const Case& c : cases) {
+        const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+        SCOPED_TRACE(size + " " + c.compression);
+        const std::string path = dir.file("huge.avi");
+        const auto bytes = kfm::test::craftedAviBytes({.width = c.width,
+                                                       .height = c.height,
+                                                       .compression = c.compression,
+                                                       .pictures = {picture, picture}});
+        ASSERT_LT(bytes.size(), 600u);
+        ASSERT_TRUE(kfm::test::writeFileBytes(path, bytes));
+        shellFake.boxes.clear();
+        CAnimationData record;
+        record.AnimationWidth = 7;
+        std::int64_t peak = 0;
+        {
+            const kfm::test::HeapPeak heap;
+            EXPECT_EQ(ImportAviFrames(&record, list, path.c_str(), 0, 10, 1, 0, nullptr, nullptr),
+                      1);
+            peak = heap.bytes();
+        }
+        EXPECT_LT(peak, 4 << 20);
+        EXPECT_TRUE(list.empty());
+        EXPECT_EQ(record.AnimationWidth, 7);
+        EXPECT_EQ(shellFake.boxes, std::vector<std::string>{path + ": " + size});
+    }
+}
+
+// A clip written byte for byte with odd rows (5 pixels: 15 bytes and one of padding) imports its
+// pictures as they are stored, as the clips the ffmpeg tool makes do.
+TEST_F(ClipImportTest, ASmallUncompressedClipImportsItsPicturesExactly) {
+    constexpr int kSide = 5;
+    constexpr int kRows = 3;
+    std::vector<Picture> pictures; // top row first, as rowsOf gives them
+    std::vector<Picture> stored;   // bottom row first, padded to four bytes
+    for (int n = 0; n < 2; ++n) {
+        Picture top;
+        for (int i = 0; i < kSide * kRows * 3; ++i)
+            top.push_back(static_cast<std::uint8_t>(i * 13 + n * 101));
+        Picture rows;
+        for (int y = kRows - 1; y >= 0; --y) {
+            rows.insert(rows.end(), top.begin() + y * kSide * 3, top.begin() + (y + 1) * kSide * 3);
+            rows.push_back(0);
+        }
+        pictures.push_back(top);
+        stored.push_back(rows);
+    }
+    kfm::test::TempDir dir;
+    const std::string path = dir.file("small.avi");
+    ASSERT_TRUE(kfm::test::writeFileBytes(
+        path, kfm::test::craftedAviBytes({.width = kSide, .height = kRows, .pictures = stored})));
+    CAnimationData record;
+    ASSERT_EQ(ImportAviFrames(&record, list, path.c_str(), 0, 10, 1, 0, nullptr, nullptr), 1);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(rowsOf(frameOf(list, 0).GetImage()), pictures[0]);
+    EXPECT_EQ(rowsOf(frameOf(list, 1).GetImage()), pictures[1]);
+    EXPECT_EQ(record.AnimationWidth, kSide);
+    EXPECT_EQ(record.AnimationHeight, kRows);
+    EXPECT_EQ(list.front().delay, 4);
+    EXPECT_TRUE(shellFake.boxes.empty());
 }
 
 // -------------------- FLIC

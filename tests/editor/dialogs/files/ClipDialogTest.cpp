@@ -9,7 +9,10 @@
 #include "DlgFLICFilter.h"
 #include "FlicCorpus.h"
 #include "FlicPreview.h"
+#include "HeapPeak.h"
 #include "NumEdit.h"
+#include "ResourceAccess.h"
+#include "ShellServices.h"
 #include "VideoPreview.h"
 #include "ViewTestSupport.h"
 
@@ -79,6 +82,29 @@ std::vector<std::uint8_t> indexPlane(KpxHandle image) {
     }
     return plane;
 }
+
+// Remembers the texts of the message boxes asked, in the language library's words, and answers
+// OK.
+class MessageShell : public ShellServices {
+public:
+    std::string loadString(UINT id) override { return kfm::ui::ResourceText(id); }
+    int messageBox(const std::string& text, UINT) override {
+        texts.push_back(text);
+        return IDOK;
+    }
+    bool hasMainWindow() override { return false; }
+    LRESULT sendToMainWindow(UINT, WPARAM, LPARAM) override { return 0; }
+    bool escapePressed() override { return false; }
+    void setWaitCursor(bool) override {}
+    bool hasActiveDocument() override { return false; }
+    void setDocumentModified(bool) override {}
+    void refreshStripView() override {}
+    void redrawViews(int, int) override {}
+    void updateAnimationPage() override {}
+    void updateOptimizeState() override {}
+
+    std::vector<std::string> texts;
+};
 
 class AviDialogTest : public ::testing::Test {
 protected:
@@ -295,6 +321,74 @@ TEST_F(AviDialogTest, DamagedClipsOpenWithoutAPictureOrAreRefused) {
     VideoPreview notAvi;
     EXPECT_FALSE(
         notAvi.Open(QString::fromStdString(kfm::test::testDataPath("flic/a.fli").string())));
+}
+
+// A clip of a few hundred bytes that states frames of 16000 x 16000 (768 MB a picture) is
+// refused with the open's message naming the size, before its decoder makes anything that large.
+TEST_F(AviDialogTest, AClipStatingFramesLargerThanTheEditorHoldsIsRefusedWithItsSize) {
+    MessageShell shell;
+    setShellServices(&shell);
+    kfm::test::TempDir dir;
+    const std::vector<std::uint8_t> picture(100, 0xFF);
+    for (const std::string compression : {"", "MJPG"}) {
+        SCOPED_TRACE(compression);
+        const std::string path = dir.file("huge.avi");
+        ASSERT_TRUE(kfm::test::writeFileBytes(
+            path, kfm::test::craftedAviBytes({.width = 16000,
+                                              .height = 16000,
+                                              .compression = compression,
+                                              .pictures = {picture, picture}})));
+        shell.texts.clear();
+        std::int64_t peak = 0;
+        {
+            const kfm::test::HeapPeak heap;
+            VideoPreview preview;
+            EXPECT_FALSE(preview.Open(QString::fromStdString(path)));
+            EXPECT_FALSE(IsPlayableClip(preview));
+            EXPECT_TRUE(preview.Picture().isNull());
+            peak = heap.bytes();
+        }
+        EXPECT_LT(peak, 4 << 20);
+        ASSERT_EQ(shell.texts.size(), 1u);
+        EXPECT_NE(shell.texts[0].find(path), std::string::npos) << shell.texts[0];
+        EXPECT_NE(shell.texts[0].find("16000 x 16000"), std::string::npos) << shell.texts[0];
+    }
+    setShellServices(nullptr);
+}
+
+// A clip written byte for byte, of 5 x 3 pixels (rows of 15 bytes and one of padding), shows its
+// pictures as stored.
+TEST_F(AviDialogTest, ASmallCraftedClipShowsItsPicturesAsStored) {
+    MessageShell shell;
+    setShellServices(&shell);
+    std::vector<ClipPicture> pictures; // top row first
+    std::vector<ClipPicture> stored;   // bottom row first, each padded to four bytes
+    for (int n = 0; n < 2; ++n) {
+        ClipPicture top;
+        for (int i = 0; i < 5 * 3 * 3; ++i)
+            top.push_back(static_cast<std::uint8_t>(i * 13 + n * 101));
+        ClipPicture rows;
+        for (int y = 2; y >= 0; --y) {
+            rows.insert(rows.end(), top.begin() + y * 15, top.begin() + (y + 1) * 15);
+            rows.push_back(0);
+        }
+        pictures.push_back(top);
+        stored.push_back(rows);
+    }
+    kfm::test::TempDir dir;
+    const std::string path = dir.file("small.avi");
+    ASSERT_TRUE(kfm::test::writeFileBytes(
+        path, kfm::test::craftedAviBytes({.width = 5, .height = 3, .pictures = stored})));
+    VideoPreview preview;
+    ASSERT_TRUE(preview.Open(QString::fromStdString(path)));
+    EXPECT_TRUE(IsPlayableClip(preview));
+    EXPECT_EQ(preview.PictureSize(), QSize(5, 3));
+    EXPECT_EQ(preview.LengthFrames(), 2);
+    EXPECT_EQ(bgrRows(preview.Picture()), pictures[0]);
+    preview.Seek(1);
+    EXPECT_EQ(bgrRows(preview.Picture()), pictures[1]);
+    EXPECT_TRUE(shell.texts.empty());
+    setShellServices(nullptr);
 }
 
 // ---------------------------------------------------------------- FLIC
