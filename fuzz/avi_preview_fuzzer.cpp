@@ -1,6 +1,7 @@
 // Fuzz target of the video layer as the AVI import dialog's preview uses it: every input is an
-// AVI file in memory, opened, its first video stream asked for its information and decoded at
-// a few positions, forwards, backwards and past the end. It must never read outside the input,
+// AVI file in memory, opened, its first video stream asked for its information and, when its
+// frames are of a size the editor holds (as the preview asks before it makes a decoder), decoded
+// at a few positions, forwards, backwards and past the end. It must never read outside the input,
 // crash or hang.
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <span>
 
 #include "MemoryFile.h"
+#include "SizeLimits.h"
 #include "video/AviFile.h"
 
 namespace {
@@ -18,6 +20,10 @@ constexpr long kPositions[] = {0, 1, 2, 3, 0, 5, 2, 1000, -1};
 void decodeSome(PAVISTREAM stream) {
     AVISTREAMINFOA info{};
     AVIStreamInfoA(stream, &info, sizeof info);
+    const std::int64_t width = std::int64_t{info.rcFrame.right} - info.rcFrame.left;
+    const std::int64_t height = std::int64_t{info.rcFrame.bottom} - info.rcFrame.top;
+    if (width > 0 && height > 0 && !SizeWithinLimits(width, height))
+        return;
     const long length = AVIStreamLength(stream);
     PGETFRAME frames = AVIStreamGetFrameOpen(stream, nullptr);
     if (!frames)
