@@ -226,4 +226,47 @@ private:
     std::uint32_t largest_ = 0;
 };
 
+// Pictures of crafted metafiles, which state far more pixels than their bytes give: a picture
+// of side x side pixels at one bit a pixel without its bits, and a run-length coded one whose
+// runs reach its top row in a few bytes (a pixel in its lowest row, moves up, a pixel in its
+// highest). Index 0 is red, 1 blue.
+inline DibFixture pictureWithoutBits(int side) {
+    return DibFixture::of(side, side, 1, 0, {0xFF0000, 0x0000FF}, {});
+}
+inline DibFixture runsToTheTop(int side) {
+    std::vector<std::uint8_t> bits = {1, 1};
+    for (int rows = side - 1; rows > 0; rows -= std::min(rows, 255))
+        bits.insert(bits.end(), {0, 2, 0, std::uint8_t(std::min(rows, 255))});
+    bits.insert(bits.end(), {1, 1, 0, 1});
+    return DibFixture::of(side, side, 8, 1, {0xFF0000, 0x0000FF}, bits);
+}
+
+// The records that draw such pictures onto a 16 x 16 picture: a pattern brush that fills it,
+// StretchDIBits and StretchBlt of the whole picture onto it, SetDIBitsToDevice of all its scan
+// lines at its own size.
+enum class DibRecord { PatternBrush, StretchDibits, StretchBlt, SetDibitsToDevice };
+
+inline EmfBuilder& drawWhole(EmfBuilder& emf, DibRecord record, const DibFixture& dib, int side) {
+    switch (record) {
+    case DibRecord::PatternBrush:
+        return emf.patternBrush(dib).rectangle(0, 0, 17, 17);
+    case DibRecord::StretchDibits:
+        return emf.stretchDibits(0, 0, 16, 16, 0, 0, side, side, dib);
+    case DibRecord::StretchBlt:
+        return emf.stretchBlt(0, 0, 16, 16, 0, 0, side, side, dib);
+    case DibRecord::SetDibitsToDevice:
+        return emf.setDibitsToDevice(0, 0, 0, 0, side, side, 0, std::uint32_t(side), dib);
+    }
+    return emf;
+}
+
+// A 16 x 16 metafile of count records of the kind, each with the picture.
+inline std::vector<std::uint8_t> metafileOfRecords(DibRecord record, int count,
+                                                   const DibFixture& dib, int side) {
+    EmfBuilder emf(16, 16);
+    for (int i = 0; i < count; ++i)
+        drawWhole(emf, record, dib, side);
+    return emf.finish();
+}
+
 } // namespace kfm::test

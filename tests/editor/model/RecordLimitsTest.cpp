@@ -6,6 +6,7 @@
 
 #include "DocumentTestSupport.h"
 
+#include "EmfFixtures.h"
 #include "FrameChainBuild.h"
 #include "HeapPeak.h"
 #include "Kfm5ResourceIds.h"
@@ -13,7 +14,9 @@
 #include "RenderBudget.h"
 #include "TextRender.h"
 #include "VectorRender.h"
+#include "metafile/EmfPlayer.h"
 #include "metafile/EnhMetafile.h"
+#include "metafile/WmfToEmf.h"
 #include "text/TextFont.h"
 
 #include "TestSupport.h"
@@ -108,6 +111,22 @@ TEST(RenderBudget, MetafileDrawingsArePricedBeforeTheyAreMade) {
     EXPECT_GT(turned.working, 10000 + 2 * 5000);
     // Sides no drawing could have are priced, not wrapped.
     EXPECT_GT(MetafileRenderCost(INT32_MAX, INT32_MAX, 30, 1).working, kLargestRecordBudget);
+    // A metafile whose bitmaps decode more in the two plays than its bytes allow costs more than
+    // any drawing may work with; one without bitmaps costs what its size does.
+    const std::vector<std::uint8_t> smallest = kfm::test::smallestMetafileBytes();
+    const std::vector<std::uint8_t> beyond = kfm::test::metafileOfRecords(
+        kfm::test::DibRecord::StretchDibits, 1, kfm::test::runsToTheTop(4096), 4096);
+    for (const auto* bytes : {&smallest, &beyond}) {
+        const HENHMETAFILE metafile =
+            SetEnhMetaFileBits(static_cast<UINT>(bytes->size()), bytes->data());
+        const RenderCost cost = MetafileRenderCost(100, 50, 0, 0, metafile);
+        EXPECT_EQ(cost.kept, 5000);
+        if (bytes == &smallest)
+            EXPECT_EQ(cost.working, 10000);
+        else
+            EXPECT_GT(cost.working, kLargestRecordBudget);
+        DeleteEnhMetaFile(metafile);
+    }
 }
 
 class RecordBudgetTest : public RecordLimitsTest {
@@ -123,6 +142,32 @@ protected:
         const kfm::test::HeapPeak peak;
         EXPECT_TRUE(document.OpenDocumentFile(path.c_str()));
         return peak.bytes();
+    }
+
+    // A 1 x 1 frame whose vector record draws the 16 x 16 metafile.
+    void addVectorFrame(const std::vector<std::uint8_t>& emf, int seed) {
+        CObjFrame& f = addPatternFrame(0, 0, 1, 1, seed);
+        f.hasVector = 1;
+        f.vector->metafile.reset(SetEnhMetaFileBits(static_cast<UINT>(emf.size()), emf.data()));
+        f.vector->width = 16;
+        f.vector->height = 16;
+        f.vector->antialias = seed % 2;
+    }
+
+    static std::vector<std::uint8_t> metafileBytes(const CObjFrame& f) {
+        const HENHMETAFILE metafile = f.vector->metafile.get();
+        std::vector<std::uint8_t> bytes(GetEnhMetaFileBits(metafile, 0, nullptr));
+        GetEnhMetaFileBits(metafile, static_cast<UINT>(bytes.size()), bytes.data());
+        return bytes;
+    }
+
+    // Saves the open document as another file and opens that; the document's frames are then
+    // those of the copy.
+    void saveAndReopen(CGIFAnimDoc& document, const std::string& name) {
+        const std::string copy = files.file(name);
+        ASSERT_TRUE(document.DoSave(copy.c_str(), TRUE));
+        CGIFAnimDoc again;
+        ASSERT_TRUE(again.OpenDocumentFile(copy.c_str()));
     }
 };
 
@@ -155,6 +200,82 @@ TEST_F(RecordBudgetTest, VectorRecordsStatingHugeSizesAreNotDrawn) {
     }
     ASSERT_EQ(shellFake.boxes.size(), 1u);
     EXPECT_EQ(shellFake.boxes[0], "not drawn " + path + ": " + numbers(1, 10));
+}
+
+// A vector record whose metafile holds hundreds of bitmap records that state 4096 x 4096
+// pictures without bits, in a file of a few kilobytes: the open draws it without making those
+// pictures, and the saved file carries the record as it came.
+TEST_F(RecordBudgetTest, BitmapsOfVectorRecordsStatedWithoutBitsAreNotMade) {
+    using kfm::test::DibRecord;
+    const struct {
+        const char* name;
+        DibRecord record;
+        int count;
+    } cases[] = {{"brushes", DibRecord::PatternBrush, 50},
+                 {"stretchdibits", DibRecord::StretchDibits, 200},
+                 {"stretchblt", DibRecord::StretchBlt, 200},
+                 {"setdibits", DibRecord::SetDibitsToDevice, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc->OnNewDocument());
+        animation().AnimationWidth = 16;
+        animation().AnimationHeight = 16;
+        const std::vector<std::uint8_t> emf = kfm::test::metafileOfRecords(
+            c.record, c.count, kfm::test::pictureWithoutBits(4096), 4096);
+        addVectorFrame(emf, c.count);
+        const std::string path = writeRaw(std::string(c.name) + ".gif");
+        EXPECT_LT(readFile(path).size(), 40000u);
+
+        const std::uint64_t decoded = kfm::metafile::emfPixelsDecoded();
+        CGIFAnimDoc reopened;
+        EXPECT_LT(openMeasured(reopened, path), 32 * kMiB);
+        // Two plays, a pixel a record in each to learn the colour of zero bits.
+        EXPECT_LE(kfm::metafile::emfPixelsDecoded() - decoded, 2u * c.count);
+        ASSERT_EQ(animation().RealFrameCount(), 1);
+        EXPECT_EQ(frameAt(0).objectsAsRead, 0) << "drawn";
+        EXPECT_EQ(pixelColour(static_cast<KpxHandle>(frameAt(0).GetImage()), 8, 8), 0xFF0000u);
+        EXPECT_TRUE(shellFake.boxes.empty());
+        saveAndReopen(reopened, std::string(c.name) + "-saved.gif");
+        ASSERT_EQ(animation().RealFrameCount(), 1);
+        EXPECT_TRUE(metafileBytes(frameAt(0)) == emf);
+    }
+}
+
+// Vector records whose bitmaps decode more in the two plays of a drawing than the bytes of their
+// metafiles allow: twenty run-length coded pictures of 4096 x 4096 pixels whose runs reach their
+// top rows in a few bytes, and one of 2048 x 2048 whose decoding fits one play but not both.
+// The open makes nothing of them, does not draw them, names their frames and keeps their
+// records, which the saved file carries as they came.
+TEST_F(RecordBudgetTest, VectorRecordsWhoseBitmapsAreBeyondTheirBudgetAreNotDrawn) {
+    using kfm::test::DibRecord;
+    animation().AnimationWidth = 16;
+    animation().AnimationHeight = 16;
+    const std::vector<std::vector<std::uint8_t>> metafiles = {
+        kfm::test::metafileOfRecords(DibRecord::StretchDibits, 20, kfm::test::runsToTheTop(4096),
+                                     4096),
+        kfm::test::metafileOfRecords(DibRecord::StretchBlt, 1, kfm::test::runsToTheTop(2048),
+                                     2048)};
+    for (std::size_t i = 0; i < metafiles.size(); ++i)
+        addVectorFrame(metafiles[i], int(i));
+    const std::string path = writeRaw("beyond.gif");
+    EXPECT_LT(readFile(path).size(), 8000u);
+
+    const std::uint64_t decoded = kfm::metafile::emfPixelsDecoded();
+    CGIFAnimDoc reopened;
+    EXPECT_LT(openMeasured(reopened, path), 32 * kMiB);
+    EXPECT_EQ(kfm::metafile::emfPixelsDecoded(), decoded);
+    ASSERT_EQ(animation().RealFrameCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(frameAt(i).objectsAsRead, 1) << "shows the picture it was read with";
+        EXPECT_EQ(frameAt(i).width, 1);
+        EXPECT_TRUE(metafileBytes(frameAt(i)) == metafiles[std::size_t(i)]);
+    }
+    ASSERT_EQ(shellFake.boxes.size(), 1u);
+    EXPECT_EQ(shellFake.boxes[0], "not drawn " + path + ": " + numbers(1, 2));
+    saveAndReopen(reopened, "beyond-saved.gif");
+    ASSERT_EQ(animation().RealFrameCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(metafileBytes(frameAt(i)) == metafiles[std::size_t(i)]);
 }
 
 // Forty texts of the largest font height, in a file of a few kilobytes.
@@ -244,6 +365,42 @@ TEST_F(RecordBudgetTest, RecordsOfASavedFileAreDrawnAgain) {
     for (int i = 1; i < 25; ++i)
         EXPECT_EQ(frameAt(i).objectsAsRead, 0) << i;
     EXPECT_TRUE(shellFake.boxes.empty());
+}
+
+// The bare metafiles of fifty pattern brushes of 4096 x 4096 pixels without bits, an EMF and a
+// WMF converted as the import converts it, drawn as the import draws them: nothing of the
+// brushes' pictures is made, and they fill with the colour of index 0.
+TEST(MetafileBitmapLimits, PatternBrushesWithoutBitsDrawWithoutTheirPictures) {
+    kfm::test::ensureGuiApplication();
+    const kfm::test::DibFixture dib = kfm::test::pictureWithoutBits(4096);
+    kfm::test::WmfBuilder wmf(16, 16);
+    for (int i = 0; i < 50; ++i)
+        wmf.patternRectangle(dib, -1, -1, 17, 17); // the pen outside
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> emf;
+    } cases[] = {
+        {"EMF", kfm::test::metafileOfRecords(kfm::test::DibRecord::PatternBrush, 50, dib, 4096)},
+        {"WMF", kfm::metafile::convertWmfToEmf(wmf.finish()).emf}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(c.emf.size(), 8000u);
+        const HENHMETAFILE metafile =
+            SetEnhMetaFileBits(static_cast<UINT>(c.emf.size()), c.emf.data());
+        ASSERT_TRUE(metafile);
+        const std::uint64_t decoded = kfm::metafile::emfPixelsDecoded();
+        KpxHandle image = 0;
+        {
+            const kfm::test::HeapPeak peak;
+            image = RenderMetafileImage(metafile, RECT{0, 0, 15, 15}, 0, 0, 0, 1);
+            EXPECT_LT(peak.bytes(), 8 * kMiB);
+        }
+        EXPECT_LE(kfm::metafile::emfPixelsDecoded() - decoded, 100u);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(DocumentFixture::pixelColour(image, 8, 8), 0xFF0000u);
+        KPXDeleteImage(image);
+        DeleteEnhMetaFile(metafile);
+    }
 }
 
 TEST_F(RecordLimitsTest, ExtremePlacesAndShadowOffsetsAreHeldAndTheDocumentSaves) {

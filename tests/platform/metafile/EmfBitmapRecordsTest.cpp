@@ -392,36 +392,23 @@ TEST_F(EmfBitmapRecords, PatternBrushesTileTheRowsTheirBitsGive) {
     }
 }
 
-// A 4096 x 4096 picture at one bit a pixel, stated without its bits, as crafted files hold them
-// by the hundred; its colour table: index 0 red, 1 blue.
-DibFixture hugePictureWithoutBits() {
-    return DibFixture::of(4096, 4096, 1, 0, {0xFF0000, 0x0000FF}, {});
-}
-
-// Records that state pictures of 4096 x 4096 pixels without bits make nothing of them: what
-// they draw is the colour of index 0, and the player can tell beforehand that they decode none.
+// Records that state pictures of 4096 x 4096 pixels without bits, as crafted files hold them by
+// the hundred, make nothing of them: what they draw is the colour of index 0, and the player can
+// tell beforehand that they decode none.
 TEST_F(EmfBitmapRecords, PicturesStatedWithoutTheirBitsAreNotMade) {
-    const DibFixture dib = hugePictureWithoutBits();
+    using kfm::test::DibRecord;
     const struct {
         const char* name;
-        int records;
-        std::function<void(EmfBuilder&)> write;
-    } cases[] = {
-        {"pattern brushes", 50,
-         [&](EmfBuilder& emf) { emf.patternBrush(dib).rectangle(0, 0, 17, 17); }},
-        {"StretchDIBits", 200,
-         [&](EmfBuilder& emf) { emf.stretchDibits(0, 0, 16, 16, 0, 0, 4096, 4096, dib); }},
-        {"StretchBlt", 200,
-         [&](EmfBuilder& emf) { emf.stretchBlt(0, 0, 16, 16, 0, 0, 4096, 4096, dib); }},
-        {"SetDIBitsToDevice", 200,
-         [&](EmfBuilder& emf) { emf.setDibitsToDevice(0, 0, 0, 0, 4096, 4096, 0, 4096, dib); }},
-    };
+        DibRecord record;
+        int count;
+    } cases[] = {{"pattern brushes", DibRecord::PatternBrush, 50},
+                 {"StretchDIBits", DibRecord::StretchDibits, 200},
+                 {"StretchBlt", DibRecord::StretchBlt, 200},
+                 {"SetDIBitsToDevice", DibRecord::SetDibitsToDevice, 200}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EmfBuilder emf(16, 16);
-        for (int i = 0; i < c.records; ++i)
-            c.write(emf);
-        const std::vector<std::uint8_t> bytes = emf.finish();
+        const std::vector<std::uint8_t> bytes = kfm::test::metafileOfRecords(
+            c.record, c.count, kfm::test::pictureWithoutBits(4096), 4096);
         EXPECT_EQ(kfm::metafile::emfDecodedPixelsAtMost(bytes), 0);
         const std::uint64_t before = kfm::metafile::emfPixelsDecoded();
         EmfPlayResult result;
@@ -429,7 +416,7 @@ TEST_F(EmfBitmapRecords, PicturesStatedWithoutTheirBitsAreNotMade) {
         EXPECT_EQ(result.decodedPixels, 0);
         EXPECT_EQ(result.beyondBudget, 0u);
         // A pixel each to learn the colour of zero bits.
-        EXPECT_LE(kfm::metafile::emfPixelsDecoded() - before, std::uint64_t(c.records));
+        EXPECT_LE(kfm::metafile::emfPixelsDecoded() - before, std::uint64_t(c.count));
         EXPECT_EQ(mismatches(image, [](int, int) { return qRgb(255, 0, 0); }), 0);
     }
 }
@@ -478,24 +465,12 @@ TEST_F(EmfBitmapRecords, BlitsDecodeOnlyThePartTheyDraw) {
     }
 }
 
-// A run-length coded picture of 4096 x 4096 pixels whose runs reach its top row in a few bytes:
-// a pixel in its lowest row, moves up and a pixel in its highest.
-DibFixture hugeRunLengthPicture(int side) {
-    std::vector<std::uint8_t> bits = {1, 1};
-    for (int rows = side - 1; rows > 0; rows -= std::min(rows, 255))
-        bits.insert(bits.end(), {0, 2, 0, std::uint8_t(std::min(rows, 255))});
-    bits.insert(bits.end(), {1, 1, 0, 1});
-    return DibFixture::of(side, side, 8, 1, {0xFF0000, 0x0000FF}, bits);
-}
-
 // Records whose pictures decode more than the metafile's bytes allow are left out and counted,
 // having decoded nothing, and the player can tell that beforehand; plays that share a budget
 // share what it allows.
 TEST_F(EmfBitmapRecords, RecordsBeyondThePixelBudgetAreLeftOut) {
-    EmfBuilder huge(16, 16);
-    for (int i = 0; i < 20; ++i)
-        huge.stretchDibits(0, 0, 16, 16, 0, 0, 4096, 4096, hugeRunLengthPicture(4096));
-    const std::vector<std::uint8_t> bytes = huge.finish();
+    const std::vector<std::uint8_t> bytes = kfm::test::metafileOfRecords(
+        kfm::test::DibRecord::StretchDibits, 20, kfm::test::runsToTheTop(4096), 4096);
     EXPECT_LT(bytes.size(), 6000u);
     EXPECT_EQ(kfm::metafile::emfDecodedPixelsAtMost(bytes), 20 * 4096 * 4096);
     EmfPlayResult result;
@@ -507,7 +482,7 @@ TEST_F(EmfBitmapRecords, RecordsBeyondThePixelBudgetAreLeftOut) {
     EXPECT_EQ(EmfPixelBudget(1000).left(),
               kfm::metafile::kEmfPixelAllowance + 1000 * kfm::metafile::kEmfPixelsPerByte);
     const std::vector<std::uint8_t> small =
-        EmfBuilder(8, 8).stretchDibits(0, 0, 8, 8, 0, 0, 8, 8, hugeRunLengthPicture(8)).finish();
+        EmfBuilder(8, 8).stretchDibits(0, 0, 8, 8, 0, 0, 8, 8, kfm::test::runsToTheTop(8)).finish();
     EmfPixelBudget shared(small.size());
     ASSERT_TRUE(shared.take(shared.left() - 100));
     image = play(small, QSize(8, 8), 1, &result, &shared);

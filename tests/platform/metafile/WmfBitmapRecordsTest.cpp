@@ -295,7 +295,7 @@ TEST_F(WmfBitmapRecords, BitmapsAndRegionsPastTheirRecordAreLeftOut) {
 // records as they are, and the brushes fill with the colour of index 0 without their pictures
 // being made.
 TEST_F(WmfBitmapRecords, PatternBrushesStatingPicturesWithoutBitsAreNotMade) {
-    const auto dib = kfm::test::DibFixture::of(4096, 4096, 1, 0, {0xFF0000, 0x0000FF}, {});
+    const auto dib = kfm::test::pictureWithoutBits(4096);
     kfm::test::WmfBuilder wmf(16, 10);
     for (int i = 0; i < 50; ++i)
         wmf.patternRectangle(dib, -1, -1, 17, 11); // the pen outside
