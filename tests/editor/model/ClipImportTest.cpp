@@ -3,6 +3,7 @@
 // steps, merging, the animation record, progress and stopping, and the clips that give nothing.
 
 #include "ClipImport.h"
+#include "DocumentTestSupport.h"
 #include "ModelTestSupport.h"
 
 #include "ClipFiles.h"
@@ -318,6 +319,35 @@ TEST_F(ClipImportTest, ClipsStatingFramesLargerThanTheEditorHoldsAreRefusedBefor
         EXPECT_TRUE(list.empty());
         EXPECT_EQ(record.AnimationWidth, 7);
         EXPECT_EQ(shellFake.boxes, std::vector<std::string>{path + ": " + size});
+    }
+}
+
+// The editor's open of such a clip says its size once, and the document stays as it was.
+class ClipOpenTest : public DocumentFixture {};
+
+TEST_F(ClipOpenTest, AClipStatingFramesLargerThanTheEditorHoldsIsRefusedOnceWithItsSize) {
+    shellFake.strings[kfm5res::AFX_IDS_UNTITLED] = "Untitled";
+    shellFake.strings[kfm5res::IDS_OPEN_TOO_LARGE] = "%s: %s x %s";
+    const std::vector<std::uint8_t> picture(100, 0xFF);
+    for (const char* compression : {"", "MJPG"}) {
+        SCOPED_TRACE(compression);
+        const std::string path = tempFolder.file("huge.avi");
+        ASSERT_TRUE(kfm::test::writeFileBytes(
+            path, kfm::test::craftedAviBytes({.width = 16000,
+                                              .height = 16000,
+                                              .compression = compression,
+                                              .pictures = {picture, picture}})));
+        shellFake.boxes.clear();
+        std::int64_t peak = 0;
+        {
+            const kfm::test::HeapPeak heap;
+            EXPECT_FALSE(doc->OpenDocumentFile(path.c_str()));
+            peak = heap.bytes();
+        }
+        EXPECT_LT(peak, 4 << 20);
+        EXPECT_EQ(shellFake.boxes, std::vector<std::string>{path + ": 16000 x 16000"});
+        EXPECT_EQ(animation().RealFrameCount(), 0);
+        EXPECT_EQ(doc->GetTitle(), "Untitled");
     }
 }
 
