@@ -214,8 +214,9 @@ std::size_t AviFrameDecoder::dibRowBytes() const {
 bool AviFrameDecoder::makeDib() {
     const std::size_t rowBytes = dibRowBytes();
     const std::size_t rowsBytes = rowBytes * static_cast<std::size_t>(height);
-    if (rowsBytes > UINT32_MAX)
-        return false; // beyond what the header's image size can state
+    // Beyond what the header's image size and the scaler's row step can state.
+    if (rowsBytes > UINT32_MAX || rowBytes > INT32_MAX)
+        return false;
     try {
         dib = std::make_unique_for_overwrite<std::uint8_t[]>(sizeof(BITMAPINFOHEADER) + rowsBytes);
     } catch (const std::bad_alloc&) {
