@@ -191,13 +191,27 @@ KFM_PER_PIXEL Status readPlain(const ByteSource& source, int resolution, YccPlan
     return Status::Ok;
 }
 
+ResidualComponent fourBaseComponent() {
+    return {k4BaseTableSector * kSectorBytes, 1, kSizes[k4Base]};
+}
+
+std::uint64_t sixteenBaseTablesAfter(std::uint64_t fourBaseEnd) {
+    const std::uint64_t endSector = (fourBaseEnd + kSectorBytes - 1) / kSectorBytes;
+    return (endSector + k16BaseTableGap) * kSectorBytes;
+}
+
+ResidualComponent sixteenBaseComponent(std::uint64_t tableOffset) {
+    return {tableOffset, 3, kSizes[k16Base]};
+}
+
 // Reads the planes of any resolution: the plain ones as stored, 4Base and 16Base as the
-// resolution below doubled plus their residuals. Each residual component is read whole before
-// the picture below it is read and doubled.
-Status readPlanes(const ByteSource& source, int resolution, YccPlanes& planes) {
+// resolution below doubled plus their residuals (16Base's component where the pack's opening
+// found its tables). Each residual component is read whole before the picture below it is read
+// and doubled.
+Status readPlanes(const ByteSource& source, int resolution, std::uint64_t sixteenBaseTables,
+                  YccPlanes& planes) {
     if (resolution <= kBase)
         return readPlain(source, resolution, planes);
-    ResidualComponent component{k4BaseTableSector * kSectorBytes, 1, kSizes[k4Base]};
     for (int level = k4Base; level <= resolution; ++level) {
         const auto doubledLower = [&](YccPlanes& higher) {
             if (level == k4Base)
@@ -208,12 +222,12 @@ Status readPlanes(const ByteSource& source, int resolution, YccPlanes& planes) {
         };
         YccPlanes higher;
         std::uint64_t end = 0;
+        const ResidualComponent component =
+            level == k4Base ? fourBaseComponent() : sixteenBaseComponent(sixteenBaseTables);
         if (const Status status = addResiduals(source, component, doubledLower, higher, end);
             status != Status::Ok)
             return status;
         planes = std::move(higher);
-        const std::uint64_t endSector = (end + kSectorBytes - 1) / kSectorBytes;
-        component = {(endSector + k16BaseTableGap) * kSectorBytes, 3, kSizes[k16Base]};
     }
     return Status::Ok;
 }
@@ -357,15 +371,22 @@ Status ImagePack::readHeader() {
         return Status::Truncated;
     quarterTurns_ = attributes[0] & 3;
     const int highest = (attributes[0] >> 2) & 3; // 0 Base, 1 4Base, 2 16Base
-    available_ = kAlwaysHeld;
-    // Residuals can be there only when the pack goes on past 4Base's table.
-    if (source_->size() <= (k4BaseTableSector + 1) * kSectorBytes)
-        return Status::Ok;
-    if (highest >= 1)
-        available_ |= 1u << k4Base;
-    if (highest >= 2)
-        available_ |= 1u << k16Base;
+    available_ = kAlwaysHeld | heldResidualResolutions(highest);
     return Status::Ok;
+}
+
+// 4Base and 16Base, as far as the attributes name them and the pack holds their components up
+// to the ending record: a pack cut short offers only what it can decode.
+unsigned ImagePack::heldResidualResolutions(int highest) {
+    std::uint64_t fourBaseEnd = 0;
+    if (highest < 1 || findResidualsEnd(*source_, fourBaseComponent(), fourBaseEnd) != Status::Ok)
+        return 0;
+    sixteenBaseTables_ = sixteenBaseTablesAfter(fourBaseEnd);
+    std::uint64_t sixteenBaseEnd = 0;
+    if (highest < 2 || findResidualsEnd(*source_, sixteenBaseComponent(sixteenBaseTables_),
+                                        sixteenBaseEnd) != Status::Ok)
+        return 1u << k4Base;
+    return 1u << k4Base | 1u << k16Base;
 }
 
 Size ImagePack::size(int resolution) const {
@@ -379,7 +400,8 @@ Status ImagePack::decode(int resolution, Output output, Picture& out) const {
         return Status::NotAvailable;
     try {
         YccPlanes planes;
-        if (const Status status = readPlanes(*source_, resolution, planes); status != Status::Ok)
+        if (const Status status = readPlanes(*source_, resolution, sixteenBaseTables_, planes);
+            status != Status::Ok)
             return status;
         convertInto(planes, output, quarterTurns_, out);
         if (output == Output::Palette8)

@@ -71,7 +71,7 @@ public:
     ImagePack& operator=(const ImagePack&) = delete;
 
     // Bit i set: the pack holds resolution i. 4Base and 16Base count only when the attributes
-    // name them and the pack goes on past Base to their residuals.
+    // name them and the pack holds their residuals up to the end of each component.
     unsigned availableResolutions() const { return available_; }
     // Counter-clockwise quarter turns that bring the picture upright (0 to 3).
     int quarterTurns() const { return quarterTurns_; }
@@ -82,8 +82,10 @@ public:
 private:
     explicit ImagePack(std::unique_ptr<ByteSource> source);
     Status readHeader();
+    unsigned heldResidualResolutions(int highest);
 
     std::unique_ptr<ByteSource> source_;
+    std::uint64_t sixteenBaseTables_ = 0; // where 16Base's tables lie, once 4Base's end is known
     unsigned available_ = 0;
     int quarterTurns_ = 0;
 };

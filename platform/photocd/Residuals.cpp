@@ -202,6 +202,27 @@ Status readRow(BitReader& reader, const HuffmanTable& table, int count,
     return reader.exhausted() ? Status::Truncated : Status::Ok;
 }
 
+// The header of the record whose sync word the reader stands on.
+struct RecordHeader {
+    unsigned plane; // as stored: 0 luma, 2 chroma 1, 3 chroma 2
+    int row;
+    std::uint64_t afterSync; // the bit just after the sync word
+};
+
+// Reads the sync word and the header after it; false when the source ends first.
+bool readRecordHeader(BitReader& reader, RecordHeader& header) {
+    reader.skip(kSyncBits);
+    const std::uint32_t bits = reader.peek32() >> (32 - kHeaderBits);
+    header = {bits >> 14, static_cast<int>(bits >> 1 & 0x1FFF), reader.bitPosition()};
+    reader.skip(kHeaderBits);
+    return !reader.exhausted();
+}
+
+// The offset of the first byte after the ending record's sync word.
+std::uint64_t endAfter(const RecordHeader& ending) {
+    return (ending.afterSync + 7) / 8;
+}
+
 // The plane a header names (0 luma, 2 chroma 1, 3 chroma 2) as an index of the planes and of
 // the tables; -1 for none.
 int planeIndex(unsigned plane) {
@@ -215,18 +236,15 @@ Status readRecords(BitReader& reader, std::span<const HuffmanTable> tables, cons
                    Records& records, std::uint64_t& end) {
     const std::size_t samples = static_cast<std::size_t>(size.width) * size.height * 3 / 2;
     for (;;) {
-        reader.skip(kSyncBits);
-        const std::uint32_t header = reader.peek32() >> (32 - kHeaderBits);
-        const std::uint64_t afterSync = reader.bitPosition();
-        reader.skip(kHeaderBits);
-        if (reader.exhausted())
+        RecordHeader header{};
+        if (!readRecordHeader(reader, header))
             return Status::Truncated;
-        const int row = static_cast<int>(header >> 1 & 0x1FFF);
+        const int row = header.row;
         if (row >= size.height) {
-            end = (afterSync + 7) / 8;
+            end = endAfter(header);
             return Status::Ok;
         }
-        const int plane = planeIndex(header >> 14);
+        const int plane = planeIndex(header.plane);
         if (plane < 0 || plane >= static_cast<int>(tables.size()))
             return Status::BadData;
         const Record record{plane, plane == 0 ? row : row / 2, records.residuals.size(),
@@ -242,6 +260,16 @@ Status readRecords(BitReader& reader, std::span<const HuffmanTable> tables, cons
         if (!reader.atSync() && !reader.seekSync())
             return Status::Truncated;
     }
+}
+
+// Where the records of a component start: the first sector after its tables, which end at
+// tablesEnd.
+std::uint64_t recordsStart(std::uint64_t tablesEnd) {
+    return (tablesEnd + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
+}
+
+int tableCountOf(const ResidualComponent& component) {
+    return std::clamp(component.tableCount, 1, kMaxTables);
 }
 
 KFM_PER_PIXEL void applyRecords(const Records& records, YccPlanes& planes) {
@@ -296,14 +324,12 @@ YccPlanes doubled(const YccPlanes& planes) {
 
 Status addResiduals(const ByteSource& source, const ResidualComponent& component,
                     const LowerPlanes& lower, YccPlanes& planes, std::uint64_t& end) {
-    const int count = std::clamp(component.tableCount, 1, kMaxTables);
-    std::vector<HuffmanTable> tables(static_cast<std::size_t>(count));
+    std::vector<HuffmanTable> tables(static_cast<std::size_t>(tableCountOf(component)));
     std::uint64_t offset = component.tableOffset;
     for (HuffmanTable& table : tables)
         if (const Status status = table.read(source, offset); status != Status::Ok)
             return status;
-    const std::uint64_t firstSector = (offset + kSectorBytes - 1) / kSectorBytes;
-    BitReader reader(source, firstSector * kSectorBytes);
+    BitReader reader(source, recordsStart(offset));
     if (!reader.seekSync())
         return Status::Truncated;
     Records records;
@@ -316,6 +342,30 @@ Status addResiduals(const ByteSource& source, const ResidualComponent& component
         return Status::BadData;
     applyRecords(records, planes);
     return Status::Ok;
+}
+
+Status findResidualsEnd(const ByteSource& source, const ResidualComponent& component,
+                        std::uint64_t& end) {
+    std::uint64_t offset = component.tableOffset;
+    for (int i = 0; i < tableCountOf(component); ++i) {
+        std::array<std::uint8_t, 1> count{};
+        if (!source.read(offset, count))
+            return Status::Truncated;
+        offset += 1 + (std::uint64_t{count[0]} + 1) * 4;
+    }
+    if (offset > source.size())
+        return Status::Truncated;
+    BitReader reader(source, recordsStart(offset));
+    while (reader.seekSync()) {
+        RecordHeader header{};
+        if (!readRecordHeader(reader, header))
+            return Status::Truncated;
+        if (header.row >= component.size.height) {
+            end = endAfter(header);
+            return Status::Ok;
+        }
+    }
+    return Status::Truncated;
 }
 
 } // namespace kfm::photocd

@@ -52,4 +52,11 @@ using LowerPlanes = std::function<Status(YccPlanes&)>;
 Status addResiduals(const ByteSource& source, const ResidualComponent& component,
                     const LowerPlanes& lower, YccPlanes& planes, std::uint64_t& end);
 
+// Finds where the component ends without decoding it: past its tables, then from sync word to
+// sync word up to the ending record (the codes never make a sync word). On success `end` is
+// where addResiduals would end the component; a source that ends before the ending record's
+// header is Truncated.
+Status findResidualsEnd(const ByteSource& source, const ResidualComponent& component,
+                        std::uint64_t& end);
+
 } // namespace kfm::photocd

@@ -158,14 +158,28 @@ inline std::vector<std::uint8_t> residualRecords(const ResidualLayer& layer, int
     return out.finish();
 }
 
+// Where a pack's residual components lie, as makePhotoCdPackWithResiduals wrote them.
+struct PhotoCdResidualLayout {
+    std::size_t fourBaseEnd = 0;       // the byte count that completes 4Base's ending header
+    std::size_t sixteenBaseTables = 0; // where 16Base's tables start
+    std::size_t sixteenBaseEnd = 0;    // the byte count that completes 16Base's ending header
+};
+
 // A pack with 4Base residuals, and 16Base ones when given, over the plain resolutions of
 // makePhotoCdPack. 4Base's table is at sector 388 and its records start at sector 389 (after
 // `lead` zero bytes, which a reader skips on its way to the first sync word); 16Base's tables
 // are twelve sectors after the sector in which the byte after 4Base's ending sync word lies, and
-// its records start at the next sector.
-inline std::vector<std::uint8_t> makePhotoCdPackWithResiduals(
-    std::uint8_t attributes, const YccPattern& pattern, const ResidualLayer& fourBase,
-    const std::optional<ResidualLayer>& sixteenBase, std::size_t lead = 0) {
+// its records start at the next sector. `layout`, when given, says where the components lie.
+inline std::vector<std::uint8_t>
+makePhotoCdPackWithResiduals(std::uint8_t attributes, const YccPattern& pattern,
+                             const ResidualLayer& fourBase,
+                             const std::optional<ResidualLayer>& sixteenBase, std::size_t lead = 0,
+                             PhotoCdResidualLayout* layout = nullptr) {
+    PhotoCdResidualLayout where;
+    // The ending record's 16-bit header follows its sync word.
+    const auto headerEnd = [](std::size_t start, std::size_t syncEnd) {
+        return start + (syncEnd + 16 + 7) / 8;
+    };
     std::vector<std::uint8_t> pack = makePhotoCdPack(attributes, pattern);
     const auto append = [&](const std::vector<std::uint8_t>& bytes) {
         pack.insert(pack.end(), bytes.begin(), bytes.end());
@@ -178,15 +192,21 @@ inline std::vector<std::uint8_t> makePhotoCdPackWithResiduals(
     std::size_t syncEnd = 0;
     const std::size_t start = pack.size();
     append(residualRecords(fourBase, 1536, 1024, syncEnd));
+    where.fourBaseEnd = headerEnd(start, syncEnd);
     if (sixteenBase) {
         const std::size_t end = start + (syncEnd + 7) / 8;
         const std::size_t tableSector = (end + kPcdSector - 1) / kPcdSector + 12;
         padTo(tableSector);
+        where.sixteenBaseTables = pack.size();
         for (const auto& table : sixteenBase->tables)
             append(residualTableBytes(table));
         padTo(tableSector + 1);
+        const std::size_t sixteenBaseStart = pack.size();
         append(residualRecords(*sixteenBase, 3072, 2048, syncEnd));
+        where.sixteenBaseEnd = headerEnd(sixteenBaseStart, syncEnd);
     }
+    if (layout)
+        *layout = where;
     // The last sector filled up.
     padTo((pack.size() + kPcdSector - 1) / kPcdSector);
     return pack;

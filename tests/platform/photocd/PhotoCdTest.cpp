@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -54,21 +55,20 @@ YccSample lumaPattern(int, int x, int y) {
     return {static_cast<std::uint8_t>((x * 7 + y * 13) % 200), 156, 137};
 }
 
-TEST(PhotoCdPack, OffersThePlainResolutionsAndThoseItsAttributesNameWhenThePackGoesOn) {
+TEST(PhotoCdPack, OffersThePlainResolutionsAndTurnsAsItsAttributesSay) {
+    // The packs go on past 4Base's table with zeros: whatever the attributes name, no higher
+    // resolution is held.
     struct Case {
         std::uint8_t attributes;
-        std::size_t sectors; // 389: the pack ends with 4Base's table
         unsigned mask;
         int turns;
         int baseWidth;
-    } const cases[] = {{0x00, 390, 0x0E, 0, 768}, {0x04, 390, 0x1E, 0, 768},
-                       {0x08, 390, 0x3E, 0, 768}, {0x08, 389, 0x0E, 0, 768},
-                       {0x01, 390, 0x0E, 1, 512}, {0x02, 390, 0x0E, 2, 768},
-                       {0x0B, 390, 0x3E, 3, 512}};
+    } const cases[] = {{0x00, 0x0E, 0, 768}, {0x04, 0x0E, 0, 768}, {0x08, 0x0E, 0, 768},
+                       {0x01, 0x0E, 1, 512}, {0x02, 0x0E, 2, 768}, {0x0B, 0x0E, 3, 512}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int{c.attributes});
         auto bytes = makePhotoCdPack(c.attributes, lumaPattern, 1);
-        bytes.resize(c.sectors * kfm::test::kPcdSector);
+        bytes.resize(390 * kfm::test::kPcdSector);
         const auto pack = openPack(std::move(bytes));
         ASSERT_TRUE(pack);
         EXPECT_EQ(pack->availableResolutions(), c.mask);
@@ -242,6 +242,9 @@ TEST(PhotoCdPack, DamagedResidualsFailWithTheirStatus) {
             for (int x = 0; x < 1536; ++x)
                 out.put(codes[0].bits, codes[0].length);
         }
+        out.put(0xFFFFFE, 24);
+        out.put(1024 << 1, 16); // the ending record
+        out.put(0, 32);
         const auto stream = out.finish();
         bytes.insert(bytes.end(), stream.begin(), stream.end());
         return bytes;
@@ -264,15 +267,15 @@ TEST(PhotoCdPack, DamagedResidualsFailWithTheirStatus) {
          [](auto&) {}, pcd::Status::BadData},
         {"more samples than the picture holds", repeatedRow(), [](auto&) {}, pcd::Status::BadData},
         {"the pack cut inside the records", flat(),
-         [](auto& bytes) { bytes.resize(records + 300); }, pcd::Status::Truncated},
+         [](auto& bytes) { bytes.resize(records + 300); }, pcd::Status::NotAvailable},
         {"the pack cut inside the table", flat(), [](auto& bytes) { bytes.resize(table + 5); },
          pcd::Status::NotAvailable},
         {"no sync word", flat(),
          [](auto& bytes) { std::fill(bytes.begin() + records, bytes.end(), 0); },
-         pcd::Status::Truncated},
+         pcd::Status::NotAvailable},
         {"records without an ending one", flat(),
          [](auto& bytes) { std::fill(bytes.begin() + records + 1200, bytes.end(), 0); },
-         pcd::Status::Truncated},
+         pcd::Status::NotAvailable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,6 +287,58 @@ TEST(PhotoCdPack, DamagedResidualsFailWithTheirStatus) {
         EXPECT_TRUE(picture.pixels.empty());
         EXPECT_EQ(pack->decode(pcd::kBase, pcd::Output::Grey8, picture), pcd::Status::Ok);
     }
+}
+
+// A 16Base pack cut at one place after another offers only the resolutions whose components it
+// holds up to their ending records, and each resolution it offers decodes.
+TEST(PhotoCdPack, APackCutShortOffersOnlyTheResolutionsItHoldsWhole) {
+    const std::vector<int> residuals = {0, 1, -1};
+    const auto codes = kfm::test::residualCodes(residuals);
+    // Enough 4Base rows to reach past sector 400, and a few rows of each 16Base plane.
+    const kfm::test::ResidualLayer sixteenBase{
+        {codes, codes, codes},
+        [](int plane, int row) { return plane == 0 ? row < 40 : row < 20; },
+        [](int, int x, int row) { return (x + row) % 3 - 1; }};
+    kfm::test::PhotoCdResidualLayout layout;
+    const auto whole = kfm::test::makePhotoCdPackWithResiduals(0x08, flatPattern, fewRecords(200),
+                                                               sixteenBase, 0, &layout);
+    constexpr std::size_t sector = kfm::test::kPcdSector;
+    ASSERT_GT(layout.fourBaseEnd, 401 * sector);
+    ASSERT_GT(layout.sixteenBaseEnd, layout.sixteenBaseTables + 2 * sector);
+    struct Case {
+        const char* name;
+        std::size_t size;
+        unsigned mask;
+    } const cases[] = {
+        {"before 4Base's table", 388 * sector, 0x0E},
+        {"after 4Base's table", 389 * sector, 0x0E},
+        {"at sector 400", 400 * sector, 0x0E},
+        {"one byte short of 4Base's ending header", layout.fourBaseEnd - 1, 0x0E},
+        {"at the end of 4Base's ending header", layout.fourBaseEnd, 0x1E},
+        {"before 16Base's tables", layout.sixteenBaseTables, 0x1E},
+        {"inside 16Base's tables", layout.sixteenBaseTables + 7, 0x1E},
+        {"inside 16Base's records", layout.sixteenBaseTables + 2 * sector, 0x1E},
+        {"one byte short of 16Base's ending header", layout.sixteenBaseEnd - 1, 0x1E},
+        {"at the end of 16Base's ending header", layout.sixteenBaseEnd, 0x3E},
+        {"whole", whole.size(), 0x3E},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pack =
+            openPack(std::vector<std::uint8_t>(whole.begin(), whole.begin() + c.size));
+        ASSERT_TRUE(pack);
+        EXPECT_EQ(pack->availableResolutions(), c.mask);
+        const int highest = std::bit_width(c.mask) - 1;
+        pcd::Picture picture;
+        EXPECT_EQ(pack->decode(highest, pcd::Output::Grey8, picture), pcd::Status::Ok);
+        EXPECT_EQ(picture.width, pcd::landscapeSize(highest).width);
+        EXPECT_EQ(pack->decode(highest + 1, pcd::Output::Grey8, picture),
+                  pcd::Status::NotAvailable);
+    }
+    // The attributes still bound what is offered.
+    auto fourBaseOnly = whole;
+    fourBaseOnly[0xE02] = 0x04;
+    EXPECT_EQ(openPack(std::move(fourBaseOnly))->availableResolutions(), 0x1Eu);
 }
 
 TEST(PhotoCdPack, StrayBitsBeforeARecordArePassedOver) {
@@ -331,7 +386,7 @@ TEST(PhotoCdPack, HigherResolutionsAreTurnedAndNeedTheirOwnComponent) {
         EXPECT_EQ(*pixel(picture, 0, 1535 - x), expected);
     }
     EXPECT_EQ(*pixel(picture, 10, 700), 136); // no record: Base's 100, doubled
-    EXPECT_EQ(pack->decode(pcd::kBase + 2, pcd::Output::Grey8, picture), pcd::Status::Truncated);
+    EXPECT_EQ(pack->decode(pcd::kBase + 2, pcd::Output::Grey8, picture), pcd::Status::NotAvailable);
     EXPECT_TRUE(picture.pixels.empty());
 }
 

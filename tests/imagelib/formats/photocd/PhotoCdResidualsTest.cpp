@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <sstream>
 
@@ -156,6 +157,42 @@ TEST(PhotoCdResiduals, TheDialogOffersTheHigherResolutionsAndTheyLoad) {
         EXPECT_EQ(KPXWidth(image), width);
         EXPECT_EQ(KPXHeight(image), width * 2 / 3);
         EXPECT_EQ(KPXbpp(image), 24);
+        KPXDeleteImage(image);
+    }
+}
+
+// The 16Base pack cut short: the info request reports, and the dialog offers, only the
+// resolutions the file holds whole, and the highest of them loads.
+TEST(PhotoCdResiduals, APackCutShortOffersOnlyTheResolutionsItHolds) {
+    const kfm::test::TempDir dir;
+    const auto whole = unpackedTestData(dir, "16base.pcd");
+    constexpr std::size_t kSector = 2048;
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::int16_t mask;
+        int width;
+    } const cases[] = {
+        {"inside 4Base", 400 * kSector, 0x0E, 768},
+        // 16Base's records fill more than the last two sectors.
+        {"inside 16Base", whole.size() - 2 * kSector, 0x1E, 1536},
+        {"whole", whole.size(), 0x3E, 3072},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("cut.pcd");
+        ASSERT_TRUE(kfm::test::writeFileBytes(
+            path, std::vector<std::uint8_t>(whole.begin(), whole.begin() + c.size)));
+        KpxCodecContext context;
+        context.disposal = -3;
+        ASSERT_EQ(KpxGetInfoByFormat(&context, path.c_str(), 0, 120, nullptr, nullptr), kKpxOk);
+        EXPECT_EQ(context.disposal, c.mask);
+        const int entries = std::popcount(static_cast<unsigned>(c.mask));
+        PickingHost host(entries - 1);
+        const KpxHandle image = KPXLoadImage(nullptr, path.c_str(), nullptr);
+        ASSERT_NE(image, 0);
+        EXPECT_EQ(host.entries.size(), static_cast<std::size_t>(entries));
+        EXPECT_EQ(KPXWidth(image), c.width);
         KPXDeleteImage(image);
     }
 }
