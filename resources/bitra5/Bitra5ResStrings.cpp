@@ -110,9 +110,9 @@ constexpr KfmStringResource kStrings[] = {
      "Not every frame of %s could be read.\nFrames left out (numbers in the file): %s\n"
      "Frames decoded only in part, the rest showing the background colour: %s"},
     // The Photo CD resolution dialog.
+    {bitra5res::IDS_PCD_DEFAULT_SIZE, "Default size (%d x %d pixels)"},
     {bitra5res::IDS_PCD_SIZE_ENTRY, "%d x %d pixels"},
     {bitra5res::IDS_PCD_MEMORY, "Memory needed: %s bytes"},
-    {bitra5res::IDS_PCD_DEFAULT_SIZE, "Default size (%d x %d pixels)"},
     {bitra5res::IDD_PCD_RESOLUTION, "Photo CD Resolution"},
     {bitra5res::IDS_PCD_CHOOSE, "Choose the resolution:"},
     {bitra5res::IDS_PCD_COLOURS, "Colours"},

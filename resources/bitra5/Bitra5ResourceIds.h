@@ -41,11 +41,11 @@ constexpr Id IDS_DESCRIPTION_TRANSPARENT = 8157;
 // Messages of the editor's open.
 constexpr Id IDS_FRAMES_NOT_READ = 8168;
 
-// The Photo CD resolution dialog: a resolution entry (width, height), the memory line (the
-// grouped byte count) and the default choice (width, height).
+// The Photo CD resolution dialog: the default choice (width, height), a resolution entry
+// (width, height) and the memory line (the grouped byte count).
+constexpr Id IDS_PCD_DEFAULT_SIZE = 8169;
 constexpr Id IDS_PCD_SIZE_ENTRY = 8170;
 constexpr Id IDS_PCD_MEMORY = 8171;
-constexpr Id IDS_PCD_DEFAULT_SIZE = 8172;
 // The dialog's template (its title) and the texts of its other controls.
 constexpr Id IDD_PCD_RESOLUTION = 134;
 constexpr Id IDS_PCD_CHOOSE = 8173;

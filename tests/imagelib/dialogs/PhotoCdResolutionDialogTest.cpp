@@ -49,8 +49,9 @@ void saveDialogPicture(QWidget* widget, const char* name) {
     EXPECT_TRUE(widget->grab().save(folder + "/" + name + ".png"));
 }
 
-// A pack of a flat grey Base with a 4Base component, so it offers 192 x 128 to 1536 x 1024.
-std::vector<std::uint8_t> packWithFourBase() {
+// A pack of a flat grey Base with a 4Base component, so it offers 192 x 128 to 1536 x 1024;
+// the attributes' low bits turn it.
+std::vector<std::uint8_t> packWithFourBase(std::uint8_t attributes = 0x04) {
     const std::vector<int> residuals = {0, 1, -1};
     const auto codes = kfm::test::residualCodes(residuals);
     const kfm::test::ResidualLayer fourBase{
@@ -58,7 +59,7 @@ std::vector<std::uint8_t> packWithFourBase() {
         [](int plane, int row) { return plane == 0 && row < 4; },
         [](int, int x, int) { return x % 3 - 1; }};
     return kfm::test::makePhotoCdPackWithResiduals(
-        0x04,
+        attributes,
         [](int, int, int) {
             return kfm::test::YccSample{100, 156, 137};
         },
@@ -128,6 +129,33 @@ TEST_F(PhotoCdResolutionWindow, TheChosenResolutionAndDepthAreLoaded) {
         EXPECT_EQ(KPXWidth(image), c.width);
         EXPECT_EQ(KPXHeight(image), c.width * 2 / 3);
         EXPECT_EQ(KPXbpp(image), c.bits);
+        KPXDeleteImage(image);
+    }
+}
+
+// The default choice shows the language library's text 8169 with the default size, turned for an
+// upright picture.
+TEST_F(PhotoCdResolutionWindow, TheDefaultChoiceNamesTheDefaultSize) {
+    struct Case {
+        const char* name;
+        std::uint8_t attributes;
+        const char* text;
+    } const cases[] = {
+        {"pcd-default-landscape", 0x04, "Default size (768 x 512 pixels)"},
+        {"pcd-default-upright", 0x05, "Default size (512 x 768 pixels)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(kfm::test::writeFileBytes(path, packWithFourBase(c.attributes)));
+        const KpxHandle image = loadAnswering([&](PhotoCdResolutionDialog& dialog) {
+            EXPECT_EQ(dialog.kit().text(8169), "Default size (%d x %d pixels)");
+            auto* byDefault = controlOf<QRadioButton>(&dialog, res::IDC_PCD_DEFAULT);
+            ASSERT_NE(byDefault, nullptr);
+            EXPECT_EQ(byDefault->text(), c.text);
+            EXPECT_TRUE(byDefault->isChecked());
+            saveDialogPicture(&dialog, c.name);
+            QTest::mouseClick(controlOf<QPushButton>(&dialog, IDCANCEL), Qt::LeftButton);
+        });
         KPXDeleteImage(image);
     }
 }
