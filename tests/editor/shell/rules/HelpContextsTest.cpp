@@ -115,6 +115,12 @@ TEST(HelpContexts, EveryWindowPaneDialogAndCommandHasAPageOfItsOwn) {
     ASSERT_TRUE(header);
     for (const auto& [name, id] : kfm::test::IdsWithPrefixes(*header, {"IDD_"}))
         contexts.push_back(static_cast<unsigned>(id));
+    // The image library's Photo CD dialog, shown over the editor's window.
+    const auto library = kfm::test::ReadResourceIdHeader(
+        kfm::test::ResourceHeaderPath("bitra5/Bitra5ResourceIds.h"));
+    ASSERT_TRUE(library);
+    for (const auto& [name, id] : kfm::test::IdsWithPrefixes(*library, {"IDD_PCD_"}))
+        contexts.push_back(static_cast<unsigned>(id));
     // The control object's pages, one template per kind of control.
     for (unsigned id = 10621; id <= 10638; ++id)
         contexts.push_back(id);

@@ -1,15 +1,17 @@
 // Help in the running editor: F1 in the main window opens the page of the pane that has the
-// focus, and Shift+F1 (in the main window or a dialog) enters the "What's This?" mode, where a
-// click on a pane, a control, a property page or a toolbar button opens its page and ends the
-// mode.
+// focus and F1 in a dialog the dialog's page; Shift+F1 (in the main window or a dialog) enters
+// the "What's This?" mode, where a click on a pane, a control, a property page or a toolbar
+// button opens its page and ends the mode.
 
 #include "PaneTestSupport.h"
 
 #include "AnimationView.h"
+#include "Bitra5ResourceIds.h"
 #include "ImageView.h"
 #include "Kfm5ResourceIds.h"
 #include "MainPanes.h"
 #include "PasteSpecialDialog.h"
+#include "PhotoCdResolutionDialog.h"
 #include "help/HelpWindow.h"
 #include "sheet/GIFSheet.h"
 
@@ -136,6 +138,22 @@ TEST_F(ContextHelpTest, ShiftF1InADialogAsksForTheDialogsPage) {
     editor.Idle();
     EXPECT_EQ(shownPage().toStdString(), "paste-special.html");
     EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
+    dialog.close();
+}
+
+// The image library's Photo CD dialog, opened by an import over the editor's window.
+TEST_F(ContextHelpTest, F1InThePhotoCdDialogOpensItsPage) {
+    kfm::photocd::ResolutionDialogBlock block;
+    kfm::photocd::ResolutionDialog choice(block, 0x0E, {"%d x %d", "%d x %d", "%s"});
+    kpx::dialogs::PhotoCdResolutionDialog dialog(&editor.Frame(), choice);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    editor.Idle();
+    QWidget* byDefault = dialog.kit().control(static_cast<int>(bitra5res::IDC_PCD_DEFAULT));
+    ASSERT_NE(byDefault, nullptr);
+    QTest::keyClick(byDefault, Qt::Key_F1);
+    editor.Idle();
+    EXPECT_EQ(shownPage().toStdString(), "photo-cd.html");
     dialog.close();
 }
 
