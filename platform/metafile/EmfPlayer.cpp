@@ -694,10 +694,11 @@ QRect Player::visiblePart(const PartMapping& mapping, const QRect& picture) cons
     if (part.isEmpty() || !device || !invertible)
         return part;
     const QRectF shown = back.mapRect(QRectF(0, 0, device->width(), device->height()));
-    const QRectF sourceShown = mapping.sourceOf(shown);
+    const QRectF sourceShown =
+        mapping.sourceOf(shown).adjusted(-1, -1, 1, 1).intersected(QRectF(picture));
     if (sourceShown.isEmpty())
         return {};
-    return part & sourceShown.adjusted(-1, -1, 1, 1).toAlignedRect();
+    return part & sourceShown.toAlignedRect();
 }
 
 // Only the part of the source inside the picture is drawn, onto the matching part of the

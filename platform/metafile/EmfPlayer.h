@@ -43,17 +43,17 @@ enum class EmfPlayStatus { Ok, NotEmf, Damaged };
 
 struct EmfPlayResult {
     EmfPlayStatus status = EmfPlayStatus::NotEmf;
-    std::size_t played = 0;         // records drawn or applied (those left out among them)
+    std::size_t played = 0;         // records drawn or applied, or left out for the budget
     std::size_t skipped = 0;        // record types the player does not know
     std::size_t malformed = 0;      // known records too short for their fields or with bad counts
     std::size_t beyondBudget = 0;   // bitmap and brush records left out: beyond the pixel budget
     std::int64_t decodedPixels = 0; // what the bitmap and brush records decoded
 };
 
-// What the bitmaps and brushes of a metafile may decode: an allowance and, for each byte the
-// metafile brings, as many pixels as run-length codes give at most from it. An uncompressed
-// picture gives at most 8 pixels a byte, so only pictures whose codes skip what they do not
-// draw, drawn again and again, come near it.
+// What the bitmaps and brushes of a metafile may decode, over all the plays that share it: an
+// allowance (a picture of 2048 x 2048 pixels) and, for each byte the metafile brings, about what
+// run-length codes give from a byte. The bits of an uncompressed picture give at most 8 pixels a
+// byte, so only pictures whose codes skip over most of them come near it.
 inline constexpr std::int64_t kEmfPixelAllowance = std::int64_t{1} << 22;
 inline constexpr std::int64_t kEmfPixelsPerByte = 128;
 
