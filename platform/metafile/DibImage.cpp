@@ -101,10 +101,9 @@ template <typename Put>
 void walkRunLengths(std::span<const std::uint8_t> bits, std::int32_t width, std::int32_t height,
                     bool fourBits, Put put) {
     std::int64_t x = 0, y = 0;
-    const auto next = [&](std::uint8_t index) {
-        if (x < width && y < height)
-            put(x, y, index);
-        ++x;
+    // The pixels of a run of count that lie inside the row; the run moves x past all of them.
+    const auto inside = [&](unsigned count) {
+        return x < width ? unsigned(std::min<std::int64_t>(count, width - x)) : 0u;
     };
     const auto pixelOf = [&](std::uint8_t byte, unsigned k) {
         return fourBits ? std::uint8_t(k % 2 ? byte & 0x0F : byte >> 4) : byte;
@@ -114,8 +113,9 @@ void walkRunLengths(std::span<const std::uint8_t> bits, std::int32_t width, std:
         const std::uint8_t count = bits[i], value = bits[i + 1];
         i += 2;
         if (count > 0) {
-            for (unsigned k = 0; k < count; ++k)
-                next(pixelOf(value, k));
+            for (unsigned k = 0, n = inside(count); k < n; ++k)
+                put(x + k, y, pixelOf(value, k));
+            x += count;
         } else if (value == 0) { // end of line
             x = 0;
             ++y;
@@ -131,8 +131,9 @@ void walkRunLengths(std::span<const std::uint8_t> bits, std::int32_t width, std:
             const std::size_t bytes = fourBits ? (value + 1u) / 2 : value;
             if (bytes > bits.size() - i)
                 break;
-            for (unsigned k = 0; k < value; ++k)
-                next(fourBits ? pixelOf(bits[i + k / 2], k) : bits[i + k]);
+            for (unsigned k = 0, n = inside(value); k < n; ++k)
+                put(x + k, y, fourBits ? pixelOf(bits[i + k / 2], k) : bits[i + k]);
+            x += value;
             i += (bytes + 1) & ~std::size_t{1};
         }
     }
