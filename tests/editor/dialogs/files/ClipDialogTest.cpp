@@ -10,6 +10,7 @@
 #include "FlicCorpus.h"
 #include "FlicPreview.h"
 #include "HeapPeak.h"
+#include "MessageShell.h"
 #include "NumEdit.h"
 #include "ResourceAccess.h"
 #include "ShellServices.h"
@@ -82,29 +83,6 @@ std::vector<std::uint8_t> indexPlane(KpxHandle image) {
     }
     return plane;
 }
-
-// Remembers the texts of the message boxes asked, in the language library's words, and answers
-// OK.
-class MessageShell : public ShellServices {
-public:
-    std::string loadString(UINT id) override { return kfm::ui::ResourceText(id); }
-    int messageBox(const std::string& text, UINT) override {
-        texts.push_back(text);
-        return IDOK;
-    }
-    bool hasMainWindow() override { return false; }
-    LRESULT sendToMainWindow(UINT, WPARAM, LPARAM) override { return 0; }
-    bool escapePressed() override { return false; }
-    void setWaitCursor(bool) override {}
-    bool hasActiveDocument() override { return false; }
-    void setDocumentModified(bool) override {}
-    void refreshStripView() override {}
-    void redrawViews(int, int) override {}
-    void updateAnimationPage() override {}
-    void updateOptimizeState() override {}
-
-    std::vector<std::string> texts;
-};
 
 class AviDialogTest : public ::testing::Test {
 protected:
@@ -326,7 +304,7 @@ TEST_F(AviDialogTest, DamagedClipsOpenWithoutAPictureOrAreRefused) {
 // A clip of a few hundred bytes that states frames of 16000 x 16000 (768 MB a picture) is
 // refused with the open's message naming the size, before its decoder makes anything that large.
 TEST_F(AviDialogTest, AClipStatingFramesLargerThanTheEditorHoldsIsRefusedWithItsSize) {
-    MessageShell shell;
+    kfm::test::MessageShell shell;
     setShellServices(&shell);
     kfm::test::TempDir dir;
     const std::vector<std::uint8_t> picture(100, 0xFF);
@@ -359,7 +337,7 @@ TEST_F(AviDialogTest, AClipStatingFramesLargerThanTheEditorHoldsIsRefusedWithIts
 // A clip written byte for byte, of 5 x 3 pixels (rows of 15 bytes and one of padding), shows its
 // pictures as stored.
 TEST_F(AviDialogTest, ASmallCraftedClipShowsItsPicturesAsStored) {
-    MessageShell shell;
+    kfm::test::MessageShell shell;
     setShellServices(&shell);
     std::vector<ClipPicture> pictures; // top row first
     std::vector<ClipPicture> stored;   // bottom row first, each padded to four bytes

@@ -4,6 +4,7 @@
 
 #include "HyperLink.h"
 #include "Kfm5ResourceIds.h"
+#include "MessageShell.h"
 #include "ResourceAccess.h"
 #include "ShellServices.h"
 #include "ViewTestSupport.h"
@@ -23,30 +24,6 @@
 namespace {
 
 using namespace kfm::ui;
-
-// Remembers the message boxes asked (their texts) and answers OK.
-class MessageShell : public ShellServices {
-public:
-    std::string loadString(UINT id) override { return ResourceText(id); }
-    int messageBox(const std::string& text, UINT flags) override {
-        texts.push_back(text);
-        this->flags.push_back(flags);
-        return IDOK;
-    }
-    bool hasMainWindow() override { return false; }
-    LRESULT sendToMainWindow(UINT, WPARAM, LPARAM) override { return 0; }
-    bool escapePressed() override { return false; }
-    void setWaitCursor(bool) override {}
-    bool hasActiveDocument() override { return false; }
-    void setDocumentModified(bool) override {}
-    void refreshStripView() override {}
-    void redrawViews(int, int) override {}
-    void updateAnimationPage() override {}
-    void updateOptimizeState() override {}
-
-    std::vector<std::string> texts;
-    std::vector<UINT> flags;
-};
 
 // Replaces the desktop's opener, the beep and the message boxes for one test.
 class HyperLinkTest : public ::testing::Test {
@@ -68,7 +45,7 @@ protected:
     bool openerWorks = true;
     std::vector<std::string> opened;
     std::vector<UINT> beeps;
-    MessageShell shell;
+    kfm::test::MessageShell shell;
 };
 
 TEST(HyperLinkColours, StyleAndStateChooseTheColour) {
