@@ -3,6 +3,8 @@
 #include "registry/Registry.h"
 
 #include <QGuiApplication>
+#include <QSettings>
+#include <QString>
 
 #include <cstdlib>
 #include <fstream>
@@ -56,6 +58,13 @@ void useTestHomeFolders() {
     // Qt takes a runtime folder only when nobody but its owner may enter it.
     std::error_code ec;
     fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace, ec);
+    // Qt fixes where its own settings go (a file dialog's, the colour dialog's custom colours,
+    // written at exit) the first time it uses them: a test that points XDG_CONFIG_HOME at a
+    // folder of its own would otherwise send them there for the rest of the program, after that
+    // folder is gone.
+    const QString config = QString::fromStdString((home / "config").string());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
 }
 
 fs::path programFolder() {

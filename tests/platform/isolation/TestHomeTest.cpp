@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 
+#include <QByteArray>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
@@ -36,12 +37,17 @@ TEST(TestHome, QtLocationsLieInTheBuild) {
     }
 }
 
-// What Qt's own file dialog remembers goes through these settings.
+// What Qt's own file dialog and colour dialog remember goes through these settings, also when a
+// test points XDG_CONFIG_HOME at a folder of its own (as the editor's window tests do for an
+// empty desktop) before Qt first uses them.
 TEST(TestHome, QtProjectSettingsAreWrittenInTheBuild) {
     kfm::test::ensureGuiApplication();
-    QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
-    EXPECT_TRUE(liesBelow(settings.fileName(), kfm::test::testHomeFolder()))
-        << settings.fileName().toStdString();
+    const kfm::test::TempDir desktop;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(desktop.path().string()));
+    const QString file = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    qputenv("XDG_CONFIG_HOME", saved);
+    EXPECT_TRUE(liesBelow(file, kfm::test::testHomeFolder())) << file.toStdString();
 }
 
 } // namespace
