@@ -139,8 +139,10 @@ void FileCommands::importFiles(bool vector) {
     WriteRegInt(dialog.section, "OpenFilter", request.filterIndex);
     if (!multiple || chosen.empty())
         chosen = {request.file};
+    // The imported frames are the new selection: the frame page shows them and enables its
+    // fields as a click on them in the strip does.
     if (ImportFiles(*document, chosen, dialog.undoKind) > 0)
-        RefreshAfterEdit(kRebuildStrip | kCanvas | kAnimationPage | kFramePage |
+        RefreshAfterEdit(kRebuildStrip | kCanvas | kAnimationPage | kFramePageCommon |
                          kOptimiserControls);
 }
 
