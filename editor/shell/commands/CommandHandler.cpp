@@ -47,6 +47,10 @@ void CommandHandler::RefreshAfterEdit(unsigned what) {
     if (g_pAnimationData)
         g_pAnimationData->UpdateFrameCount();
     MainPanes& panes = frame_.Panes();
+    // An elastic size follows the frames before anything shows it: a new size shows in the
+    // strip's thumbnails and on the animation page too.
+    if ((what & kCanvas) && panes.Sheet() && panes.Sheet()->FitElasticSize())
+        what |= kRebuildStrip | kAnimationPage;
     if (CAnimationView* strip = panes.Strip()) {
         if (what & kRebuildStrip)
             strip->RefreshItems();

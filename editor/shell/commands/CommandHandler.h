@@ -32,6 +32,7 @@ public:
         kCanvas = 128,           // the canvas
     };
     // Counts the real frames again, then refreshes what is asked and syncs the strip's marks.
+    // With the canvas asked and the elastic size on, the size is fitted to the frames first.
     void RefreshAfterEdit(unsigned what);
     // An enabled command that found nothing to do says why in the status bar (text textId).
     void ShowWhyNothingChanged(UINT textId);

@@ -131,18 +131,24 @@ void CGIFSheet::UpdateOptionPages() {
     optimize_->ResetToDefaults();
 }
 
+bool CGIFSheet::FitElasticSize() {
+    if (!g_pAnimationData || !g_pAnimationData->AnimationStateElasticSize ||
+        !rules::FitAnimationSize())
+        return false;
+    if (CImageView* canvas = panes_.Canvas())
+        canvas->RecalcCanvas();
+    if (rules::IsScaledThumbnailId(panes_.ThumbnailId()))
+        panes_.RefreshThumbnails();
+    return true;
+}
+
 void CGIFSheet::RedrawViews(int strip, int) {
     if (!g_pAnimationData)
         return;
-    const bool sized = g_pAnimationData->AnimationStateElasticSize && rules::FitAnimationSize();
-    CImageView* canvas = panes_.Canvas();
-    if (canvas) {
-        if (sized)
-            canvas->RecalcCanvas();
+    const bool sized = FitElasticSize();
+    if (CImageView* canvas = panes_.Canvas())
         canvas->RefreshCanvas();
-    }
     if (sized && rules::IsScaledThumbnailId(panes_.ThumbnailId())) {
-        panes_.RefreshThumbnails();
         if (panes_.Strip())
             panes_.Strip()->RefreshItems();
         return;

@@ -49,6 +49,10 @@ public:
     // After the preferences were reset: the options page re-reads, the optimisation page
     // takes its defaults.
     void UpdateOptionPages();
+    // With the elastic size on, fits the animation's size to the frames; a new size gives the
+    // canvas its new area and scaled thumbnails their new size (the strip's rows are the
+    // caller's to rebuild). True when the size changed.
+    bool FitElasticSize();
     // The redraw after a change: the size fitted when elastic, the canvas, and (with strip) the
     // strip's thumbnails.
     void RedrawViews(int strip, int unused = 1);

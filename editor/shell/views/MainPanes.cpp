@@ -265,12 +265,15 @@ void MainPanes::SelectionMoved() {
     frame_.Router().RequestIdleUpdate();
 }
 
-void MainPanes::RedrawViews(bool canvas, bool strip) {
-    if (canvas && canvas_)
+bool MainPanes::RedrawViews(bool canvas, bool strip) {
+    // An elastic size follows the frames before anything is drawn; a new size shows in both.
+    const bool sized = sheet_ && sheet_->FitElasticSize();
+    if ((canvas || sized) && canvas_)
         canvas_->RefreshCanvas();
     // The strip rebuilds its rows: the animation's size may have changed its thumbnails.
-    if (strip && strip_)
+    if ((strip || sized) && strip_)
         strip_->RefreshItems();
+    return sized;
 }
 
 void MainPanes::EnableViews(bool enable) {

@@ -110,6 +110,9 @@ protected:
         ASSERT_TRUE(editor.Start());
         editor.ShowAt(900, 640);
         kfm::test::FillAnimation(editor, 4, 16, 12, 60, 40);
+        // The frames lie on a fixed screen larger than they are: an elastic size would shrink it
+        // to them at the first command.
+        g_pAnimationData->AnimationStateElasticSize = 0;
         TheUndoHistory().Reset();
         editor.Idle();
     }
