@@ -67,7 +67,7 @@ void ArrangeCommands::move(bool earlier) {
     const int first = GetFirstSelFrameIndex();
     if (!MoveSelectedFramesStep(earlier))
         return;
-    RefreshAfterEdit(kRebuildStrip | kCanvas | kFramePage);
+    RefreshAfterEdit(kRebuildStrip | kCanvas | kFramePageCommon);
     // The strip shows where the selection went.
     const int shown = earlier ? std::max(first - 1, 0) : GetLastSelFrameIndex();
     if (CAnimationView* strip = frame_.Panes().Strip())
@@ -77,7 +77,9 @@ void ArrangeCommands::move(bool earlier) {
 void ArrangeCommands::duplicate() {
     if (!g_pAnimationData || !CopyFramesListStep())
         return;
-    RefreshAfterEdit(kRebuildStrip | kCanvas | kFramePage | kAnimationPage | kOptimiserControls);
+    // The copies are the new selection.
+    RefreshAfterEdit(kRebuildStrip | kCanvas | kFramePageCommon | kAnimationPage |
+                     kOptimiserControls);
     if (CAnimationView* strip = frame_.Panes().Strip())
         strip->EnsureItemVisible(GetCurrentFrameIndex(), 0);
 }

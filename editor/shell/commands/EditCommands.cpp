@@ -84,8 +84,8 @@ void EditCommands::RouteCommands(CommandRouter& router) {
             kfm::model::CopyFramesToClipboard(nullptr);
     });
     route(router, {ID_EDIT_CUT}, [this](UINT) {
-        if (framePanesReady(frame_))
-            kfm::model::CutFramesToClipboard(nullptr);
+        if (framePanesReady(frame_) && kfm::model::CutFramesToClipboard(nullptr))
+            RefreshAfterEdit(kFramePageCommon);
     });
     // Paste and Paste Special also need something on the clipboard they can take.
     const auto enableWhen = [this](bool (*clipboardOffers)()) {
@@ -97,9 +97,10 @@ void EditCommands::RouteCommands(CommandRouter& router) {
     router.Route(
         ID_EDIT_PASTE,
         [this](UINT) {
-            if (framePanesReady(frame_))
+            if (framePanesReady(frame_) &&
                 kfm::model::PasteFormat(nullptr, kfm::model::ChoosePasteFormat(),
-                                        activeDocument(frame_));
+                                        activeDocument(frame_)))
+                RefreshAfterEdit(kFramePageCommon);
         },
         enableWhen(&kfm::model::CanPasteFrames));
     router.Route(
@@ -108,8 +109,9 @@ void EditCommands::RouteCommands(CommandRouter& router) {
             if (!framePanesReady(frame_))
                 return;
             PasteSpecialDialog dialog(&frame_, kfm::model::PasteSpecialEntries());
-            if (dialog.exec() == QDialog::Accepted && dialog.ChosenFormat())
-                kfm::model::PasteFormat(nullptr, dialog.ChosenFormat(), activeDocument(frame_));
+            if (dialog.exec() == QDialog::Accepted && dialog.ChosenFormat() &&
+                kfm::model::PasteFormat(nullptr, dialog.ChosenFormat(), activeDocument(frame_)))
+                RefreshAfterEdit(kFramePageCommon);
         },
         enableWhen(&kfm::model::CanPasteSpecialFrames));
     route(router, {ID_EDIT_DELETE}, [this](UINT) { deleteWhereFocused(); });
@@ -132,11 +134,8 @@ void EditCommands::deleteWhereFocused() {
         ShowWhyNothingChanged(IDS_STATUS_DELETE_IN_STRIP);
         return;
     }
-    if (kfm::model::DeleteSelectedFrames() == 1) {
-        CGIFSheet* sheet = frame_.Panes().Sheet();
-        sheet->UpdateFramePage(GetCurrentFrame());
-        sheet->UpdateFrameControls(1, 1, IsAnyFrame24Bit());
-    }
+    if (kfm::model::DeleteSelectedFrames() > 0)
+        RefreshAfterEdit(kFramePageCommon);
 }
 
 namespace {
@@ -146,9 +145,10 @@ unsigned refreshBitsOf(const kfm::shell::UndoRefresh& r) {
     what |= r.rebuildStrip ? CommandHandler::kRebuildStrip : 0;
     what |= r.repaintStrip ? CommandHandler::kRepaintStrip : 0;
     what |= r.animationPage ? CommandHandler::kAnimationPage : 0;
-    what |= r.framePageCommonValues ? CommandHandler::kFramePageCommon : 0;
+    // The frame controls follow the selection the undo brought back, as a click in the strip
+    // sets them: with only the placeholder left they are disabled.
+    what |= r.framePageCommonValues || r.frameControls ? CommandHandler::kFramePageCommon : 0;
     what |= r.framePage ? CommandHandler::kFramePage : 0;
-    what |= r.frameControls ? CommandHandler::kFrameControls : 0;
     what |= r.optimiserControls ? CommandHandler::kOptimiserControls : 0;
     what |= r.documentViews ? CommandHandler::kCanvas : 0;
     return what;
@@ -182,7 +182,8 @@ void EditCommands::selectNeighbour(int step) {
                                        : IDS_STATUS_LAST_ENTRY_SELECTED);
         return;
     }
-    RefreshAfterEdit(kFramePage | kCanvas);
+    // The neighbour may be the placeholder, whose frame fields are disabled.
+    RefreshAfterEdit(kFramePageCommon | kCanvas);
     if (CAnimationView* strip = frame_.Panes().Strip())
         strip->EnsureItemVisible(index, 0);
 }

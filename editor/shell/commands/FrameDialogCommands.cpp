@@ -69,14 +69,10 @@ void FrameDialogCommands::RouteCommands(CommandRouter& router) {
 }
 
 void FrameDialogCommands::refreshFrames() {
-    g_pAnimationData->UpdateFrameCount();
-    ::shell().refreshStripView();
-    ::shell().redrawViews(1, 1);
-    if (CGIFSheet* sheet = frame_.Panes().Sheet()) {
-        sheet->UpdateFramePage(GetCurrentFrame());
-        sheet->UpdateAnimationPage();
-    }
-    ::shell().updateOptimizeState();
+    // The frame page shows the selection as a click on it in the strip does: a new frame, text
+    // or tween selects what it made, and the page's fields are enabled for it.
+    RefreshAfterEdit(kRebuildStrip | kCanvas | kAnimationPage | kFramePageCommon |
+                     kOptimiserControls);
 }
 
 void FrameDialogCommands::tween() {

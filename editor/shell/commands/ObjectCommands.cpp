@@ -10,11 +10,9 @@
 #include "MainFrame.h"
 #include "ObjectDialogBackground.h"
 #include "ProgramState.h"
-#include "ShellServices.h"
 #include "UndoHistory.h"
 #include "extedit/DesktopToolSearch.h"
 #include "extedit/ExternalEdits.h"
-#include "sheet/GIFSheet.h"
 #include "views/AnimationView.h"
 #include "views/MainPanes.h"
 
@@ -43,16 +41,11 @@ bool editorKnown(const CMainFrame& frame) {
            frame.DesktopToolPending(kfm::extedit::DesktopTool::BitmapEditor);
 }
 
-void refreshAfterChange(CMainFrame& frame) {
-    g_pAnimationData->UpdateFrameCount();
-    ::shell().refreshStripView();
-    ::shell().redrawViews(1, 1);
-    if (CGIFSheet* sheet = frame.Panes().Sheet()) {
-        sheet->UpdateFramePage(GetCurrentFrame());
-        sheet->UpdateAnimationPage();
-    }
-    ::shell().updateOptimizeState();
-}
+// A made frame is the selection: the frame page shows it and enables its fields as a click on it
+// in the strip does.
+constexpr unsigned kFrameMade = CommandHandler::kRebuildStrip | CommandHandler::kCanvas |
+                                CommandHandler::kAnimationPage | CommandHandler::kFramePageCommon |
+                                CommandHandler::kOptimiserControls;
 
 } // namespace
 
@@ -94,7 +87,7 @@ void ObjectCommands::newControlObject() {
     incoming.push_back(std::move(*made));
     InsertFramesAfterCurrent(incoming);
     undo.EndStep(0);
-    refreshAfterChange(frame_);
+    RefreshAfterEdit(kFrameMade);
 }
 
 void ObjectCommands::editObject() {
@@ -141,7 +134,7 @@ void ObjectCommands::editControlObject() {
     }
     DeleteEmptyFrames();
     undo.EndStep(0);
-    refreshAfterChange(frame_);
+    RefreshAfterEdit(kFrameMade);
 }
 
 } // namespace kfm::ui

@@ -68,8 +68,9 @@ void OptimizeCommands::merge() {
     WaitCursor wait;
     if (MergeSelectedFrames(&g_pAnimationData->frames) != 1)
         return;
+    // The merged frame is the selection: one frame where there were several.
     RefreshAfterEdit(kRebuildStrip | kCanvas | kOptimiserControls | kAnimationPage |
-                     (GetSelFramesCount() == 1 ? kFramePage : 0));
+                     kFramePageCommon);
 }
 
 void OptimizeCommands::renderStates() {

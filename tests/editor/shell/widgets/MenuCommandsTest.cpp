@@ -1,6 +1,7 @@
 // The menu commands in the running editor: undo named after its step, the frame and arrange
-// commands run and undone, Cut refused during the preview, import of several files in one step,
-// revert, the browser preview and mail through stand-in programs, and help.
+// commands run and undone, the frame page following the selection the commands leave, Cut refused
+// during the preview, import of several files in one step, revert, the browser preview and mail
+// through stand-in programs, and help.
 
 #include "PaneTestSupport.h"
 
@@ -8,6 +9,7 @@
 #include "AnimationView.h"
 #include "AppSettings.h"
 #include "DlgPaletteImage.h"
+#include "DlgTextSettings.h"
 #include "GIFAnimDoc.h"
 #include "ImageView.h"
 #include "Kfm5ResourceIds.h"
@@ -19,18 +21,22 @@
 #include "SmallControls.h"
 #include "UndoHistory.h"
 #include "help/HelpWindow.h"
+#include "sheet/GIFSheet.h"
+#include "sheet/PageFrame.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 
@@ -38,6 +44,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -59,6 +66,36 @@ std::vector<FrameState> frameStates() {
     for (auto it = frames.begin(); it != std::prev(frames.end()); ++it)
         out.push_back({it->comment, it->left, it->top, it->width, it->height, it->GetImage()});
     return out;
+}
+
+// Which of the frame page's fields take input, and the size, position and delay they show.
+struct FramePageState {
+    bool left, top, delay, disposal, mode, pick, alpha;
+    std::string shownWidth;
+    int shownLeft, shownDelay;
+    bool operator==(const FramePageState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const FramePageState& s) {
+    return out << "left " << s.left << " top " << s.top << " delay " << s.delay << " disposal "
+               << s.disposal << " mode " << s.mode << " pick " << s.pick << " alpha " << s.alpha
+               << " showing width " << s.shownWidth << " left " << s.shownLeft << " delay "
+               << s.shownDelay;
+}
+
+FramePageState framePageState(kfm::ui::CPageFrame& page) {
+    using kfm::ui::CPageFrame;
+    const auto enabled = [&page](int id) { return page.kit().control(id)->isEnabled(); };
+    return {page.LeftField().edit->isEnabled(),
+            page.TopField().edit->isEnabled(),
+            page.DelayField().edit->isEnabled(),
+            enabled(CPageFrame::kDisposal),
+            enabled(CPageFrame::kTransparency),
+            enabled(CPageFrame::kPickColour),
+            page.AlphaField().edit->isEnabled(),
+            page.kit().controlAs<QLabel>(CPageFrame::kWidthText)->text().toStdString(),
+            page.LeftField().Value(),
+            page.DelayField().Value()};
 }
 
 // An environment variable set for a scope and restored (or removed) after it.
@@ -148,6 +185,19 @@ protected:
         editor.Idle();
     }
     CGIFAnimDoc& document() { return *dynamic_cast<CGIFAnimDoc*>(editor.App().Document()); }
+    kfm::ui::CGIFSheet& sheet() { return *editor.Frame().Panes().Sheet(); }
+    // The frame page takes input while a real frame leads the selection, and shows what a click
+    // in the strip on that selection shows.
+    void expectFramePageFollowsTheSelection() {
+        const int first = GetSelFramesArray().front();
+        const bool realFrame = first >= 0 && first < g_pAnimationData->RealFrameCount();
+        const FramePageState shown = framePageState(sheet().FramePage());
+        EXPECT_EQ(shown.left, realFrame) << "selection starts at " << first;
+        EXPECT_EQ(shown.delay, realFrame) << "selection starts at " << first;
+        // What the strip runs when a click changed the selection.
+        sheet().UpdateFramePageFromSelection();
+        EXPECT_EQ(shown, framePageState(sheet().FramePage()));
+    }
 
     kfm::test::EditorFixture editor;
     kfm::test::TempDir folder;
@@ -317,6 +367,100 @@ TEST_F(MenuCommandsTest, PreviousNextAndSelectAllMoveTheSelection) {
     trigger(ID_EDIT_SELECT_ALL);
     EXPECT_EQ(GetSelFramesCount(), 5);
     EXPECT_EQ(editor.Frame().Panes().Strip()->selectionModel()->selectedRows().size(), 5);
+}
+
+TEST_F(MenuCommandsTest, CommandsThatChangeTheSelectionEnableTheFramePageAsAStripClickDoes) {
+    // Where a command starts: a new animation (only the placeholder, selected), or the four
+    // frames with the given ones selected, the first of them current.
+    struct Case {
+        const char* name;
+        std::vector<int> selected; // none: a new, empty animation
+        std::function<void()> answer;
+        std::vector<UINT> commands;
+    };
+    const auto accept = [] {
+        kfm::test::AnswerNextDialog([](QWidget* widget) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            dialog->accept();
+        });
+    };
+    const auto text = [] {
+        kfm::test::AnswerNextDialog([](QWidget* widget) {
+            auto* dialog = qobject_cast<kfm::dialogs::CDlgTextSettings*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            auto* edit = dialog->kit().controlAs<QLineEdit>(kfm::dialogs::CDlgTextSettings::kText);
+            edit->setText("Hi");
+            emit edit->textEdited("Hi");
+            dialog->accept();
+        });
+    };
+    const auto none = [] {};
+    const Case cases[] = {
+        {"new frame into a new animation", {}, accept, {ID_FRAME_NEW}},
+        {"new frame after one frame", {1}, accept, {ID_FRAME_NEW}},
+        {"new frame after two frames", {1, 2}, accept, {ID_FRAME_NEW}},
+        {"text into a new animation", {}, text, {ID_FRAME_NEW_TEXT}},
+        {"text after a frame", {1}, text, {ID_FRAME_NEW_TEXT}},
+        {"control into a new animation", {}, accept, {ID_FRAME_NEW_CONTROL}},
+        {"control after two frames", {1, 2}, accept, {ID_FRAME_NEW_CONTROL}},
+        {"paste into a new animation", {}, none, {ID_EDIT_PASTE}},
+        {"paste after two frames", {1, 2}, none, {ID_EDIT_PASTE}},
+        {"tween between two frames", {0, 3}, accept, {ID_FRAME_TWEEN}},
+        {"duplicate", {1, 2}, none, {ID_FRAME_DUPLICATE}},
+        {"duplicate undone", {1, 2}, none, {ID_FRAME_DUPLICATE, ID_EDIT_UNDO}},
+        {"merge", {1, 2}, none, {ID_FRAME_MERGE}},
+        {"delete the last frame", {3}, none, {ID_EDIT_DELETE}},
+        {"delete every frame", {0, 1, 2, 3}, none, {ID_EDIT_DELETE}},
+        {"delete undone", {1, 2}, none, {ID_EDIT_DELETE, ID_EDIT_UNDO}},
+        {"cut", {1}, none, {ID_EDIT_CUT}},
+        {"cut every frame", {0, 1, 2, 3}, none, {ID_EDIT_CUT}},
+        {"cut undone", {1}, none, {ID_EDIT_CUT, ID_EDIT_UNDO}},
+        {"two frames moved later", {1, 2}, none, {ID_FRAME_MOVE_LATER}},
+        {"a new frame undone", {}, accept, {ID_FRAME_NEW, ID_EDIT_UNDO}},
+        {"next onto the placeholder", {3}, none, {ID_EDIT_SELECT_NEXT}},
+        {"previous from the placeholder", {4}, none, {ID_EDIT_SELECT_PREVIOUS}},
+        {"next from two frames", {1, 2}, none, {ID_EDIT_SELECT_NEXT}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kfm::test::FillAnimation(editor, 4, 16, 12, 60, 40);
+        // Every frame has a transparent colour: its pick is offered for one frame only.
+        for (CObjFrame& frame : g_pAnimationData->frames)
+            if (frame.GetImage())
+                frame.transparency = 0x01000000u | 7u;
+        // The clipboard holds the first frame for the pastes.
+        SetCurrentFrame(0);
+        SelectFrame(0);
+        editor.Idle();
+        trigger(ID_EDIT_COPY);
+        if (c.selected.empty()) {
+            kfm::test::ForgetChanges(editor);
+            trigger(ID_FILE_NEW);
+            ASSERT_EQ(g_pAnimationData->RealFrameCount(), 0);
+        } else {
+            DeselectAllFrames();
+            for (const int index : c.selected)
+                SelectFrame(index);
+            SetCurrentFrame(c.selected.front());
+            editor.Frame().Panes().Strip()->SyncSelection();
+            editor.Frame().Panes().Strip()->SyncFocus();
+            sheet().UpdateFramePageFromSelection();
+        }
+        TheUndoHistory().Reset();
+        editor.Idle();
+        c.answer();
+        for (const UINT id : c.commands)
+            trigger(id);
+        if (&c == &cases[0]) {
+            sheet().Tabs()->setCurrentWidget(&sheet().FramePage());
+            editor.Idle();
+            EXPECT_TRUE(sheet().grab().save(QString::fromStdString(
+                kfm::test::ArtifactsFolder() + "/frame-page-new-frame-into-new-animation.png")));
+        }
+        expectFramePageFollowsTheSelection();
+        kfm::test::ForgetChanges(editor);
+    }
 }
 
 TEST_F(MenuCommandsTest, SeveralImportedFilesFollowTheCurrentFrameInOneStep) {
