@@ -268,4 +268,15 @@ inline std::vector<std::uint8_t> craftedAviBytes(const CraftedAvi& avi) {
     return file;
 }
 
+// A clip of a few hundred bytes that states frames of 16000 x 16000 (768 MB a picture) and holds
+// two pictures of 100 bytes, uncompressed or in the given compression; false when it cannot be
+// written.
+inline bool writeHugeClip(const std::string& path, const std::string& compression) {
+    const std::vector<std::uint8_t> picture(100, 0xFF);
+    return writeFileBytes(path, craftedAviBytes({.width = 16000,
+                                                 .height = 16000,
+                                                 .compression = compression,
+                                                 .pictures = {picture, picture}}));
+}
+
 } // namespace kfm::test

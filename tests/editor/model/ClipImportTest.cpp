@@ -328,15 +328,10 @@ class ClipOpenTest : public DocumentFixture {};
 TEST_F(ClipOpenTest, AClipStatingFramesLargerThanTheEditorHoldsIsRefusedOnceWithItsSize) {
     shellFake.strings[kfm5res::AFX_IDS_UNTITLED] = "Untitled";
     shellFake.strings[kfm5res::IDS_OPEN_TOO_LARGE] = "%s: %s x %s";
-    const std::vector<std::uint8_t> picture(100, 0xFF);
     for (const char* compression : {"", "MJPG"}) {
         SCOPED_TRACE(compression);
         const std::string path = tempFolder.file("huge.avi");
-        ASSERT_TRUE(kfm::test::writeFileBytes(
-            path, kfm::test::craftedAviBytes({.width = 16000,
-                                              .height = 16000,
-                                              .compression = compression,
-                                              .pictures = {picture, picture}})));
+        ASSERT_TRUE(kfm::test::writeHugeClip(path, compression));
         shellFake.boxes.clear();
         std::int64_t peak = 0;
         {

@@ -307,15 +307,10 @@ TEST_F(AviDialogTest, AClipStatingFramesLargerThanTheEditorHoldsIsRefusedWithIts
     kfm::test::MessageShell shell;
     setShellServices(&shell);
     kfm::test::TempDir dir;
-    const std::vector<std::uint8_t> picture(100, 0xFF);
     for (const std::string compression : {"", "MJPG"}) {
         SCOPED_TRACE(compression);
         const std::string path = dir.file("huge.avi");
-        ASSERT_TRUE(kfm::test::writeFileBytes(
-            path, kfm::test::craftedAviBytes({.width = 16000,
-                                              .height = 16000,
-                                              .compression = compression,
-                                              .pictures = {picture, picture}})));
+        ASSERT_TRUE(kfm::test::writeHugeClip(path, compression));
         shell.texts.clear();
         std::int64_t peak = 0;
         {
