@@ -593,10 +593,13 @@ LzwDecodeResult decodeLzw(ByteChunks& subBlocks, int minimumCodeSize, int width,
         }
         if (old >= 0 && next < kMaxCodes) {
             tables->add(static_cast<std::size_t>(next), static_cast<std::size_t>(old), firstByte);
-            if (++next == limit && codeWidth < kMaxCodeWidth) {
-                ++codeWidth;
-                limit <<= 1;
-            }
+            ++next;
+        }
+        // Codes widen once the next free code no longer fits. With a minimum code size of 1 the
+        // first free code (4) is already past 2 bits, so the code after the first is 3 bits wide.
+        if (next >= limit && codeWidth < kMaxCodeWidth) {
+            ++codeWidth;
+            limit <<= 1;
         }
         old = code;
 

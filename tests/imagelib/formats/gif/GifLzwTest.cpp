@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
+#include <random>
 #include <thread>
 
 #include "DecodeLimits.h"
@@ -242,6 +244,57 @@ TEST(GifLzwDecoder, FirstCodeNeedNotBeAClearCode) {
     EXPECT_EQ(d.result.status, CodecStatus::Ok);
     EXPECT_EQ(d.pixels, (std::vector<std::uint8_t>{1, 2, 1, 2}));
     EXPECT_EQ(giflib::slurp(fileWithChain(4, 1, 2, chain))->images[0].indices, d.pixels);
+}
+
+// A minimum code size of 1 (two colours; encoders write 2, but files may state 1): the first
+// free code, 4, is already past 2 bits, so every code after the first of a run is 3 bits wide,
+// as giflib reads it.
+TEST(GifLzwDecoder, CodeSizeOneWidensAfterTheFirstCode) {
+    // Clear 2, end 3: "0", then 4 = "0 0", then "1".
+    const Bytes chain = TrackedCodes(1).add({2, 0, 4, 1, 3}).finish();
+    const Decoded d = decodeStream(chain, 1, 4, 1);
+    EXPECT_EQ(d.result.status, CodecStatus::Ok);
+    EXPECT_EQ(d.pixels, (std::vector<std::uint8_t>{0, 0, 0, 1}));
+    EXPECT_EQ(giflib::slurp(fileWithChain(4, 1, 1, chain))->images[0].indices, d.pixels);
+
+    // Random streams of valid codes with clear codes anywhere decode as giflib decodes them.
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        TrackedCodes codes(1);
+        std::vector<std::size_t> length(4096, 1);
+        int old = -1;
+        std::size_t pixels = 0;
+        codes.add(2);
+        for (int i = 0; i < 400; ++i) {
+            if (random() % 60 == 0) {
+                codes.add(2);
+                old = -1;
+                continue;
+            }
+            const int next = codes.next();
+            int code = static_cast<int>(random() % 2);
+            if (old >= 0) {
+                code = static_cast<int>(random() % static_cast<unsigned>(std::min(next, 4095) - 1));
+                code = code < 2 ? code : code + 2; // past the clear and end codes
+            }
+            const std::size_t written = code < next ? length[static_cast<std::size_t>(code)]
+                                                    : length[static_cast<std::size_t>(old)] + 1;
+            if (old >= 0 && next < 4096)
+                length[static_cast<std::size_t>(next)] = length[static_cast<std::size_t>(old)] + 1;
+            pixels += written;
+            codes.add(code);
+            old = code;
+        }
+        codes.add(3);
+        const Bytes stream = codes.finish();
+        const int width = static_cast<int>(pixels);
+        const Decoded ours = decodeStream(stream, 1, width, 1);
+        EXPECT_EQ(ours.result.status, CodecStatus::Ok);
+        const auto theirs = giflib::slurp(fileWithChain(width, 1, 1, stream));
+        ASSERT_TRUE(theirs.has_value());
+        EXPECT_EQ(theirs->images[0].indices, ours.pixels);
+    }
 }
 
 TEST(GifLzwDecoder, FullTableContinuesWithTwelveBitCodesUntilAClear) {

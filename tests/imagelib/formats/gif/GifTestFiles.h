@@ -155,7 +155,9 @@ public:
             old_ = false;
             return *this;
         }
-        if (old_ && next_ < 4096 && ++next_ == (1 << width_) && width_ < 12)
+        if (old_ && next_ < 4096)
+            ++next_;
+        if (next_ >= (1 << width_) && width_ < 12)
             ++width_;
         old_ = true;
         return *this;
