@@ -96,7 +96,7 @@ private:
 //
 // From the start of the data and after every clear code the decoder begins a run of codes with an
 // empty string table. The k-th code of a run is read at a width that k alone fixes (minimumCodeSize
-// + 1 bits, one more each time the next free entry reaches 2^width, at most 12) and writes
+// + 1 bits, one more once the next free entry reaches 2^width, at most 12) and writes
 // at most min(k, longest) pixels: the first code is a single pixel, the entry each later code adds
 // is the string of the code before it and one pixel more, and the table's last entry, 4095, holds
 // the longest string, longest = 4095 - clear code. A full table stays in use (a deferred clear):
@@ -137,8 +137,11 @@ constexpr std::uint64_t lzwReach(std::uint64_t bytes, int minimumCodeSize) {
             return (reach + rate * bitsLeft) / kRateUnit;
         reach += rate * width;
         bitsLeft -= width;
-        // The entry the code adds, and the wider codes when it reaches a power of two.
-        if (k >= 2 && ++next == std::uint64_t{1} << width && width < kWidestCode)
+        // The entry the code adds, and the wider codes once the next free entry is past the
+        // width (for code size 1 already after the first code).
+        if (k >= 2)
+            ++next;
+        if (next >= std::uint64_t{1} << width && width < kWidestCode)
             ++width;
     }
 }

@@ -45,6 +45,9 @@ TEST(DecodeLimits, LzwReachCountsCodesAtTheWidthsTheyReach) {
         // Codes 1 to 3 of 3 bits, 4 to 6 of 4 bits, 21 pixels in 21 bits; the 3 bits left of
         // the 4-bit code 7 count at 7/4 pixel a bit.
         {"3 bytes, code size 2", 3, 2, 26},
+        // Code size 1 widens after its first code: 1 + 2 + ... + 5 pixels in 2 + 4 x 3 bits,
+        // and the 2 bits left at the 3-bit codes' 5/3 pixel a bit.
+        {"2 bytes, code size 1", 2, 1, 18},
         {"one 8-bit code", 1, 7, 1},
         {"no whole 9-bit code", 1, 8, 0},
         // Code size 11 reads 12 bits from the first code: 1 + 2 + ... + 6, and 8 bits of the 7th.
@@ -75,7 +78,9 @@ std::vector<std::uint64_t> bestStreams(int minimumCodeSize, std::size_t maxBits)
     std::vector<int> width(static_cast<std::size_t>(full) + 1);
     for (int k = 1, w = minimumCodeSize + 1, next = clear + 2; k <= full; ++k) {
         width[static_cast<std::size_t>(k)] = w;
-        if (k >= 2 && next < 4096 && ++next == (1 << w) && w < 12)
+        if (k >= 2 && next < 4096)
+            ++next;
+        if (next >= (1 << w) && w < 12)
             ++w;
     }
     // pixels[b % 13][k]: the most pixels of streams of exactly b bits whose next code is the
@@ -116,7 +121,7 @@ TEST(DecodeLimits, LzwReachHoldsEveryStreamOfCodes) {
     const struct {
         int size;
         std::uint64_t bytes;
-    } cases[] = {{2, 800}, {8, 1000}, {11, 4000}};
+    } cases[] = {{1, 800}, {2, 800}, {8, 1000}, {11, 4000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         const int size = c.size;
