@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <variant>
 #include <vector>
 
@@ -122,6 +121,24 @@ struct DcState {
     QPointF brushOrigin{0, 0};        // device pixels
     std::optional<QPainterPath> clip; // target coordinates
 };
+
+// The drawing of a bitmap record (a blit or a DIB drawn to the device); nothing for other records.
+std::optional<BitmapRecord> readBitmapRecord(const Record& rec) {
+    switch (rec.type()) {
+    case EMR_STRETCHDIBITS:
+        return readStretchDib(rec);
+    case EMR_SETDIBITSTODEVICE:
+        return readSetDibits(rec);
+    case EMR_BITBLT:
+        return readBlit(rec, BlitKind::Bit);
+    case EMR_STRETCHBLT:
+        return readBlit(rec, BlitKind::Stretch);
+    case EMR_ALPHABLEND:
+        return readBlit(rec, BlitKind::Alpha);
+    default:
+        return std::nullopt;
+    }
+}
 
 class Player {
 public:
@@ -995,15 +1012,11 @@ int Player::play(const Record& rec) {
     case EMR_CREATEDIBPATTERNBRUSHPT:
         return createPatternBrush(rec);
     case EMR_STRETCHDIBITS:
-        return bitmapRecord(readStretchDib(rec));
     case EMR_SETDIBITSTODEVICE:
-        return bitmapRecord(readSetDibits(rec));
     case EMR_BITBLT:
-        return bitmapRecord(readBlit(rec, BlitKind::Bit));
     case EMR_STRETCHBLT:
-        return bitmapRecord(readBlit(rec, BlitKind::Stretch));
     case EMR_ALPHABLEND:
-        return bitmapRecord(readBlit(rec, BlitKind::Alpha));
+        return bitmapRecord(*readBitmapRecord(rec));
     case EMR_EXTTEXTOUTW:
         return text(rec, true);
     case EMR_EXTTEXTOUTA:
@@ -1042,26 +1055,15 @@ std::int64_t pixelsDecodedAtMost(const BitmapRecord& record) {
 }
 
 std::int64_t pixelsDecodedAtMost(const Record& rec) {
-    switch (rec.type()) {
-    case EMR_CREATEDIBPATTERNBRUSHPT:
+    if (rec.type() == EMR_CREATEDIBPATTERNBRUSHPT) {
         if (const auto brush = readPatternBrush(rec)) {
             const DibPicture picture(brush->dib, DibAlpha::Ignored);
             return picture.cost(picture.held());
         }
         return 0;
-    case EMR_STRETCHDIBITS:
-        return pixelsDecodedAtMost(readStretchDib(rec));
-    case EMR_SETDIBITSTODEVICE:
-        return pixelsDecodedAtMost(readSetDibits(rec));
-    case EMR_BITBLT:
-        return pixelsDecodedAtMost(readBlit(rec, BlitKind::Bit));
-    case EMR_STRETCHBLT:
-        return pixelsDecodedAtMost(readBlit(rec, BlitKind::Stretch));
-    case EMR_ALPHABLEND:
-        return pixelsDecodedAtMost(readBlit(rec, BlitKind::Alpha));
-    default:
-        return 0;
     }
+    const std::optional<BitmapRecord> bitmap = readBitmapRecord(rec);
+    return bitmap ? pixelsDecodedAtMost(*bitmap) : 0;
 }
 
 } // namespace

@@ -32,11 +32,6 @@ int streamMilliseconds(const AVISTREAMINFOA& info, int frames) {
     return ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms + 0.5L);
 }
 
-// The size of a stream's frames, as its frame rectangle gives it.
-QSize streamFrameSize(const AVISTREAMINFOA& info) {
-    return QSize(info.rcFrame.right - info.rcFrame.left, info.rcFrame.bottom - info.rcFrame.top);
-}
-
 // A packed bottom-up 24-bit DIB (header, then rows padded to four bytes) as a picture.
 QImage pictureOfDib(const void* dib) {
     BITMAPINFOHEADER header{};
@@ -81,8 +76,8 @@ bool VideoPreview::Open(const QString& path) {
         return false;
     // The decoder makes its pictures at the stream's frame size: that size is held to the
     // editor's limits before it is made.
-    const QSize size = streamFrameSize(info);
-    if (!AcceptClipFrameSize(file.toStdString(), {size.width(), size.height()}))
+    const ClipSize size = AviStreamFrameSize(info);
+    if (!AcceptClipFrameSize(file.toStdString(), size))
         return false;
     clip->frames = AVIStreamGetFrameOpen(clip->stream, nullptr);
     if (!clip->frames)
@@ -93,7 +88,7 @@ bool VideoPreview::Open(const QString& path) {
     clip_ = std::move(clip);
     frames_ = frames;
     milliseconds_ = streamMilliseconds(info, frames);
-    size_ = size;
+    size_ = QSize(size.width, size.height);
     opened();
     return true;
 }

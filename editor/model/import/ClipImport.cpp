@@ -196,20 +196,19 @@ ClipSize clipSizeOf(const AVIFILEINFOA& info) {
     return {side(info.dwWidth), side(info.dwHeight)};
 }
 
-// The size of the pictures a stream's frame decoder makes: its frame rectangle's.
-ClipSize streamFrameSize(const AVISTREAMINFOA& info) {
+bool sizeTold(ClipSize size) {
+    return size.width > 0 && size.height > 0;
+}
+
+} // namespace
+
+ClipSize AviStreamFrameSize(const AVISTREAMINFOA& info) {
     const auto side = [](LONG from, LONG to) {
         return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{to} - from, 0, INT32_MAX));
     };
     return {side(info.rcFrame.left, info.rcFrame.right),
             side(info.rcFrame.top, info.rcFrame.bottom)};
 }
-
-bool sizeTold(ClipSize size) {
-    return size.width > 0 && size.height > 0;
-}
-
-} // namespace
 
 int AviFrameDelay(DWORD rate, DWORD scale) {
     if (rate == 0 || scale == 0)
@@ -269,7 +268,7 @@ int ImportAviFrames(CAnimationData* animation, FrameList& list, const char* path
         return kClipDone;
     // The decoder makes its pictures at the stream's frame size: that size is held to the
     // editor's limits before it is made.
-    const ClipSize frameSize = streamFrameSize(clip.streamInfo());
+    const ClipSize frameSize = AviStreamFrameSize(clip.streamInfo());
     if (!AcceptClipFrameSize(path, frameSize) || !clip.openFrames())
         return kClipDone;
     const AVIFILEINFOA& info = clip.info();

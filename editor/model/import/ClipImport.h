@@ -22,6 +22,8 @@
 
 #include <string>
 
+struct AVISTREAMINFOA;
+
 // Progress and cancel callback of the clip importers: non-zero stops.
 using ImportProgress = int (*)(int unused, int position, HWND window);
 
@@ -47,6 +49,9 @@ inline constexpr int kFlicFrameBits = 8;
 
 // The frame size an AVI clip's information (AVIFILEINFOA) tells.
 ClipSize AviClipSize(const AviFileInformation& info);
+// The size of the pictures a video stream's frame decoder makes: its frame rectangle's, each side
+// held to 0 .. INT32_MAX.
+ClipSize AviStreamFrameSize(const AVISTREAMINFOA& info);
 
 // The most frames of a clip of this frame size at bitsPerPixel (kAviFrameBits, kFlicFrameBits) one
 // import takes: as many as fit together in kLargestImportBytes (at least one), or 0 when the

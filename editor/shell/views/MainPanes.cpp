@@ -265,7 +265,7 @@ void MainPanes::SelectionMoved() {
     frame_.Router().RequestIdleUpdate();
 }
 
-bool MainPanes::RedrawViews(bool canvas, bool strip) {
+void MainPanes::RedrawViews(bool canvas, bool strip) {
     // An elastic size follows the frames before anything is drawn; a new size shows in both.
     const bool sized = sheet_ && sheet_->FitElasticSize();
     if ((canvas || sized) && canvas_)
@@ -273,7 +273,6 @@ bool MainPanes::RedrawViews(bool canvas, bool strip) {
     // The strip rebuilds its rows: the animation's size may have changed its thumbnails.
     if ((strip || sized) && strip_)
         strip_->RefreshItems();
-    return sized;
 }
 
 void MainPanes::EnableViews(bool enable) {

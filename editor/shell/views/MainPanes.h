@@ -73,8 +73,8 @@ public:
 
     // The redraw after a change elsewhere (canvas and, with strip, the strip's thumbnails). With
     // the elastic size on, the animation's size is fitted to the frames first, and a new size
-    // redraws both; true when it changed (the caller refreshes the pages that show it).
-    bool RedrawViews(bool canvas, bool strip);
+    // redraws both.
+    void RedrawViews(bool canvas, bool strip);
 
 private:
     int stripColumnWidth() const;
