@@ -5,6 +5,7 @@
 #include "filterhost/PluginListFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <numeric>
 #include <set>
@@ -94,6 +95,8 @@ std::string appPath(int kind) {
 constexpr int kAppPathKeldoList = 1;
 constexpr int kAppPathPluginFolder = 2;
 
+std::atomic<unsigned long> keyComparisons{0};
+
 } // namespace
 
 // One folder search or rebuild: it enters every folder once, so symbolic links that lead back
@@ -126,7 +129,7 @@ public:
         const std::string path = manager_.folders_[static_cast<std::size_t>(index)].path;
         if (!enter(path))
             return;
-        manager_.folders_[static_cast<std::size_t>(index)].records.clear();
+        manager_.clearRecords(index);
         scanFiles(path, index);
         for (const std::string& sub : entriesOf(path, EntryKind::Folder)) {
             const std::string subPath = JoinPath(path, sub);
@@ -165,33 +168,53 @@ private:
     std::set<std::string> visited_;
 };
 
+bool CPlugInManager::KeyEqual::operator()(const std::string& a, const std::string& b) const {
+    keyComparisons.fetch_add(1, std::memory_order_relaxed);
+    return a == b;
+}
+
 int CPlugInManager::findFolder(const std::string& folder) const {
-    const std::string key = FolderKey(folder);
-    for (std::size_t i = 0; i < folders_.size(); ++i)
-        if (FolderKey(folders_[i].path) == key)
-            return static_cast<int>(i);
-    return -1;
+    const auto found = folderIndex_.find(FolderKey(folder));
+    return found == folderIndex_.end() ? -1 : found->second;
 }
 
 int CPlugInManager::registerFolder(const std::string& folder) {
+    const int index = static_cast<int>(folders_.size());
     folders_.push_back(PlugInFolder{folder, {}});
-    return static_cast<int>(folders_.size()) - 1;
+    recordFileNames_.emplace_back();
+    folderIndex_.emplace(FolderKey(folder), index);
+    return index;
 }
 
 int CPlugInManager::addRecord(int folder, const PlugInRecord& record) {
     if (folder < 0 || folder >= static_cast<int>(folders_.size()) || record.name.empty() ||
         record.fileName.empty())
         return 0;
-    auto& records = folders_[static_cast<std::size_t>(folder)].records;
-    const bool known =
-        std::any_of(records.begin(), records.end(),
-                    [&record](const PlugInRecord& r) { return r.fileName == record.fileName; });
-    if (!known) {
+    const auto at = static_cast<std::size_t>(folder);
+    if (recordFileNames_[at].insert(record.fileName).second) {
+        auto& records = folders_[at].records;
         records.push_back(record);
         records.back().commandId = 0;
         records.back().minSelectedFrames = std::max(record.minSelectedFrames, 0);
     }
     return 1;
+}
+
+void CPlugInManager::clearRecords(int folder) {
+    const auto at = static_cast<std::size_t>(folder);
+    folders_[at].records.clear();
+    recordFileNames_[at].clear();
+}
+
+void CPlugInManager::reindex() {
+    folderIndex_.clear();
+    recordFileNames_.assign(folders_.size(), KeySet());
+    for (std::size_t i = 0; i < folders_.size(); ++i) {
+        // The first folder of a key is the one found, as by a walk from the front.
+        folderIndex_.emplace(FolderKey(folders_[i].path), static_cast<int>(i));
+        for (const PlugInRecord& r : folders_[i].records)
+            recordFileNames_[i].insert(r.fileName);
+    }
 }
 
 int CPlugInManager::PlugInSearchFolder(const std::string& folder) {
@@ -212,11 +235,14 @@ void CPlugInManager::PlugInRebuild() {
 int CPlugInManager::PlugInRemove(const std::string& folder) {
     const auto removed = std::erase_if(
         folders_, [&folder](const PlugInFolder& f) { return IsInsideFolder(f.path, folder); });
+    if (removed)
+        reindex();
     return removed ? 1 : 0;
 }
 
 int CPlugInManager::PlugInRemoveAll() {
     folders_.clear();
+    reindex();
     return 1;
 }
 
@@ -351,4 +377,8 @@ std::vector<std::string> MergeFolderList(std::vector<std::string> items,
         items.erase(std::remove_if(std::next(first), items.end(), inside), items.end());
     }
     return items;
+}
+
+unsigned long PlugInKeyComparisonsForTest() {
+    return keyComparisons.load();
 }

@@ -5,9 +5,13 @@
 // back, and builds the plug-in commands of the plug-in menu with ids 41500 to 42998.
 //
 // Paths keep their spelling for loading; folders are compared by a copy in lower case with a
-// trailing "/". A plug-in library that a search loads stays loaded for the life of the process.
+// trailing "/", looked up by it, as records are by their file name within their folder. A plug-in
+// library that a search loads stays loaded for the life of the process.
 
+#include <functional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "filterhost/PluginMenu.h"
@@ -79,6 +83,11 @@ public:
 
 private:
     class Search;
+    // Key equality, counted for PlugInKeyComparisonsForTest.
+    struct KeyEqual {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+    using KeySet = std::unordered_set<std::string, std::hash<std::string>, KeyEqual>;
 
     // The folder's index, or -1 when it is not known.
     int findFolder(const std::string& folder) const;
@@ -86,9 +95,16 @@ private:
     // Adds a record to a folder: 0 when refused (no name or file name), 1 when added or a
     // record of that file name is already there.
     int addRecord(int folder, const PlugInRecord& record);
+    void clearRecords(int folder);
+    // Makes the look-ups anew from folders_ (after folders were taken out).
+    void reindex();
     const PlugInRecord* recordById(UINT id, const PlugInFolder** folder) const;
 
     std::vector<PlugInFolder> folders_;
+    // Kept in step with folders_: each folder's index by its FolderKey, and per folder the file
+    // names of its records, so that a long list is not walked for every folder or record read.
+    std::unordered_map<std::string, int, std::hash<std::string>, KeyEqual> folderIndex_;
+    std::vector<KeySet> recordFileNames_;
 };
 
 // The program-wide instance.
@@ -99,3 +115,7 @@ CPlugInManager& ThePlugInManager();
 // removed), else appended.
 std::vector<std::string> MergeFolderList(std::vector<std::string> items,
                                          const std::vector<PlugInFolder>& folders);
+
+// How many folder keys and record file names the plug-in managers have compared since the
+// program started (for tests).
+unsigned long PlugInKeyComparisonsForTest();

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -175,6 +179,116 @@ TEST(PlugInManagerTest, CacheRecordsOfUnknownFoldersAreDroppedAndLineEndsMayBeLF
     // A record without a "[" line keeps the category before it.
     EXPECT_EQ(manager.Folders()[0].records[1].category, "Cat");
     EXPECT_EQ(manager.Folders()[0].records[1].minSelectedFrames, 3);
+}
+
+// Folders keep the order they are read in and records the order of the file within each folder;
+// a folder read again (its key: ASCII lower case with a trailing "/") and a file name a folder
+// already holds (compared exactly) are passed over, the first one staying.
+TEST(PlugInManagerTest, TheCacheKeepsItsOrderAndPassesOverWhatItAlreadyHolds) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"a folder's second spelling",
+         kHeader + "/b\r\n/A\r\n/a/\r\n/B/\r\n/c\r\n/A/\r\n",
+         {"/b:", "/A:", "/c:"}},
+        {"records by their folder's key, in file order",
+         kHeader + "/f\r\n/G/\r\n[]\r\nOne\r\n/f/one.kfp\r\n0\r\n[]\r\nTwo\r\n"
+                   "/g/two.kfp\r\n0\r\n[]\r\nAgain\r\n/F/one.kfp\r\n0\r\n[]\r\nUpper\r\n"
+                   "/f/ONE.kfp\r\n0\r\n[]\r\nTwice\r\n/G/two.kfp\r\n0\r\n[]\r\nLost\r\n"
+                   "/h/x.kfp\r\n0\r\n[]\r\nThree\r\n/f/three.kfp\r\n0\r\n",
+         {"/f: one.kfp=One ONE.kfp=Upper three.kfp=Three", "/G/: two.kfp=Two"}},
+        {"records without a name or a file name, and a path without a folder",
+         kHeader + "/\r\n/f\r\n[]\r\n\r\n/f/nameless.kfp\r\n0\r\n[]\r\nBare\r\n/f/\r\n0\r\n"
+                   "[]\r\nRoot\r\nroot.kfp\r\n0\r\n[]\r\nKept\r\n/f/kept.kfp\r\n0\r\n",
+         {"/: root.kfp=Root", "/f: kept.kfp=Kept"}},
+    };
+    const kfm::test::TempDir files;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string cache = files.file("order.ini");
+        writeText(cache, c.text);
+        CPlugInManager manager;
+        ASSERT_EQ(manager.PlugInReadCache(cache, false), S_OK);
+        std::vector<std::string> listed;
+        for (const PlugInFolder& f : manager.Folders()) {
+            std::string line = f.path + ":";
+            for (const PlugInRecord& r : f.records)
+                line += " " + r.fileName + "=" + r.name;
+            listed.push_back(line);
+        }
+        EXPECT_EQ(listed, c.listed);
+
+        // Written and read again, and read once more on top: the same list.
+        const std::string written = files.file("written.ini");
+        ASSERT_EQ(manager.PlugInWriteCache(written), 1);
+        CPlugInManager reread;
+        ASSERT_EQ(reread.PlugInReadCache(written, false), S_OK);
+        ASSERT_EQ(reread.PlugInReadCache(cache, false), S_OK);
+        EXPECT_EQ(listing(reread), listing(manager));
+    }
+}
+
+// After a removal the folders left are still found by their key, and the removed one comes back
+// at the end when it is read again.
+TEST(PlugInManagerTest, AFolderRemovedIsReadAgainAfterTheOthers) {
+    const kfm::test::TempDir files;
+    const std::string cache = files.file("list.ini");
+    writeText(cache, kHeader + "/a\r\n/b\r\n/c\r\n[]\r\nA\r\n/a/a.kfp\r\n0\r\n[]\r\nC\r\n"
+                               "/c/c.kfp\r\n0\r\n");
+    CPlugInManager manager;
+    ASSERT_EQ(manager.PlugInReadCache(cache, false), S_OK);
+    EXPECT_EQ(manager.PlugInRemove("/A"), 1);
+    ASSERT_EQ(manager.PlugInReadCache(cache, false), S_OK);
+    EXPECT_EQ(listing(manager), (std::vector<std::string>{"/b:", "/c: c.kfp", "/a: a.kfp"}));
+    EXPECT_EQ(manager.PlugInRemoveAll(), 1);
+    ASSERT_EQ(manager.PlugInReadCache(cache, false), S_OK);
+    EXPECT_EQ(listing(manager), (std::vector<std::string>{"/a: a.kfp", "/b:", "/c: c.kfp"}));
+}
+
+// A long cache is read with a bounded number of key comparisons per line: every folder and every
+// record was compared with each one read before it, which for 20,000 folders took seconds. The
+// cache: `folders` folders, each listed again in upper case with a trailing "/", a record in each,
+// then `records` more records in the first folder, each listed twice.
+TEST(PlugInManagerTest, ALongCacheIsReadWithABoundedNumberOfComparisonsPerLine) {
+    const auto folderPath = [](int i) { return "/plug-ins/folder-" + std::to_string(i); };
+    const kfm::test::TempDir files;
+    for (const auto& [folders, records] :
+         {std::pair{2000, 1}, std::pair{1, 2000}, std::pair{1000, 1000}}) {
+        SCOPED_TRACE(std::to_string(folders) + " folders, " + std::to_string(records) + " records");
+        std::string text = kHeader;
+        for (int i = 0; i < folders; ++i)
+            text += folderPath(i) + "\r\n";
+        for (int i = 0; i < folders; ++i) {
+            std::string upper = folderPath(i) + "/\r\n";
+            for (char& c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            text += upper;
+        }
+        for (int i = 0; i < folders; ++i)
+            text += "[]\r\nP\r\n" + folderPath(i) + "/p.kfp\r\n0\r\n";
+        for (int r = 0; r < 2 * records; ++r)
+            text += "[]\r\nR\r\n" + folderPath(0) + "/r" + std::to_string(r / 2) + ".kfp\r\n0\r\n";
+        const std::string cache = files.file("long.ini");
+        writeText(cache, text);
+
+        CPlugInManager manager;
+        const unsigned long before = PlugInKeyComparisonsForTest();
+        ASSERT_EQ(manager.PlugInReadCache(cache, false), S_OK);
+        const unsigned long compared = PlugInKeyComparisonsForTest() - before;
+        const unsigned long lines = 3ul * folders + 2ul * records;
+        EXPECT_LE(compared, 4 * lines);
+
+        ASSERT_EQ(manager.Folders().size(), static_cast<std::size_t>(folders));
+        EXPECT_EQ(manager.PlugInGetCount(), folders + records);
+        for (int i = 0; i < folders; ++i)
+            ASSERT_EQ(manager.Folders()[static_cast<std::size_t>(i)].path, folderPath(i));
+        const std::vector<PlugInRecord>& first = manager.Folders()[0].records;
+        for (int r = 0; r < records; ++r)
+            ASSERT_EQ(first[static_cast<std::size_t>(r) + 1].fileName,
+                      "r" + std::to_string(r) + ".kfp");
+    }
 }
 
 TEST(PlugInManagerTest, ABadHeaderIsRefusedAndWhatWasKnownStays) {
