@@ -5,12 +5,18 @@
 // larger part of the host's work. Each round times both one after the other, so they meet the
 // same load of a shared machine; the ratio host / conversion is printed after the run, over all
 // rounds and of the fastest ones. The aim is at most 1.2.
+//
+// The plug-in manager's reading of its cache file against the file's size: a list of n folders
+// with a plug-in each, and one folder of n plug-ins, read into a fresh manager, n doubling from
+// 10,000 to 80,000. The time of each size over the one before is printed after the run: about 2
+// when the work grows in proportion to the list (a walk of the list for each line read gave 4).
 
 #include <benchmark/benchmark.h>
 
 #include "AnimationData.h"
 #include "BenchRatios.h"
 #include "Bitra5.h"
+#include "PlugInManager.h"
 #include "PluginRunner.h"
 #include "TestPluginControl.h"
 
@@ -20,6 +26,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -137,6 +144,59 @@ void hostAndConversion(benchmark::State& state, const std::string& plugin) {
     state.counters["frames"] = kFrames;
 }
 
+constexpr int kCacheSizes[] = {10000, 20000, 40000, 80000};
+
+enum class CacheShape { Folders, Plugins };
+
+std::string cacheRunName(CacheShape shape, int n) {
+    return "cache of " + std::to_string(n) +
+           (shape == CacheShape::Folders ? " folders" : " plug-ins in one folder");
+}
+
+// The cache file of n folders with a plug-in each, or of one folder with n plug-ins.
+std::string writeCache(const bench::ScratchFolder& folder, CacheShape shape, int n) {
+    std::string text = "[PlugInHeader]\r\n7678\r\n[PlugInPath]\r\n";
+    const auto folderPath = [](int i) { return "/opt/plug-ins/folder-" + std::to_string(i); };
+    const int folders = shape == CacheShape::Folders ? n : 1;
+    for (int i = 0; i < folders; ++i)
+        text += folderPath(i) + "\r\n";
+    for (int i = 0; i < n; ++i) {
+        const bool own = shape == CacheShape::Folders;
+        text += "[Effects]\r\nPlug-in " + std::to_string(i) + "\r\n" + folderPath(own ? i : 0) +
+                "/plugin-" + std::to_string(own ? 0 : i) + ".kfp\r\n0\r\n";
+    }
+    const std::string path = folder.file(cacheRunName(shape, n) + ".ini");
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+void readCache(benchmark::State& state, const std::string& path, int plugins) {
+    for (auto _ : state) {
+        CPlugInManager manager;
+        if (manager.PlugInReadCache(path, false) != S_OK || manager.PlugInGetCount() != plugins) {
+            state.SkipWithError("the cache did not read back whole");
+            break;
+        }
+        benchmark::DoNotOptimize(manager.Folders().data());
+    }
+    state.counters["plug-ins"] = plugins;
+}
+
+void printCacheGrowth(const bench::RatioReporter& reporter) {
+    for (const CacheShape shape : {CacheShape::Folders, CacheShape::Plugins}) {
+        // Left out of the run (--benchmark_filter).
+        if (!reporter.times.contains(cacheRunName(shape, kCacheSizes[0])))
+            continue;
+        std::printf("\ncache read, %s: time per doubling of n",
+                    shape == CacheShape::Folders ? "n folders" : "n plug-ins in one folder");
+        for (std::size_t i = 1; i < std::size(kCacheSizes); ++i)
+            std::printf(", %d to %d: %.2fx", kCacheSizes[i - 1], kCacheSizes[i],
+                        reporter.timeRatio(cacheRunName(shape, kCacheSizes[i]),
+                                           cacheRunName(shape, kCacheSizes[i - 1])));
+        std::printf(" (aim: about 2x)\n");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -152,8 +212,15 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(4);
+    for (const CacheShape shape : {CacheShape::Folders, CacheShape::Plugins})
+        for (const int n : kCacheSizes)
+            benchmark::RegisterBenchmark(cacheRunName(shape, n).c_str(), readCache,
+                                         writeCache(folder, shape, n), n)
+                ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printCacheGrowth(reporter);
     const Rounds& r = rounds();
     if (!r.host.empty()) {
         const auto sum = [](const std::vector<double>& v) {
