@@ -23,6 +23,7 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<std::int64_t> live{0};
 std::atomic<std::int64_t> peak{0};
+std::atomic<std::int64_t> allocated{0};
 
 void raisePeak(std::int64_t now) {
     std::int64_t seen = peak.load(std::memory_order_relaxed);
@@ -34,6 +35,7 @@ void added(std::size_t bytes) {
     if (!counting.load(std::memory_order_relaxed))
         return;
     const auto n = static_cast<std::int64_t>(bytes);
+    allocated.fetch_add(1, std::memory_order_relaxed);
     raisePeak(live.fetch_add(n, std::memory_order_relaxed) + n);
 }
 
@@ -166,6 +168,7 @@ HeapPeak::HeapPeak() {
     installHooks();
     live = 0;
     peak = 0;
+    allocated = 0;
     counting = true;
 }
 
@@ -175,6 +178,10 @@ HeapPeak::~HeapPeak() {
 
 std::int64_t HeapPeak::bytes() const {
     return peak.load();
+}
+
+std::int64_t HeapPeak::allocations() const {
+    return allocated.load();
 }
 
 } // namespace kfm::test

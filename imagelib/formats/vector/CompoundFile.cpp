@@ -1,5 +1,7 @@
 #include "CompoundFile.h"
 
+#include "CompoundDirectory.h"
+
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-proxy.h>
@@ -17,6 +19,12 @@ namespace {
 void startGsf() {
     static std::once_flag started;
     std::call_once(started, gsf_init);
+}
+
+bool readAt(GsfInput* input, std::uint64_t position, void* buffer, std::size_t count) {
+    return position <= static_cast<std::uint64_t>(gsf_input_size(input)) &&
+           !gsf_input_seek(input, static_cast<gsf_off_t>(position), G_SEEK_SET) &&
+           gsf_input_read(input, count, static_cast<guint8*>(buffer));
 }
 
 bool isStorage(GsfInput* child) {
@@ -83,6 +91,12 @@ std::unique_ptr<CompoundFile> CompoundFile::open(const char* path, std::int64_t 
     // The section holds its own reference to the file, and the reader one to the section.
     const GsfInputPtr section(gsf_input_proxy_new_section(file.get(), offset, size));
     if (!section)
+        return nullptr;
+    const kpx::CompoundReader read = [&section](std::uint64_t position, void* buffer,
+                                                std::size_t count) {
+        return readAt(section.get(), position, buffer, count);
+    };
+    if (!directoryFitsIn(read, kMaxCompoundDirectoryEntries))
         return nullptr;
     GsfInfilePtr root(gsf_infile_msole_new(section.get(), nullptr));
     if (!root)

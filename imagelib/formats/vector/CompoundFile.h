@@ -1,8 +1,8 @@
 #pragma once
 // Structured storage (OLE compound files) read through libgsf, in the storage module
 // (StorageModule.h): a compound file found at a position of a file on disk, its streams by name,
-// and a byte stream over one of them for the library's stream loads. libgsf reads the file;
-// nothing here knows its layout.
+// and a byte stream over one of them for the library's stream loads. libgsf reads the file, once
+// CompoundDirectory.h has found its directory no larger than a drawing can need.
 
 #include <cstdint>
 #include <memory>
@@ -40,7 +40,7 @@ private:
 class CompoundFile {
 public:
     // The compound file at offset of the file at path; null when libgsf cannot open the bytes
-    // there as one.
+    // there as one, or when their directory has more than kMaxCompoundDirectoryEntries entries.
     static std::unique_ptr<CompoundFile> open(const char* path, std::int64_t offset);
 
     // A stream of the top storage by its name, compared without regard to case as structured

@@ -1,6 +1,7 @@
 #pragma once
 // Compound files (structured storage) for the tests, written with libgsf's writer: streams and
-// storages at the top of the file, in the order given. Files this small use 512-byte sectors
+// storages at the top of the file, in the order given; or written by hand for the shapes of
+// directory that writer cannot make. Files this small use 512-byte sectors
 // and a single sector of the allocation table; CompoundFileLayout finds the places the damage
 // cases change.
 
@@ -10,7 +11,10 @@
 #include <gsf/gsf-output.h>
 #include <gsf/gsf-utils.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,6 +52,122 @@ inline std::vector<std::uint8_t> compoundFile(const std::vector<StoredStream>& s
     }
     const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()));
     return std::vector<std::uint8_t>(bytes, bytes + gsf_output_size(sink.get()));
+}
+
+// A directory entry of a compound file written sector by sector (handWrittenCompoundFile): a
+// stream, a storage or the root, and the indexes of its left and right siblings and its child
+// (kNoEntry for none).
+constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+struct HandEntry {
+    enum Type : std::uint8_t { Storage = 1, Stream = 2, Root = 5 };
+    std::string name;
+    Type type = Stream;
+    std::uint32_t left = kNoEntry;
+    std::uint32_t right = kNoEntry;
+    std::uint32_t child = kNoEntry;
+    std::vector<std::uint8_t> bytes; // empty, or at least 4096 bytes: no small-stream sectors
+};
+
+// A compound file of version 3 (512-byte sectors) or 4 (4096-byte sectors) holding these entries,
+// entry 0 being the root, written by hand as libgsf's writer cannot write every shape: the header,
+// the allocation table's sectors, the sectors listing them past the header's 109, the streams'
+// sectors and the directory's, in that order.
+inline std::vector<std::uint8_t> handWrittenCompoundFile(const std::vector<HandEntry>& entries,
+                                                         int version = 3) {
+    constexpr std::uint32_t kEnd = 0xFFFFFFFEu, kTableMark = 0xFFFFFFFDu, kListMark = 0xFFFFFFFCu,
+                            kFree = 0xFFFFFFFFu;
+    const std::size_t sectorSize = version == 4 ? 4096 : 512;
+    const std::size_t perSector = sectorSize / 4;
+    const auto sectorsOf = [&](std::size_t bytes) { return (bytes + sectorSize - 1) / sectorSize; };
+    std::size_t dataSectors = 0;
+    for (const HandEntry& e : entries)
+        dataSectors += sectorsOf(e.bytes.size());
+    const std::size_t directorySectors = sectorsOf(entries.size() * 128);
+    std::size_t tableSectors = 1, listSectors = 0;
+    for (;;) {
+        listSectors =
+            tableSectors > 109 ? (tableSectors - 109 + perSector - 2) / (perSector - 1) : 0;
+        if (tableSectors * perSector >= tableSectors + listSectors + dataSectors + directorySectors)
+            break;
+        ++tableSectors;
+    }
+    const std::size_t sectors = tableSectors + listSectors + dataSectors + directorySectors;
+    std::vector<std::uint8_t> file((1 + sectors) * sectorSize, 0);
+    const auto put = [&file](std::size_t at, std::uint32_t v, int bytes = 4) {
+        for (int i = 0; i < bytes; ++i)
+            file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    const auto sectorAt = [&](std::size_t sector) { return (sector + 1) * sectorSize; };
+    std::vector<std::uint32_t> table(tableSectors * perSector, kFree);
+    const auto chain = [&table](std::size_t first, std::size_t count) {
+        for (std::size_t s = first; s < first + count; ++s)
+            table[s] = s + 1 < first + count ? static_cast<std::uint32_t>(s + 1) : kEnd;
+    };
+
+    static constexpr std::uint8_t kSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::copy(std::begin(kSignature), std::end(kSignature), file.begin());
+    put(0x18, 0x3E, 2);
+    put(0x1A, static_cast<std::uint32_t>(version), 2);
+    put(0x1C, 0xFFFE, 2);
+    put(0x1E, version == 4 ? 12 : 9, 2);
+    put(0x20, 6, 2);
+    put(0x28, version == 4 ? static_cast<std::uint32_t>(directorySectors) : 0);
+    put(0x2C, static_cast<std::uint32_t>(tableSectors));
+    put(0x38, 4096);
+    put(0x3C, kEnd);
+    put(0x44, listSectors ? static_cast<std::uint32_t>(tableSectors) : kEnd);
+    put(0x48, static_cast<std::uint32_t>(listSectors));
+    for (std::size_t i = 0; i < 109; ++i)
+        put(0x4C + 4 * i, i < tableSectors ? static_cast<std::uint32_t>(i) : kFree);
+    for (std::size_t i = 0; i < tableSectors; ++i)
+        table[i] = kTableMark;
+    for (std::size_t l = 0; l < listSectors; ++l) {
+        const std::size_t sector = tableSectors + l;
+        table[sector] = kListMark;
+        for (std::size_t i = 0; i + 1 < perSector; ++i) {
+            const std::size_t named = 109 + l * (perSector - 1) + i;
+            put(sectorAt(sector) + 4 * i,
+                named < tableSectors ? static_cast<std::uint32_t>(named) : kFree);
+        }
+        put(sectorAt(sector) + 4 * (perSector - 1),
+            l + 1 < listSectors ? static_cast<std::uint32_t>(sector + 1) : kEnd);
+    }
+
+    std::size_t next = tableSectors + listSectors;
+    std::vector<std::uint32_t> starts;
+    for (const HandEntry& e : entries) {
+        const std::size_t count = sectorsOf(e.bytes.size());
+        starts.push_back(count ? static_cast<std::uint32_t>(next) : kEnd);
+        std::copy(e.bytes.begin(), e.bytes.end(),
+                  file.begin() + static_cast<std::ptrdiff_t>(sectorAt(next)));
+        chain(next, count);
+        next += count;
+    }
+    put(0x30, static_cast<std::uint32_t>(next));
+    chain(next, directorySectors);
+    const std::size_t directoryAt = sectorAt(next);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const HandEntry& e = entries[i];
+        const std::size_t at = directoryAt + 128 * i;
+        for (std::size_t c = 0; c < e.name.size() && c < 31; ++c)
+            put(at + 2 * c, static_cast<std::uint8_t>(e.name[c]), 2);
+        put(at + 0x40,
+            static_cast<std::uint32_t>(2 * (std::min<std::size_t>(e.name.size(), 31) + 1)), 2);
+        file[at + 0x42] = e.type;
+        file[at + 0x43] = 1; // black
+        put(at + 0x44, e.left);
+        put(at + 0x48, e.right);
+        put(at + 0x4C, e.child);
+        put(at + 0x74, starts[i]);
+        put(at + 0x78, static_cast<std::uint32_t>(e.bytes.size()));
+    }
+    // The directory's unused entries name no siblings or child.
+    for (std::size_t i = entries.size(); i < directorySectors * sectorSize / 128; ++i)
+        for (const std::size_t link : {0x44, 0x48, 0x4C})
+            put(directoryAt + 128 * i + link, kNoEntry);
+    for (std::size_t s = 0; s < table.size(); ++s)
+        put(sectorAt(s / perSector) + 4 * (s % perSector), table[s]);
+    return file;
 }
 
 // The places in a compound file of 512-byte sectors and one allocation table sector: the

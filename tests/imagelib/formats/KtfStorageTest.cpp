@@ -20,6 +20,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using kfm::test::compoundFile;
 using kfm::test::CompoundFileLayout;
+using kfm::test::HandEntry;
+using kfm::test::handWrittenCompoundFile;
 using kfm::test::StoredStream;
 
 constexpr int kKtf = 1040;
@@ -77,6 +79,34 @@ bool samePixels(KpxHandle a, KpxHandle b) {
             if (KPXSuckColor(a, x, y, x, y) != KPXSuckColor(b, x, y, x, y))
                 return false;
     return true;
+}
+
+// Hand-written directories: the root, a Header stream of headerBytes and then `count` empty
+// streams, each the right sibling of the entry before it, or storages, each the child of the one
+// before it. libgsf walks either shape one recursive call deeper for each entry.
+enum class Chain { Siblings, NestedStorages };
+std::vector<HandEntry> chainedDirectory(Chain shape, std::size_t count,
+                                        std::size_t headerBytes = 4096) {
+    std::vector<HandEntry> entries(count + 2);
+    entries[0].name = "Root Entry";
+    entries[0].type = HandEntry::Root;
+    entries[0].child = 1;
+    entries[1].name = "Header";
+    entries[1].bytes = ktfHeader(0x20000, headerBytes);
+    entries[1].right = count ? 2 : kfm::test::kNoEntry;
+    for (std::size_t i = 2; i + 1 < entries.size(); ++i) {
+        const auto following = static_cast<std::uint32_t>(i + 1);
+        if (shape == Chain::NestedStorages)
+            entries[i].child = following;
+        else
+            entries[i].right = following;
+    }
+    for (std::size_t i = 2; i < entries.size(); ++i) {
+        entries[i].name = "Entry" + std::to_string(i);
+        if (shape == Chain::NestedStorages)
+            entries[i].type = HandEntry::Storage;
+    }
+    return entries;
 }
 
 class KtfStorage : public ::testing::Test {
@@ -318,6 +348,81 @@ TEST_F(KtfStorage, PreviewStreamsWithoutAPictureGiveNoPreview) {
         EXPECT_EQ(KDRLoadImagePreviewOffset(path.c_str(), 0, 24, 24, 0), 0);
         EXPECT_LT(peak.bytes(), heapBound(std::filesystem::file_size(path)));
     }
+}
+
+// A directory larger than a drawing can need (more than 4096 entries) is no drawing's, whatever
+// its shape: libgsf, which reads a directory recursively and in time growing with the square of
+// its entries, is never handed it. It takes at least one allocation for each entry it reads; the
+// three looks at such a file take far fewer than the file has entries.
+TEST_F(KtfStorage, DirectoriesLargerThanADrawingNeedsAreNoDrawing) {
+    // The first compound file opens the storage module, whose start is not the look's work.
+    EXPECT_EQ(KDRGetFormatFile(write("small.ktf", compoundFile({{"Header", ktfHeader()}})).c_str()),
+              kKtf);
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* name;
+        int format;
+    };
+    const Case cases[] = {
+        {"40,000 siblings in 512-byte sectors",
+         handWrittenCompoundFile(chainedDirectory(Chain::Siblings, 40000)), "a.ktf", kKtfStorage},
+        {"40,000 siblings in 4096-byte sectors",
+         handWrittenCompoundFile(chainedDirectory(Chain::Siblings, 40000), 4), "a.ktf",
+         kKtfStorage},
+        {"20,000 nested storages",
+         handWrittenCompoundFile(chainedDirectory(Chain::NestedStorages, 20000)), "a.ktf",
+         kKtfStorage},
+        {"40,000 siblings in a file named as another format's",
+         handWrittenCompoundFile(chainedDirectory(Chain::Siblings, 40000)), "a.doc", 0},
+        // 7 MB of Header put the directory's sectors past those the header's list of allocation
+        // table sectors covers: their chain is found through the list's own sectors.
+        {"40,000 siblings beyond the header's table list",
+         handWrittenCompoundFile(chainedDirectory(Chain::Siblings, 40000, 7 << 20)), "a.ktf",
+         kKtfStorage},
+        {"4097 entries in 512-byte sectors",
+         handWrittenCompoundFile(chainedDirectory(Chain::Siblings, 4095)), "a.ktf", kKtfStorage},
+        {"4097 entries in 4096-byte sectors",
+         handWrittenCompoundFile(chainedDirectory(Chain::Siblings, 4095), 4), "a.ktf", kKtfStorage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = write(c.name, c.file);
+        const kfm::test::HeapPeak peak;
+        EXPECT_EQ(KDRGetFormatFile(path.c_str()), c.format);
+        KdrFileInfo info{};
+        EXPECT_EQ(KDRGetInfoFile(path.c_str(), &info), c.format ? 1 : 0);
+        EXPECT_EQ(info.extra, 0);
+        EXPECT_EQ(KDRLoadImagePreviewOffset(path.c_str(), 0, 24, 24, 0), 0);
+        EXPECT_LT(peak.allocations(), 10000);
+    }
+}
+
+TEST_F(KtfStorage, DirectoriesADrawingCanNeedStillRead) {
+    // 4096 entries, the most a drawing's directory may have, and a thousand streams of a drawing
+    // besides its Header and preview.
+    for (const int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        const std::string path = write(
+            "a.ktf", handWrittenCompoundFile(chainedDirectory(Chain::Siblings, 4094), version));
+        EXPECT_EQ(KDRGetFormatFile(path.c_str()), kKtf);
+    }
+    std::vector<StoredStream> streams{{"Header", ktfHeader()}};
+    for (int i = 0; i < 1000; ++i)
+        streams.push_back({"Part" + std::to_string(i), Bytes(16, 0x11)});
+    preview = bmpPicture(dir, 48, 32);
+    streams.push_back({"preview.bmp", preview});
+    const std::string path = write("a.ktf", compoundFile(streams));
+    EXPECT_EQ(KDRGetFormatFile(path.c_str()), kKtf);
+    KdrFileInfo info{};
+    ASSERT_EQ(KDRGetInfoFile(path.c_str(), &info), 1);
+    EXPECT_EQ(info.extra, 0x20000);
+    const KpxHandle shown = KDRLoadImagePreviewOffset(path.c_str(), 0, 24, 24, 0);
+    const KpxHandle expected = fittedPicture(preview, 24);
+    ASSERT_NE(shown, 0);
+    EXPECT_TRUE(samePixels(shown, expected));
+    KPXDeleteImage(shown);
+    KPXDeleteImage(expected);
 }
 
 } // namespace
