@@ -14,6 +14,17 @@ constexpr std::size_t kHeaderSize = 512;
 constexpr std::size_t kEntrySize = 128;
 constexpr std::size_t kHeaderTableEntries = 109; // allocation table sectors the header lists
 constexpr std::uint32_t kUnused = 0xFFFFFFFFu;
+// libgsf keeps a bit for each entry of the allocation table on its stack while it follows a chain,
+// and the table's sector list there too. A table of up to 2^21 entries (256 KiB of bits, the table
+// of a 1 GiB file of 512-byte sectors) passes whatever the file's size; a larger one only as far
+// as the file's sectors need it, where a table stated far past them would overflow the stack.
+constexpr std::uint64_t kTableEntriesAnyFileMayState = std::uint64_t{1} << 21;
+
+// The sectors of a file of this size after its header, the last one perhaps cut short.
+std::uint64_t sectorsOf(std::uint64_t size, std::uint64_t sectorSize) {
+    const std::uint64_t header = std::max<std::uint64_t>(kHeaderSize, sectorSize);
+    return size > header ? (size - header + sectorSize - 1) / sectorSize : 0;
+}
 
 std::uint32_t word(const std::uint8_t* at) {
     return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
@@ -38,6 +49,13 @@ public:
 
     bool valid() const { return valid_; }
     std::uint64_t sectorSize() const { return sectorSize_; }
+    // The entries of the table's sectors the header states.
+    std::uint64_t entries() const { return tableSectors_ * (sectorSize_ / 4); }
+    // The entries of the fewest whole table sectors that cover this many sectors.
+    std::uint64_t entriesToCover(std::uint64_t sectors) const {
+        const std::uint64_t perSector = sectorSize_ / 4;
+        return (sectors + perSector - 1) / perSector * perSector;
+    }
 
     // Whether the table has an entry for the sector (the marks that end a chain lie past it).
     bool covers(std::uint32_t sector) const { return sector / (sectorSize_ / 4) < tableSectors_; }
@@ -92,13 +110,17 @@ private:
 
 } // namespace
 
-bool directoryFitsIn(const CompoundReader& read, std::uint32_t maxEntries) {
+bool directoryAndTableFit(const CompoundReader& read, std::uint64_t size,
+                          std::uint32_t maxEntries) {
     std::array<std::uint8_t, kHeaderSize> header{};
     if (!read(0, header.data(), header.size()))
         return true;
     AllocationTable table(read, header);
     if (!table.valid())
         return true;
+    if (table.entries() > std::max(kTableEntriesAnyFileMayState,
+                                   table.entriesToCover(sectorsOf(size, table.sectorSize()))))
+        return false;
     // The directory's sectors up to the first that would take it past maxEntries entries; the
     // walk ends where libgsf's does, at a sector it has met already or one past the table.
     const std::uint64_t maxSectors = std::uint64_t{maxEntries} * kEntrySize / table.sectorSize();

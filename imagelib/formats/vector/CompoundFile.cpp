@@ -96,7 +96,7 @@ std::unique_ptr<CompoundFile> CompoundFile::open(const char* path, std::int64_t 
                                                 std::size_t count) {
         return readAt(section.get(), position, buffer, count);
     };
-    if (!directoryFitsIn(read, kMaxCompoundDirectoryEntries))
+    if (!directoryAndTableFit(read, static_cast<std::uint64_t>(size), kMaxCompoundDirectoryEntries))
         return nullptr;
     GsfInfilePtr root(gsf_infile_msole_new(section.get(), nullptr));
     if (!root)

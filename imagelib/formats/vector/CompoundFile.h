@@ -40,7 +40,8 @@ private:
 class CompoundFile {
 public:
     // The compound file at offset of the file at path; null when libgsf cannot open the bytes
-    // there as one, or when their directory has more than kMaxCompoundDirectoryEntries entries.
+    // there as one, or when their directory or allocation table is larger than libgsf may be
+    // handed (CompoundDirectory.h).
     static std::unique_ptr<CompoundFile> open(const char* path, std::int64_t offset);
 
     // A stream of the top storage by its name, compared without regard to case as structured

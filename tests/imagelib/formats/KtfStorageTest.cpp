@@ -398,6 +398,25 @@ TEST_F(KtfStorage, DirectoriesLargerThanADrawingNeedsAreNoDrawing) {
     }
 }
 
+// A drawing of 300 MB (sparse on disk) whose header states an allocation table of one sector fewer
+// than the file has, the most libgsf takes, where 4800 would cover them: libgsf would allocate 300
+// MB of table and put a bit for each of its entries, 9.4 MB, on the stack. It is no drawing, and
+// libgsf is not handed it.
+TEST_F(KtfStorage, ATableStatedFarPastTheFilesSectorsIsNoDrawing) {
+    constexpr std::uintmax_t kSize = std::uintmax_t{300} << 20;
+    Bytes file = handWrittenCompoundFile(chainedDirectory(Chain::Siblings, 0));
+    put32(file, 0x2C, static_cast<std::uint32_t>((kSize - 512) / 512 - 1));
+    const std::string path = write("a.ktf", file);
+    std::filesystem::resize_file(path, kSize);
+    const kfm::test::HeapPeak peak;
+    EXPECT_EQ(KDRGetFormatFile(path.c_str()), kKtfStorage);
+    KdrFileInfo info{};
+    EXPECT_EQ(KDRGetInfoFile(path.c_str(), &info), 1);
+    EXPECT_EQ(info.extra, 0);
+    EXPECT_EQ(KDRLoadImagePreviewOffset(path.c_str(), 0, 24, 24, 0), 0);
+    EXPECT_LT(peak.bytes(), 16 << 20);
+}
+
 TEST_F(KtfStorage, DirectoriesADrawingCanNeedStillRead) {
     // 4096 entries, the most a drawing's directory may have, and a thousand streams of a drawing
     // besides its Header and preview.
