@@ -185,7 +185,14 @@ void FileCommands::sendMail() {
     if (document->IsModified() &&
         ShellMessageBox(IDS_QUESTION_MAIL_MODIFIED, MB_OKCANCEL_ | MB_DEFBUTTON2_) != IDOK)
         return;
-    const std::string copy = mailCopies_.NewCopyPath(mailCopyName(*document));
+    const QString name = mailCopyName(*document);
+    const std::string copy = mailCopies_.NewCopyPath(name);
+    // Without a folder of its own in the temporary folder the copy is not written at all.
+    if (copy.empty()) {
+        ShellMessageBoxFormatted(IDS_WRITE_FAILED, MB_ICONHAND_,
+                                 {QDir::temp().filePath(name).toStdString()});
+        return;
+    }
     const BOOL modified = document->IsModified();
     document->m_bSendingMail = 1;
     const BOOL saved = document->OnSaveDocument(copy.c_str());

@@ -1,39 +1,35 @@
 #include "MailCopyFolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 namespace kfm::ui {
 
-MailCopyFolder::~MailCopyFolder() {
-    if (!root_.isEmpty())
-        QDir(root_).removeRecursively();
-}
+MailCopyFolder::~MailCopyFolder() = default;
 
 std::string MailCopyFolder::NewCopyPath(const QString& name) {
-    // The folder is placed once in the temporary folder of the time and kept while it exists.
-    if (root_.isEmpty())
-        root_ = QDir::temp().filePath(
-            QStringLiteral("kfm5-mail-%1").arg(QCoreApplication::applicationPid()));
-    // A folder that cannot be made shows when the copy is saved there.
-    const QString folder = QDir(root_).filePath(QString::number(++sends_));
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(name).toStdString();
+    // The folder is made once in the temporary folder of the time and kept while it exists.
+    if (!root_)
+        root_ = kfm::shell::MakePrivateTemporaryFolder("kfm5-mail-");
+    if (!root_)
+        return {};
+    const std::string folder = root_->MakeFolder(std::to_string(++sends_));
+    if (folder.empty())
+        return {};
+    return QDir(QString::fromStdString(folder)).filePath(name).toStdString();
 }
 
 void MailCopyFolder::Discard(const std::string& copyPath) {
-    if (root_.isEmpty() || copyPath.empty())
+    if (!root_ || copyPath.empty())
         return;
-    QDir folder = QFileInfo(QString::fromStdString(copyPath)).absoluteDir();
+    const QString folder = QFileInfo(QString::fromStdString(copyPath)).absolutePath();
     // Only a folder of this owner's is removed.
-    if (QFileInfo(folder.absolutePath()).dir() != QDir(root_))
+    if (QFileInfo(folder).dir() != QDir(QString::fromStdString(root_->Path())))
         return;
-    folder.removeRecursively();
-    QDir root(root_);
-    if (root.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) &&
-        root.removeRecursively())
-        root_.clear();
+    kfm::shell::RemoveWithoutFollowingLinks(folder.toStdString());
+    if (QDir(QString::fromStdString(root_->Path()))
+            .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        root_.reset();
 }
 
 } // namespace kfm::ui

@@ -164,10 +164,11 @@ bool ExternalEdits::StartExtEditSession(KpxHandle image, int frameId, int frameN
     session->frameId = frameId;
     session->frameNumber = frameNumber;
     session->editorPath = kfm::shell::g_AppSettings.EditorPath;
-    const std::string temporary = kfm::shell::MakeTemporaryFile("kfm");
+    const std::string temporary = reserveFile();
     session->filePath = temporary.empty() ? std::string() : withExtension(temporary, ".bmp");
-    // A picture that cannot be written would start the editor on a missing file.
-    if (temporary.empty() ||
+    // A picture that cannot be written would start the editor on a missing file. Its file is
+    // made first, only the owner's: the save keeps the mode of the file it replaces.
+    if (temporary.empty() || !kfm::shell::MakeOwnerOnlyFile(session->filePath) ||
         KPXSaveImage(image, session->filePath.c_str(), kFormatBmp, 1, 70, nullptr) != 1 ||
         !noteTimes(*session)) {
         removeFile(session->filePath);
@@ -205,7 +206,15 @@ void ExternalEdits::startWatcher() {
                 watch(path.toStdString());
                 post();
             });
-    watcher_->addPath(QString::fromStdString(kfm::shell::TemporaryFolder()));
+    watcher_->addPath(QString::fromStdString(folder_->Path()));
+}
+
+std::string ExternalEdits::reserveFile() {
+    if (!folder_)
+        folder_ = kfm::shell::MakePrivateTemporaryFolder("kfm5-edit-");
+    if (!folder_)
+        return {};
+    return kfm::shell::MakeTemporaryFile("kfm", folder_->Path());
 }
 
 void ExternalEdits::watch(const std::string& path) {

@@ -1,9 +1,12 @@
 #pragma once
 // Outside editing in the main window: a frame's picture goes to a temporary BMP file that the
-// desktop's bitmap editor opens; the temporary folder and the files are watched, and when a
-// file's last-write time changes the user is asked whether to take the picture back into the
-// frame (one undoable step). Edits end when the user says so, when the same frame is handed over
-// again, or when the main window goes; their temporary files are deleted then.
+// desktop's bitmap editor opens. The files lie in a private folder of the window's
+// ("kfm5-edit-XXXXXX" in the temporary folder, only the user's, removed when the window goes),
+// where other users can neither read the picture nor plant a link under its name. The folder and
+// the files are watched, and when a file's last-write time changes the user is asked whether to
+// take the picture back into the frame (one undoable step). Edits end when the user says so,
+// when the same frame is handed over again, or when the main window goes; their temporary files
+// are deleted then.
 
 #include <QFileSystemWatcher>
 #include <QObject>
@@ -17,6 +20,7 @@
 
 #include "Bitra5.h"
 #include "ExtEditSession.h"
+#include "TempFileName.h"
 #include "types/Win32Types.h"
 
 class QWidget;
@@ -88,6 +92,9 @@ public:
     bool Watching() const { return watcher_ != nullptr; }
 
 private:
+    // A new empty "kfmXXXXXX.tmp" in the private folder, made when missing; empty when none
+    // could be made.
+    std::string reserveFile();
     void startWatcher();
     void stopWatcher();
     void watch(const std::string& path);
@@ -97,6 +104,8 @@ private:
     QWidget& mainWindow_;
     Hooks hooks_;
     std::unique_ptr<ExtEditNotices> notices_;
+    // The edits' files, kept while the window lives (the watcher, which watches it, goes first).
+    std::unique_ptr<kfm::shell::PrivateTemporaryFolder> folder_;
     std::unique_ptr<QFileSystemWatcher> watcher_;
 };
 

@@ -121,9 +121,14 @@ protected:
         editor_.Idle();
         return editor_.Frame().Router().Execute(ID_FRAME_EDIT_OBJECT);
     }
+    // The edits' files, wherever they lie in the temporary folder.
     QStringList temporaryFiles() const {
-        return QDir(QString::fromStdString(temp_.string()))
-            .entryList({QStringLiteral("kfm*")}, QDir::Files, QDir::Name);
+        QStringList names;
+        for (const auto& entry : fs::recursive_directory_iterator(temp_))
+            if (entry.is_regular_file() && entry.path().filename().string().rfind("kfm", 0) == 0)
+                names << QString::fromStdString(entry.path().filename().string());
+        names.sort();
+        return names;
     }
     // Waits until the session's editor has ended and every save was seen.
     bool editorDoneAndSeen(int frameId) {
@@ -263,6 +268,30 @@ TEST_F(ExtEditTest, ClosingTheWindowDeletesTheFilesOfEveryEdit) {
     editor_.App().Document()->SetModifiedFlag(FALSE);
     editor_.Stop();
     EXPECT_TRUE(temporaryFiles().isEmpty());
+    EXPECT_TRUE(fs::is_empty(temp_));
+}
+
+// The picture lies in a folder the edit made, that only the user may enter, in a file only the
+// user may read: other users of the temporary folder can neither read it nor plant a link under
+// its name.
+TEST_F(ExtEditTest, ThePictureIsTheUsersOnly) {
+    start("--saves=0");
+    ASSERT_TRUE(editObject());
+    const CExtEditSession* session = edits().Find(frame(1).GetID());
+    ASSERT_NE(session, nullptr);
+    const fs::path picture = session->filePath;
+    const fs::path own = picture.parent_path();
+    EXPECT_EQ(own.parent_path(), temp_);
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(own)));
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(picture)));
+    EXPECT_EQ(fs::status(picture).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_GT(fs::file_size(picture), 0u);
+    // The window goes, and the folder with it.
+    editor_.App().Document()->SetModifiedFlag(FALSE);
+    editor_.Stop();
+    EXPECT_TRUE(fs::is_empty(temp_));
 }
 
 TEST_F(ExtEditTest, AnEditorThatCannotStartIsNamedAndNothingIsKept) {

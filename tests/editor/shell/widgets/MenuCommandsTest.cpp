@@ -159,13 +159,6 @@ protected:
         if (kfm::ui::HelpWindow* help = kfm::ui::HelpWindow::Instance())
             help->close();
         kfm::test::ForgetChanges(editor);
-        // The copies handed to the mail program stay for it after the command; the test's go.
-        std::error_code ec;
-        std::filesystem::remove_all(
-            QDir::temp()
-                .filePath(QStringLiteral("kfm5-mail-%1").arg(QCoreApplication::applicationPid()))
-                .toStdString(),
-            ec);
     }
     void trigger(UINT id) {
         editor.Idle();
@@ -653,8 +646,6 @@ TEST_F(MenuCommandsTest, AFailedSendSaysWhatIsMissingAndLeavesNoCopy) {
     std::filesystem::create_directories(bin);
     std::optional<ScopedVariable> tempFolder(std::in_place, "TMPDIR", temp.string());
     std::optional<ScopedVariable> path(std::in_place, "PATH", bin.string());
-    const std::filesystem::path mailFolder =
-        temp / ("kfm5-mail-" + std::to_string(QCoreApplication::applicationPid()));
     const std::string record = folder.file("attached.txt");
     ASSERT_TRUE(document().DoSave(folder.file("sent.gif").c_str(), TRUE));
     editor.Idle();
@@ -686,7 +677,7 @@ TEST_F(MenuCommandsTest, AFailedSendSaysWhatIsMissingAndLeavesNoCopy) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, kfm::test::kHangMilliseconds));
         EXPECT_EQ(text, kfm::ui::ResourceString(f.message));
         EXPECT_EQ(readLines(record).size(), attachedBefore + (f.status >= 0 ? 1 : 0));
-        EXPECT_FALSE(std::filesystem::exists(mailFolder));
+        EXPECT_TRUE(std::filesystem::is_empty(temp));
     }
     // Two sends that went: each copy stays where the mail program was told to read it.
     installHelper(0);
@@ -715,7 +706,71 @@ TEST_F(MenuCommandsTest, AFailedSendSaysWhatIsMissingAndLeavesNoCopy) {
     path.reset();
     tempFolder.reset();
     ASSERT_TRUE(editor.Restart());
-    EXPECT_FALSE(std::filesystem::exists(mailFolder));
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+// Another user's folder, or a link of theirs to a folder of the user's, under the name the copies'
+// folder once had (kfm5-mail-<pid>): Send makes a new folder only the user may enter, and neither
+// the send nor the exit reaches into what was planted.
+TEST_F(MenuCommandsTest, SendMakesAPrivateFolderAndLeavesWhatWasThereAlone) {
+    namespace fs = std::filesystem;
+    const fs::path temp = folder.path() / "temp";
+    const fs::path bin = folder.path() / "bin";
+    const fs::path documents = folder.path() / "documents";
+    const std::string sent = folder.file("sent.gif");
+    const std::string record = folder.file("attached.txt");
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-email") << "#!/bin/sh\necho \"$2\" >> '" << record << "'\n";
+    fs::permissions(bin / "xdg-email", fs::perms::owner_all);
+    ASSERT_TRUE(document().DoSave(sent.c_str(), TRUE));
+    const fs::path oldName =
+        temp / ("kfm5-mail-" + std::to_string(QCoreApplication::applicationPid()));
+    const struct {
+        const char* what;
+        bool link;
+    } planted[] = {{"a link to the user's documents", true}, {"another's folder", false}};
+    for (const auto& p : planted) {
+        SCOPED_TRACE(p.what);
+        fs::remove_all(temp);
+        fs::remove_all(documents);
+        fs::remove(record);
+        fs::create_directories(temp);
+        const fs::path plantedFolder = p.link ? documents : oldName;
+        fs::create_directories(plantedFolder);
+        std::ofstream(plantedFolder / "letter.txt") << "dear\n";
+        if (p.link)
+            fs::create_directory_symlink(documents, oldName);
+        fs::path own;
+        {
+            const ScopedVariable tempFolder("TMPDIR", temp.string());
+            const ScopedVariable path("PATH", bin.string());
+            trigger(ID_FILE_SEND_MAIL);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return readLines(record).size() == 1; },
+                                        kfm::test::kHangMilliseconds));
+            const fs::path copy = readLines(record)[0];
+            EXPECT_TRUE(fs::exists(copy)) << copy;
+            EXPECT_EQ(copy.filename(), "sent.gif");
+            // The copy's folder and the one above it were made by the send, only the user's.
+            own = copy.parent_path().parent_path();
+            EXPECT_EQ(own.parent_path(), temp);
+            EXPECT_NE(own, oldName);
+            for (const fs::path& made : {copy.parent_path(), own}) {
+                EXPECT_TRUE(fs::is_directory(fs::symlink_status(made))) << made;
+                EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all)
+                    << made;
+            }
+            ASSERT_TRUE(editor.Restart());
+        }
+        EXPECT_FALSE(fs::exists(own));
+        // What was planted is as it was, and nothing else is left.
+        EXPECT_EQ(fs::is_symlink(oldName), p.link);
+        EXPECT_EQ(readLines((plantedFolder / "letter.txt").string()),
+                  std::vector<std::string>{"dear"});
+        EXPECT_EQ(std::distance(fs::directory_iterator(plantedFolder), fs::directory_iterator()),
+                  1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), 1);
+        ASSERT_TRUE(editor.App().OpenDocumentFile(sent));
+    }
 }
 
 // The stand-ins end as a desktop helper without a program for the job does; each command says
