@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <map>
+#include <queue>
 
 namespace kfm::metafile {
 
@@ -95,22 +98,34 @@ std::uint32_t word(int v) {
 // What a WMF object slot holds.
 enum class ObjectKind : std::uint8_t { Free, Brush, Region, Other };
 
-// WMF object slots: each create takes the lowest free one; the EMF index is slot + 1.
+// The slots that ObjectSlots::take has looked at, over all conversions.
+std::atomic<std::uint64_t> g_slotsExamined{0};
+
+// WMF object slots: each create takes the lowest free one; the EMF index is slot + 1. The free
+// slots below the highest ever taken wait in a heap, so a create looks at one slot, not the table.
 class ObjectSlots {
 public:
     explicit ObjectSlots(std::size_t count)
         : kinds_(std::min<std::size_t>(count, 65535), ObjectKind::Free) {}
     std::optional<std::uint32_t> take(ObjectKind kind = ObjectKind::Other) {
-        for (std::size_t i = 0; i < kinds_.size(); ++i)
-            if (kinds_[i] == ObjectKind::Free) {
-                kinds_[i] = kind;
-                return static_cast<std::uint32_t>(i);
-            }
-        return std::nullopt;
+        std::uint32_t slot = 0;
+        if (!released_.empty()) {
+            slot = released_.top();
+            released_.pop();
+        } else if (neverTaken_ < kinds_.size()) {
+            slot = neverTaken_++;
+        } else {
+            return std::nullopt;
+        }
+        g_slotsExamined.fetch_add(1, std::memory_order_relaxed);
+        kinds_[slot] = kind;
+        return slot;
     }
     void release(std::uint32_t slot) {
-        if (slot < kinds_.size())
+        if (slot < kinds_.size() && kinds_[slot] != ObjectKind::Free) {
             kinds_[slot] = ObjectKind::Free;
+            released_.push(slot);
+        }
     }
     ObjectKind kind(std::uint32_t slot) const {
         return slot < kinds_.size() ? kinds_[slot] : ObjectKind::Free;
@@ -119,6 +134,9 @@ public:
 
 private:
     std::vector<ObjectKind> kinds_;
+    // Every slot from here on is free; the free ones below it are in released_, lowest on top.
+    std::uint32_t neverTaken_ = 0;
+    std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> released_;
 };
 
 // A DIB for an EMF record: its BITMAPINFO and its bits.
@@ -824,6 +842,10 @@ std::optional<std::pair<int, int>> firstWindowExtent(const Reader& in, std::uint
 }
 
 } // namespace
+
+std::uint64_t wmfObjectSlotsExamined() {
+    return g_slotsExamined.load(std::memory_order_relaxed);
+}
 
 WmfConversion convertWmfToEmf(std::span<const std::uint8_t> wmf, const WmfPicture* picture) {
     WmfConversion result;

@@ -31,4 +31,8 @@ struct WmfConversion {
 KFM_PLATFORM_API WmfConversion convertWmfToEmf(std::span<const std::uint8_t> wmf,
                                                const WmfPicture* picture = nullptr);
 
+// The object slots that the conversions in this process have looked at to find a free one for a
+// create record, for tests and diagnostics.
+KFM_PLATFORM_API std::uint64_t wmfObjectSlotsExamined();
+
 } // namespace kfm::metafile

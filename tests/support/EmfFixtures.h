@@ -171,7 +171,8 @@ private:
 };
 
 // A plain WMF (no placeable header) of width x height units, its size given by its window
-// extent: DIB pattern brushes (META_DIBCREATEPATTERNBRUSH) and rectangles filled with them.
+// extent: DIB pattern brushes (META_DIBCREATEPATTERNBRUSH) and rectangles filled with them, or
+// any records.
 class WmfBuilder {
 public:
     WmfBuilder(int width, int height) {
@@ -197,12 +198,22 @@ public:
         return *this;
     }
 
+    // Any record from its 16-bit parameters.
+    WmfBuilder& words(std::uint16_t function, const std::vector<std::uint16_t>& words) {
+        record(function, words);
+        return *this;
+    }
+    // The object slots the header states (1 unless set).
+    WmfBuilder& objects(std::uint16_t count) {
+        objects_ = count;
+        return *this;
+    }
+
     std::vector<std::uint8_t> finish() {
         record(0x0000, {}); // META_EOF
         const auto words = static_cast<std::uint32_t>(bytes_.size() / 2);
         std::memcpy(bytes_.data() + 6, &words, 4);
-        const std::uint16_t objects = 1;
-        std::memcpy(bytes_.data() + 10, &objects, 2);
+        std::memcpy(bytes_.data() + 10, &objects_, 2);
         std::memcpy(bytes_.data() + 12, &largest_, 4);
         return bytes_;
     }
@@ -224,6 +235,7 @@ private:
 
     std::vector<std::uint8_t> bytes_;
     std::uint32_t largest_ = 0;
+    std::uint16_t objects_ = 1;
 };
 
 // Pictures of crafted metafiles, which state far more pixels than their bytes give: a picture

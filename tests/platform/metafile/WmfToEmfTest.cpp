@@ -3,6 +3,7 @@
 #include "metafile/EnhMetafile.h"
 #include "metafile/WinMetafile.h"
 
+#include "EmfFixtures.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ using kfm::metafile::EmfPlayResult;
 using kfm::metafile::EmfPlayStatus;
 using kfm::metafile::playEmf;
 using kfm::metafile::readEmfHeader;
+using kfm::metafile::wmfObjectSlotsExamined;
 
 class WmfToEmf : public ::testing::Test {
 protected:
@@ -145,6 +147,93 @@ TEST_F(WmfToEmf, WindowsMetafilePicturesConvertAtTheirExtents) {
     EXPECT_EQ(frameOf(&otherMode), own);
     const auto file = drawing();
     EXPECT_EQ(SetWinMetaFileBits(UINT(file.size()), file.data(), nullptr, &sized), nullptr);
+}
+
+// The EMF object indices of the pens a conversion creates (EMR_CREATEPEN), in order.
+std::vector<std::uint32_t> createdPens(const std::vector<std::uint8_t>& emf) {
+    std::vector<std::uint32_t> indices;
+    for (std::size_t at = 0; at + 12 <= emf.size();) {
+        std::uint32_t type = 0, size = 0, index = 0;
+        std::memcpy(&type, emf.data() + at, 4);
+        std::memcpy(&size, emf.data() + at + 4, 4);
+        std::memcpy(&index, emf.data() + at + 8, 4);
+        if (size < 8)
+            break;
+        if (type == 38)
+            indices.push_back(index);
+        at += size;
+    }
+    return indices;
+}
+
+// Each create takes the lowest free object slot (EMF index slot + 1), a delete frees its slot
+// once, and a create finds no slot when all are taken. A create looks at one slot, not the
+// table: 70,000 creates in a table of 65,535 slots once looked at 2.4 billion slots.
+TEST_F(WmfToEmf, CreatesTakeTheLowestFreeSlotWithoutScanningTheTable) {
+    constexpr std::uint16_t kCreatePen = 0x02FA, kDelete = 0x01F0;
+    const std::vector<std::uint16_t> pen{0, 1, 0, 0, 0};
+    struct Step {
+        std::uint16_t function;
+        std::uint16_t slot; // of a delete
+    };
+    const Step create{kCreatePen, 0};
+    const auto del = [&](std::uint16_t slot) { return Step{kDelete, slot}; };
+    const struct {
+        const char* name;
+        std::uint16_t tableSize;
+        std::vector<Step> steps;
+        std::vector<std::uint32_t> pens;
+        std::size_t skipped;
+    } cases[] = {
+        {"in order", 3, {create, create, create}, {1, 2, 3}, 0},
+        {"full table", 2, {create, create, create, create}, {1, 2}, 2},
+        {"lowest freed first",
+         4,
+         {create, create, create, del(1), del(0), create, create, create},
+         {1, 2, 3, 1, 2, 4},
+         0},
+        {"deleted twice, freed once",
+         2,
+         {create, del(0), del(0), create, create, create},
+         {1, 1, 2},
+         1},
+        {"delete of a free or missing slot",
+         2,
+         {del(1), del(7), create, create, create},
+         {1, 2},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kfm::test::WmfBuilder wmf(16, 16);
+        wmf.objects(c.tableSize);
+        for (const Step& step : c.steps)
+            wmf.words(step.function,
+                      step.function == kCreatePen ? pen : std::vector<std::uint16_t>{step.slot});
+        const auto converted = convertWmfToEmf(wmf.finish());
+        ASSERT_FALSE(converted.emf.empty());
+        EXPECT_EQ(createdPens(converted.emf), c.pens);
+        EXPECT_EQ(converted.skipped, c.skipped);
+    }
+
+    // The largest table, filled and overfilled, then two slots freed far apart.
+    kfm::test::WmfBuilder wmf(16, 16);
+    wmf.objects(65535);
+    constexpr int kCreates = 70000;
+    for (int i = 0; i < kCreates; ++i)
+        wmf.words(kCreatePen, pen);
+    wmf.words(kDelete, {40000}).words(kDelete, {7}).words(kCreatePen, pen).words(kCreatePen, pen);
+    const std::uint64_t examined = wmfObjectSlotsExamined();
+    const auto converted = convertWmfToEmf(wmf.finish());
+    const std::uint64_t looked = wmfObjectSlotsExamined() - examined;
+    ASSERT_FALSE(converted.emf.empty());
+    const auto pens = createdPens(converted.emf);
+    ASSERT_EQ(pens.size(), 65537u);
+    EXPECT_EQ(pens[65534], 65535u);
+    EXPECT_EQ(pens[65535], 8u);
+    EXPECT_EQ(pens[65536], 40001u);
+    EXPECT_EQ(converted.skipped, std::size_t{kCreates - 65535});
+    EXPECT_LE(looked, std::uint64_t{kCreates + 2});
 }
 
 } // namespace
