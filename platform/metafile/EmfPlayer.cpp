@@ -1,6 +1,8 @@
 #include "EmfPlayer.h"
 
+#include "EmfClip.h"
 #include "EmfObjects.h"
+#include "RectRegion.h"
 
 #include <QBrush>
 #include <QByteArray>
@@ -118,8 +120,8 @@ struct DcState {
     std::uint32_t rop2 = 13;
     Qt::FillRule fillRule = Qt::OddEvenFill;
     QPointF current{0, 0};
-    QPointF brushOrigin{0, 0};        // device pixels
-    std::optional<QPainterPath> clip; // target coordinates
+    QPointF brushOrigin{0, 0};   // device pixels
+    std::optional<EmfClip> clip; // device coordinates
 };
 
 // The drawing of a bitmap record (a blit or a DIB drawn to the device); nothing for other records.
@@ -152,6 +154,7 @@ public:
                                                 target.height() / frame.height()) *
                           QTransform::fromTranslate(target.left(), target.top());
         baseTransform_ = painter.transform();
+        whole_.addRect(baseTransform_.mapRect(target.adjusted(-1, -1, 1, 1)));
     }
 
     // Returns false when the record is too short for its fields; -1 when it is unknown.
@@ -165,6 +168,7 @@ private:
     QTransform logicalToPainter() const {
         return state_.world * pageTransform() * deviceToTarget_ * baseTransform_;
     }
+    // Hands the clip to the painter when it changed since it last did.
     void applyClip();
     // Draws with the selected pen and the given brush (the selected one without).
     void drawPath(const QPainterPath& path, bool fill, bool stroke,
@@ -220,6 +224,8 @@ private:
     QTransform baseTransform_;
     DcState state_;
     std::vector<DcState> saved_;
+    QPainterPath whole_; // the clip before a record sets one: the target, a pixel around it
+    bool clipChanged_ = false;
     std::vector<GdiObject> objects_;
     std::optional<QPainterPath> path_; // open path bracket, logical coordinates
     bool pathDone_ = false;
@@ -267,37 +273,25 @@ QTransform Player::pageTransform() const {
            QTransform::fromTranslate(s.viewportOrg.x(), s.viewportOrg.y());
 }
 
+// The painter's clip costs what the clip's rectangles do, so it is set once before what draws
+// next, not on every change: a run of clip records then costs what their region holds.
 void Player::applyClip() {
+    if (!clipChanged_)
+        return;
+    clipChanged_ = false;
     if (state_.clip) {
         painter_.setTransform(QTransform());
-        painter_.setClipPath(*state_.clip);
+        painter_.setClipPath(state_.clip->path());
     } else {
         painter_.setClipping(false);
     }
 }
 
 void Player::combineClip(const QPainterPath& shape, int mode) {
-    QPainterPath whole;
-    whole.addRect(baseTransform_.mapRect(target_.adjusted(-1, -1, 1, 1)));
-    const QPainterPath current = state_.clip.value_or(whole);
-    switch (mode) {
-    case 1:
-        state_.clip = current.intersected(shape);
-        break;
-    case 2:
-        state_.clip = current.united(shape);
-        break;
-    case 3:
-        state_.clip = current.subtracted(shape).united(shape.subtracted(current));
-        break;
-    case 4:
-        state_.clip = current.subtracted(shape);
-        break;
-    default:
-        state_.clip = shape;
-        break;
-    }
-    applyClip();
+    if (!state_.clip)
+        state_.clip.emplace(whole_);
+    state_.clip->combine(shape, mode);
+    clipChanged_ = true;
 }
 
 bool Player::useRop() {
@@ -337,6 +331,7 @@ QBrush Player::paintBrush(const BrushObject& brush) const {
 }
 
 void Player::drawPath(const QPainterPath& path, bool fill, bool stroke, const BrushObject* with) {
+    applyClip();
     if (!useRop())
         return;
     painter_.setTransform(logicalToPainter());
@@ -534,6 +529,7 @@ bool Player::text(const Record& rec, bool wide) {
         string = QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()),
                                      static_cast<qsizetype>(bytes.size()));
     }
+    applyClip();
     if (!useRop())
         return true;
     const QTransform toPainter = logicalToPainter();
@@ -624,7 +620,7 @@ bool Player::clipRegion(const Record& rec) {
     if (*cb == 0) {
         if (*mode == 5) {
             state_.clip.reset();
-            applyClip();
+            clipChanged_ = true;
         }
         return true;
     }
@@ -690,10 +686,12 @@ bool Player::bitmapRecord(const BitmapRecord& record) {
     case BitmapRecord::Kind::Nothing:
         return true;
     case BitmapRecord::Kind::Fill:
+        applyClip();
         painter_.setTransform(logicalToPainter());
         fillWithRop(record.dest, record.fill);
         return true;
     case BitmapRecord::Kind::Draw:
+        applyClip();
         painter_.setTransform(logicalToPainter());
         drawDib(record);
         return true;
@@ -778,7 +776,7 @@ bool Player::restoreDc(const Record& rec) {
         return true; // GDI ignores a restore past the saved states
     state_ = saved_[static_cast<std::size_t>(level)];
     saved_.resize(static_cast<std::size_t>(level));
-    applyClip();
+    clipChanged_ = true;
     return true;
 }
 
@@ -1156,6 +1154,10 @@ std::int64_t emfDecodedPixelsAtMost(std::span<const std::uint8_t> bytes) {
 
 std::uint64_t emfPixelsDecoded() {
     return decodedDibPixels();
+}
+
+std::uint64_t emfClipSpansWalked() {
+    return rectRegionSpansWalked();
 }
 
 } // namespace kfm::metafile

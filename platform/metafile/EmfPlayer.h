@@ -91,4 +91,8 @@ KFM_PLATFORM_API std::int64_t emfDecodedPixelsAtMost(std::span<const std::uint8_
 // tests and diagnostics.
 KFM_PLATFORM_API std::uint64_t emfPixelsDecoded();
 
+// The spans of rectangles that the clips of all plays in this process have walked (a clip made
+// of rectangles keeps them as bands of spans), for tests and diagnostics.
+KFM_PLATFORM_API std::uint64_t emfClipSpansWalked();
+
 } // namespace kfm::metafile

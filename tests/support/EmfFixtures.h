@@ -71,6 +71,9 @@ public:
     }
     // Any record from its 32-bit fields.
     EmfBuilder& words(std::uint32_t type, std::initializer_list<std::uint32_t> fields) {
+        return words(type, std::vector<std::uint32_t>(fields));
+    }
+    EmfBuilder& words(std::uint32_t type, const std::vector<std::uint32_t>& fields) {
         const std::size_t at = record(type, 8 + 4 * fields.size());
         std::size_t offset = at + 8;
         for (const std::uint32_t f : fields) {

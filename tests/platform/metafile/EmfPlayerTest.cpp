@@ -8,13 +8,16 @@
 #include <QImage>
 #include <QPainter>
 
+#include <array>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
 namespace {
 
+using kfm::metafile::emfClipSpansWalked;
 using kfm::metafile::EmfPlayResult;
 using kfm::metafile::EmfPlayStatus;
 using kfm::metafile::playEmf;
@@ -234,6 +237,262 @@ TEST_F(EmfPlayer, RecordsWithCountsPastTheirSizeAreMalformed) {
         EXPECT_EQ(result.status, EmfPlayStatus::Ok) << c.name;
         EXPECT_EQ(result.malformed, 1u) << c.name;
     }
+}
+
+// A step of a clip test: a clip record, SaveDC or RestoreDC(-1), or a fill of the whole picture.
+struct ClipStep {
+    enum Kind { Intersect, Exclude, Region, Reset, Save, Restore, Fill } kind;
+    int mode = 0;                  // of a region: 1 and, 2 or, 3 exclusive or, 4 difference, 5 copy
+    std::vector<QRect> rects = {}; // left, top, right, bottom (QRect's own corners unused)
+    QRgb colour = 0;
+};
+
+ClipStep rectStep(ClipStep::Kind kind, int left, int top, int right, int bottom) {
+    return {kind, 0, {QRect(QPoint(left, top), QPoint(right, bottom))}};
+}
+ClipStep regionStep(int mode, std::initializer_list<std::array<int, 4>> rects) {
+    ClipStep step{ClipStep::Region, mode, {}};
+    for (const auto& r : rects)
+        step.rects.push_back(QRect(QPoint(r[0], r[1]), QPoint(r[2], r[3])));
+    return step;
+}
+ClipStep fillStep(QRgb colour) {
+    return {ClipStep::Fill, 0, {}, colour};
+}
+
+std::vector<std::uint8_t> clipMetafile(const std::vector<ClipStep>& steps) {
+    const auto u = [](int v) { return static_cast<std::uint32_t>(v); };
+    const auto edges = [&](const QRect& r) {
+        return std::vector<std::uint32_t>{u(r.left()), u(r.top()), u(r.right()), u(r.bottom())};
+    };
+    kfm::test::EmfBuilder emf(16, 16);
+    for (const ClipStep& step : steps) {
+        switch (step.kind) {
+        case ClipStep::Intersect:
+            emf.words(30, edges(step.rects.front()));
+            break;
+        case ClipStep::Exclude:
+            emf.words(29, edges(step.rects.front()));
+            break;
+        case ClipStep::Region: { // EMR_EXTSELECTCLIPRGN with an RGNDATA of the rectangles
+            const auto count = static_cast<std::uint32_t>(step.rects.size());
+            std::vector<std::uint32_t> fields{
+                32 + 16 * count, u(step.mode), 32, 1, count, 16 * count, 0, 0, 16, 16};
+            for (const QRect& r : step.rects)
+                for (const std::uint32_t v : edges(r))
+                    fields.push_back(v);
+            emf.words(75, fields);
+            break;
+        }
+        case ClipStep::Reset:
+            emf.words(75, {0, 5});
+            break;
+        case ClipStep::Save:
+            emf.words(33, {});
+            break;
+        case ClipStep::Restore:
+            emf.words(34, {u(-1)});
+            break;
+        case ClipStep::Fill: // COLORREF is 0x00BBGGRR
+            emf.solidBrush(
+                   u(qBlue(step.colour) << 16 | qGreen(step.colour) << 8 | qRed(step.colour)))
+                .rectangle(-1, -1, 17, 17);
+            break;
+        }
+    }
+    return emf.finish();
+}
+
+// What the steps draw, worked out pixel by pixel: a pixel is inside a rectangle when its centre,
+// in the picture's units, is (the right and bottom edges excluded).
+QImage expectedClipPicture(const std::vector<ClipStep>& steps, const QTransform& toDevice,
+                           QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QTransform toPicture = toDevice.inverted();
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QPointF at = toPicture.map(QPointF(x + 0.5, y + 0.5));
+            const auto inside = [&](const QRect& r) {
+                const double l = std::min(r.left(), r.right()), h = std::max(r.left(), r.right());
+                const double t = std::min(r.top(), r.bottom()), b = std::max(r.top(), r.bottom());
+                return l <= at.x() && at.x() < h && t <= at.y() && at.y() < b;
+            };
+            bool clip = true;
+            std::vector<bool> saved;
+            for (const ClipStep& step : steps) {
+                bool shape = false;
+                for (const QRect& r : step.rects)
+                    shape = shape || inside(r);
+                switch (step.kind) {
+                case ClipStep::Intersect:
+                    clip = clip && shape;
+                    break;
+                case ClipStep::Exclude:
+                    clip = clip && !shape;
+                    break;
+                case ClipStep::Region:
+                    clip = step.mode == 1   ? clip && shape
+                           : step.mode == 2 ? clip || shape
+                           : step.mode == 3 ? clip != shape
+                           : step.mode == 4 ? clip && !shape
+                                            : shape;
+                    break;
+                case ClipStep::Reset:
+                    clip = true;
+                    break;
+                case ClipStep::Save:
+                    saved.push_back(clip);
+                    break;
+                case ClipStep::Restore:
+                    clip = saved.back();
+                    saved.pop_back();
+                    break;
+                case ClipStep::Fill:
+                    if (clip)
+                        image.setPixel(x, y, step.colour);
+                    break;
+                }
+            }
+        }
+    return image;
+}
+
+// The clip records and their region modes, SaveDC and RestoreDC, with fills between them: each
+// fill covers what the clip holds at its time, pixel for pixel, at the picture's own size, at
+// twice it and on a painter turned upside down (as the DC of a bottom-up picture is).
+TEST_F(EmfPlayer, ClipRecordsCombineByTheirModes) {
+    using K = ClipStep::Kind;
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 160, 0), blue = qRgb(0, 0, 255);
+    const struct {
+        const char* name;
+        std::vector<ClipStep> steps;
+    } cases[] = {
+        {"intersect then exclude",
+         {rectStep(K::Intersect, 2, 2, 14, 14), rectStep(K::Exclude, 5, 5, 8, 8), fillStep(red)}},
+        {"overlapping exclusions",
+         {rectStep(K::Exclude, 0, 0, 8, 8), rectStep(K::Exclude, 4, 4, 12, 12),
+          rectStep(K::Exclude, 10, 0, 16, 3), rectStep(K::Exclude, 12, 8, 4, 6), fillStep(red)}},
+        {"intersections",
+         {rectStep(K::Intersect, 1, 1, 10, 10), rectStep(K::Intersect, 5, 3, 15, 12),
+          fillStep(red)}},
+        {"excluded past the picture, then a region united",
+         {rectStep(K::Exclude, -5, -5, 30, 30), regionStep(2, {{4, 4, 6, 6}}), fillStep(red)}},
+        {"region and",
+         {rectStep(K::Exclude, 0, 7, 16, 9), regionStep(1, {{0, 0, 6, 16}, {10, 0, 16, 16}}),
+          fillStep(red)}},
+        {"region or",
+         {rectStep(K::Intersect, 4, 4, 8, 8), regionStep(2, {{10, 10, 14, 14}, {12, 0, 13, 16}}),
+          fillStep(red)}},
+        {"region exclusive or of overlapping rectangles",
+         {rectStep(K::Intersect, 2, 2, 12, 12), regionStep(3, {{0, 0, 8, 8}, {4, 4, 10, 10}}),
+          fillStep(red)}},
+        {"region difference", {regionStep(4, {{3, 3, 6, 13}, {9, 3, 12, 13}}), fillStep(red)}},
+        {"region copy, then exclude",
+         {rectStep(K::Intersect, 0, 0, 4, 4), regionStep(5, {{2, 2, 14, 14}, {0, 12, 3, 16}}),
+          rectStep(K::Exclude, 6, 6, 10, 10), fillStep(red)}},
+        {"empty region and", {rectStep(K::Exclude, 0, 0, 2, 2), regionStep(1, {}), fillStep(red)}},
+        {"reset", {rectStep(K::Intersect, 0, 0, 4, 4), {K::Reset}, fillStep(red)}},
+        {"saved states keep their clip",
+         {rectStep(K::Exclude, 0, 0, 4, 16),
+          {K::Save},
+          rectStep(K::Exclude, 8, 0, 16, 16),
+          fillStep(red),
+          {K::Restore},
+          fillStep(green),
+          {K::Save},
+          rectStep(K::Intersect, 0, 0, 16, 6),
+          fillStep(blue),
+          {K::Restore},
+          rectStep(K::Exclude, 12, 12, 16, 16),
+          fillStep(red)}},
+        {"fills between changes",
+         {fillStep(blue), rectStep(K::Exclude, 0, 0, 8, 16), fillStep(green),
+          rectStep(K::Intersect, 0, 0, 16, 8), rectStep(K::Exclude, 9, 1, 10, 2), fillStep(red),
+          regionStep(3, {{0, 0, 16, 16}}), fillStep(blue)}},
+    };
+    const struct {
+        const char* name;
+        QSize size;
+        QTransform base;
+    } painters[] = {{"own size", {16, 16}, {}},
+                    {"twice the size", {32, 32}, {}},
+                    {"upside down", {16, 16}, QTransform(1, 0, 0, -1, 0, 16)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto emf = clipMetafile(c.steps);
+        for (const auto& p : painters) {
+            SCOPED_TRACE(p.name);
+            QImage image(p.size, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setTransform(p.base);
+            const EmfPlayResult result = playEmf(emf, painter, QRectF(QPointF(0, 0), p.size));
+            painter.end();
+            EXPECT_EQ(result.malformed, 0u);
+            const double scale = p.size.width() / 16.0;
+            const QImage expected =
+                expectedClipPicture(c.steps, QTransform::fromScale(scale, scale) * p.base, p.size);
+            EXPECT_EQ(differingShare(image, expected, 0), 0.0);
+        }
+    }
+}
+
+// A clip path of another shape than rectangles stays that shape when rectangles are taken from
+// it, and a region made the clip after it is rectangles again.
+TEST_F(EmfPlayer, ClipPathsOfOtherShapesCombineWithRectangles) {
+    const auto emf = kfm::test::EmfBuilder(16, 16)
+                         .words(59, {})             // EMR_BEGINPATH
+                         .words(42, {0, 0, 16, 16}) // EMR_ELLIPSE
+                         .words(60, {})             // EMR_ENDPATH
+                         .words(67, {5})            // EMR_SELECTCLIPPATH, RGN_COPY
+                         .words(29, {6, 6, 10, 10}) // EMR_EXCLUDECLIPRECT
+                         .words(30, {0, 0, 16, 12}) // EMR_INTERSECTCLIPRECT
+                         .solidBrush(0x0000FF)      // red
+                         .rectangle(-1, -1, 17, 17)
+                         .words(75, {48, 5, 32, 1, 1, 16, 0, 0, 16, 16, 0, 13, 4, 16})
+                         .solidBrush(0xFF0000) // blue
+                         .rectangle(-1, -1, 17, 17)
+                         .finish();
+    const QImage image = render(emf, QSize(16, 16));
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), white = qRgb(255, 255, 255);
+    EXPECT_EQ(image.pixel(0, 0), white);  // outside the ellipse
+    EXPECT_EQ(image.pixel(8, 8), white);  // the rectangle taken out
+    EXPECT_EQ(image.pixel(3, 8), red);    // in the ellipse
+    EXPECT_EQ(image.pixel(8, 2), red);    // in the ellipse
+    EXPECT_EQ(image.pixel(15, 8), white); // outside the ellipse
+    EXPECT_EQ(image.pixel(0, 14), blue);  // the region made the clip
+    EXPECT_EQ(image.pixel(3, 15), blue);
+    EXPECT_EQ(image.pixel(8, 14), white); // below the ellipse's clip, outside the region
+}
+
+// 4,000 rectangles taken out of the clip, one by one in rows of their own, then a fill: each
+// one's pixel stays as it was and every other pixel is filled. The clip walks a bounded number
+// of spans for each rectangle; it once cut every rectangle out of a path holding every earlier
+// hole, which took about a minute.
+TEST_F(EmfPlayer, ClipExclusionsCostWhatTheirBandsHold) {
+    constexpr int kHoles = 4000, kWidth = 64;
+    const auto hole = [](int i) { return QPoint(1 + (i * 7) % (kWidth - 2), i); };
+    kfm::test::EmfBuilder emf(kWidth, kHoles);
+    for (int i = 0; i < kHoles; ++i) {
+        const QPoint at = hole(i);
+        emf.words(29, {std::uint32_t(at.x()), std::uint32_t(at.y()), std::uint32_t(at.x() + 1),
+                       std::uint32_t(at.y() + 1)});
+    }
+    emf.solidBrush(0x0000FF).rectangle(-1, -1, kWidth + 1, kHoles + 1);
+    const auto bytes = emf.finish();
+    const std::uint64_t walked = emfClipSpansWalked();
+    EmfPlayResult result;
+    const QImage image = render(bytes, QSize(kWidth, kHoles), &result);
+    const std::uint64_t spans = emfClipSpansWalked() - walked;
+    EXPECT_EQ(result.malformed, 0u);
+    std::size_t wrong = 0;
+    for (int y = 0; y < kHoles; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            wrong += image.pixel(x, y) !=
+                     (QPoint(x, y) == hole(y) ? qRgb(255, 255, 255) : qRgb(255, 0, 0));
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_LE(spans, std::uint64_t{16} * kHoles);
 }
 
 TEST_F(EmfPlayer, ReadsTheHeader) {
