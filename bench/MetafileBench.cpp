@@ -2,7 +2,10 @@
 // same files, at their own size and at 1024 pixels wide, one thread. wmf2gd is a program: its
 // time is the whole run less its fastest run that only starts ("--version"); it also writes a
 // PNG, which ours does not. Then the vector rasteriser with 4 x 4 supersampling for a 640 x 480
-// frame against decoding one 640 x 480 GIF frame. After the run the ratios are printed.
+// frame against decoding one 640 x 480 GIF frame. After the run the ratios are printed. Then two
+// crafted inputs at doubling sizes, whose time should double with them (the growth per doubling
+// is printed): EMFs of N clip exclusions scattered over a 1024 x 1024 picture, and WMFs stating
+// 65,535 object slots with N pen creates.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -19,11 +22,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "Bitra5.h"
+#include "EmfFixtures.h"
 #include "MetafileLoading.h"
 #include "VectorRender.h"
 #include "metafile/EmfPlayer.h"
@@ -174,6 +179,57 @@ void runGifDecode(benchmark::State& state) {
     }
 }
 
+// N small rectangles scattered over a 1024 x 1024 picture taken out of the clip, then a fill.
+std::vector<std::uint8_t> clipExclusions(int count) {
+    kfm::test::EmfBuilder emf(1024, 1024);
+    std::mt19937 random(1);
+    for (int i = 0; i < count; ++i) {
+        const auto x = std::uint32_t(random() % 1016), y = std::uint32_t(random() % 1016);
+        emf.words(29,
+                  {x, y, x + 1 + std::uint32_t(random() % 8), y + 1 + std::uint32_t(random() % 8)});
+    }
+    return emf.solidBrush(0x0000FF).rectangle(0, 0, 1025, 1025).finish();
+}
+
+void runClipExclusions(benchmark::State& state) {
+    const auto emf = clipExclusions(int(state.range(0)));
+    for (auto _ : state) {
+        QImage image(1024, 1024, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        kfm::metafile::playEmf(emf, painter, QRectF(0, 0, 1024, 1024));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// A WMF stating the most object slots, with N pen creates.
+std::vector<std::uint8_t> penCreates(int count) {
+    kfm::test::WmfBuilder wmf(16, 16);
+    wmf.objects(65535);
+    for (int i = 0; i < count; ++i)
+        wmf.words(0x02FA, {0, 1, 0, 0, 0}); // META_CREATEPENINDIRECT
+    return wmf.finish();
+}
+
+void runPenCreates(benchmark::State& state) {
+    const auto wmf = penCreates(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kfm::metafile::convertWmfToEmf(wmf).emf.size());
+}
+
+constexpr int kGrowthSteps = 4;
+const struct {
+    const char* name;
+    void (*run)(benchmark::State&);
+    int first;
+} kGrowthCases[] = {{"clip-exclusions", runClipExclusions, 1000},
+                    {"wmf-pen-creates", runPenCreates, 8000}};
+
+std::string growthName(const char* name, int count) {
+    return std::string(name) + "/" + std::to_string(count);
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -216,6 +272,11 @@ int main(int argc, char** argv) {
                                      runRasteriser, file)
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("gif/decode/640x480", runGifDecode)->Unit(benchmark::kMillisecond);
+    for (const auto& growth : kGrowthCases)
+        for (int step = 0, count = growth.first; step < kGrowthSteps; ++step, count *= 2)
+            benchmark::RegisterBenchmark(growthName(growth.name, count).c_str(), growth.run)
+                ->Arg(count)
+                ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -238,6 +299,15 @@ int main(int argc, char** argv) {
                         "decode (%.3f ms)\n",
                         file.name, raster, raster / gif, gif);
     }
+    std::printf("\ngrowth per doubling of the input (2.0 is linear)\n");
+    for (const auto& growth : kGrowthCases)
+        for (int step = 1, count = growth.first * 2; step < kGrowthSteps; ++step, count *= 2) {
+            const double before = reporter.time(growthName(growth.name, count / 2));
+            const double after = reporter.time(growthName(growth.name, count));
+            if (before > 0 && after > 0)
+                std::printf("%-16s %7d -> %7d: %8.3f ms -> %8.3f ms, x %.2f\n", growth.name,
+                            count / 2, count, before, after, after / before);
+        }
     std::filesystem::remove(gifFile());
     benchmark::Shutdown();
     return 0;
