@@ -92,6 +92,10 @@ struct KpxCodecContext {
     // as the image's explicit transparency image. Save: the image's whole transparency (its
     // transparent list and its explicit transparency image), for the codecs that write it.
     std::vector<std::uint8_t> transparencyPlane;
+    // Info: the picture size the file states, set also where the codec then refuses the picture
+    // for the library's limits or for data that cannot fill it; 0 x 0 when it does not tell.
+    std::uint32_t statedWidth = 0;
+    std::uint32_t statedHeight = 0;
 };
 
 struct KpxImageRecord;

@@ -232,7 +232,16 @@ KpxResult writeToStream(KpxByteStream& stream, std::span<const std::uint8_t> byt
     return kKpxWriteError;
 }
 
+void setStatedSize(KpxCodecContext& context, std::int64_t width, std::int64_t height) {
+    const bool stated = width > 0 && height > 0;
+    context.statedWidth =
+        stated ? static_cast<std::uint32_t>(std::min<std::int64_t>(width, UINT32_MAX)) : 0;
+    context.statedHeight =
+        stated ? static_cast<std::uint32_t>(std::min<std::int64_t>(height, UINT32_MAX)) : 0;
+}
+
 void setPictureSize(KpxCodecContext& context, std::int32_t width, std::int32_t height, int depth) {
+    setStatedSize(context, width, height);
     context.width = static_cast<std::int16_t>(std::min(width, 0x7FFF));
     context.height = static_cast<std::int16_t>(std::min(height, 0x7FFF));
     context.bitsPerPixel = static_cast<std::int16_t>(depth);

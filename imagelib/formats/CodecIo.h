@@ -178,8 +178,12 @@ template <typename Encode> KpxResult encodeThenWrite(const char* path, Encode en
 // Writes the bytes at the stream's position; after a short write the stream goes back there (6).
 KpxResult writeToStream(KpxByteStream& stream, std::span<const std::uint8_t> bytes);
 
+// Puts the picture size the file states into the context (statedWidth, statedHeight), each side
+// held to what 32 bits carry; a side of 0 or less states none.
+void setStatedSize(KpxCodecContext& context, std::int64_t width, std::int64_t height);
+
 // Puts a picture's size and depth into the context, each side cut to 32767, with background
-// index 0.
+// index 0; the uncut size is the stated size.
 void setPictureSize(KpxCodecContext& context, std::int32_t width, std::int32_t height, int depth);
 
 // The bytes of a picture stored as `depth` planes of one bit a pixel, each row in whole bytes;

@@ -82,6 +82,25 @@ int KPXGetInfoFileOffset(const char* path, std::int32_t offset, KpxFileInfo* inf
     return KpxGetInfoFileCore(path, offset, info, 0, -1);
 }
 
+int KPXGetStatedSizeFile(const char* path, std::int32_t* width, std::int32_t* height) {
+    if (!path || !width || !height)
+        return 0;
+    const kpx::FileSession session(path);
+    const std::int32_t id = KPXGetFormatFileOffset(path, 0);
+    if (id == 0)
+        return 0;
+    KpxCodecContext context;
+    kpx::prepareInfoContext(context);
+    // The reader states the size before it refuses the picture: its result does not matter here.
+    KpxGetInfoByFormat(&context, path, 0, id, nullptr, nullptr);
+    if (context.statedWidth == 0 || context.statedHeight == 0)
+        return 0;
+    constexpr auto kLargest = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+    *width = static_cast<std::int32_t>(std::min(context.statedWidth, kLargest));
+    *height = static_cast<std::int32_t>(std::min(context.statedHeight, kLargest));
+    return 1;
+}
+
 int KPXGetInfoFileStreamCB(KpxStreamCallbacks* stream, KpxFileInfo* info) {
     if (!stream || !info)
         return 0;

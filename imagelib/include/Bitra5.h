@@ -744,6 +744,11 @@ BITRA5_API int KPXGetInfoFile(const char* path, KpxFileInfo* info);
 BITRA5_API int KPXGetInfoFileEx(const char* path, KpxFileInfo* info);
 BITRA5_API int KPXGetInfoFileOffset(const char* path, std::int32_t offset, KpxFileInfo* info);
 
+// The picture size the file states, also for a picture the library refuses for its limits or
+// for data that cannot fill it: 1 and the size; 0, the size unchanged, when the format is not
+// recognised or its reader does not tell a stated size.
+BITRA5_API int KPXGetStatedSizeFile(const char* path, std::int32_t* width, std::int32_t* height);
+
 // The same over a caller's callback stream (BMP and BMI); 1 whenever the codec succeeds.
 BITRA5_API int KPXGetInfoFileStreamCB(KpxStreamCallbacks* stream, KpxFileInfo* info);
 
@@ -879,6 +884,11 @@ struct KpxFlicReader {
 // library's limits, 1 when the header cannot be read or is no FLIC header or has no picture, 2
 // when its depth is neither 8 nor 0.
 BITRA5_API int FLICFileOpen(KpxFlicReader** reader, const char* path);
+
+// The picture size the header of a FLI or FLC file states, also one FLICFileOpen refuses for
+// the library's limits or for data that cannot fill it: 1 and the size; 0, the size unchanged,
+// when the header is one FLICFileOpen refuses (result 1 or 2) or the file cannot be read.
+BITRA5_API int FLICFileGetSize(const char* path, std::uint16_t* width, std::uint16_t* height);
 
 // Closes the file and frees the reader (null is ignored); 0.
 BITRA5_API int FLICFileRelease(KpxFlicReader* reader);

@@ -42,8 +42,18 @@ bool isAviClip(const std::string& path) {
     return std::string_view(head, 4) == "RIFF" && std::string_view(head + 8, 4) == "AVI ";
 }
 
+// The picture size a FLIC header states where the FLIC reader refuses the file for that size or
+// for data that cannot fill it; none for a file without a FLIC header.
+std::optional<ClipSize> statedFlicSize(const std::string& path) {
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    if (!FLICFileGetSize(path.c_str(), &width, &height))
+        return std::nullopt;
+    return ClipSize{width, height};
+}
+
 // The frame size of a clip that the AVI or FLIC importer recognises (0 x 0 when it does not
-// tell); none for a file neither recognises.
+// tell), or that a FLIC header states; none for a file that is neither.
 std::optional<ClipSize> clipOf(const std::string& path) {
     ImportReaders& readers = importReaders();
     AviFileInformation avi;
@@ -55,7 +65,7 @@ std::optional<ClipSize> clipOf(const std::string& path) {
         size = ClipSize{flic->width, flic->height};
     if (flic)
         readers.FLICFileRelease(flic);
-    return size;
+    return size ? size : statedFlicSize(path);
 }
 
 // Why a file that the image library does not recognise failed: a clip of frames larger than
@@ -87,6 +97,15 @@ std::optional<OpenFailure> oversizedGif(const std::string& path) {
     return std::nullopt;
 }
 
+// The size a picture of another format states, when it is larger than the editor can hold.
+std::optional<OpenFailure> oversizedPicture(const std::string& path) {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (!KPXGetStatedSizeFile(path.c_str(), &width, &height) || SizeWithinLimits(width, height))
+        return std::nullopt;
+    return OpenFailure{OpenFailureKind::TooLarge, width, height};
+}
+
 } // namespace
 
 OpenFailure DiagnoseOpenFailure(const std::string& path) {
@@ -100,9 +119,9 @@ OpenFailure DiagnoseOpenFailure(const std::string& path) {
     const std::int32_t format = KPXGetFormatFile(path.c_str());
     if (format == 0)
         return unrecognisedFileFailure(path);
-    if (format == formatNumber(FormatId::Gif))
-        if (const auto oversized = oversizedGif(path))
-            return *oversized;
+    const bool gif = format == formatNumber(FormatId::Gif);
+    if (const auto oversized = gif ? oversizedGif(path) : oversizedPicture(path))
+        return *oversized;
     return {OpenFailureKind::Damaged};
 }
 

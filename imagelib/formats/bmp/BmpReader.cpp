@@ -61,6 +61,7 @@ void fillContext(KpxCodecContext& c, const BmpHeader& h, std::int32_t fileSize) 
     c.fileSize = fileSize;
     c.width = static_cast<std::int16_t>(h.width);
     c.height = static_cast<std::int16_t>(h.height);
+    kpx::setStatedSize(c, h.width, h.height);
     c.bitsPerPixel = static_cast<std::int16_t>(h.bitCount);
     c.backgroundIndex = 0;
     const std::uint64_t dataSize = static_cast<std::uint64_t>(h.height) *

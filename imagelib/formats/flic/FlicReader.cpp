@@ -43,6 +43,14 @@ std::uint64_t fileSizeOf(std::FILE* file) {
     return size < 0 ? 0 : static_cast<std::uint64_t>(size);
 }
 
+// The 128-byte header at the start of the file: Ok, or why it is no header the reader takes.
+CodecStatus readHeaderOf(std::FILE* file, flic::FileHeader& header) {
+    std::uint8_t bytes[flic::kFileHeaderSize];
+    if (fseeko(file, 0, SEEK_SET) != 0 || std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes)
+        return CodecStatus::Truncated;
+    return flic::readFileHeader(bytes, header);
+}
+
 // No picture larger than the library's images, and none larger than the file's data could
 // draw.
 bool pictureWithinLimits(const flic::FileHeader& header, std::uint64_t fileSize) {
@@ -144,12 +152,8 @@ int FLICFileOpen(KpxFlicReader** reader, const char* path) {
     if (!file)
         return kOpenFailed;
     const std::uint64_t fileSize = fileSizeOf(file.get());
-    std::uint8_t bytes[flic::kFileHeaderSize];
-    if (fseeko(file.get(), 0, SEEK_SET) != 0 ||
-        std::fread(bytes, 1, sizeof bytes, file.get()) != sizeof bytes)
-        return kBadHeader;
     flic::FileHeader header;
-    const CodecStatus status = flic::readFileHeader(bytes, header);
+    const CodecStatus status = readHeaderOf(file.get(), header);
     if (status != CodecStatus::Ok)
         return openResultOf(status);
     if (header.width == 0 || header.height == 0)
@@ -158,6 +162,19 @@ int FLICFileOpen(KpxFlicReader** reader, const char* path) {
         return kOpenFailed;
     *reader = newReader(std::move(file), fileSize, header);
     return *reader ? 0 : kOpenFailed;
+}
+
+int FLICFileGetSize(const char* path, std::uint16_t* width, std::uint16_t* height) {
+    if (!path || !width || !height)
+        return 0;
+    const FilePointer file(std::fopen(path, "rb"));
+    flic::FileHeader header;
+    if (!file || readHeaderOf(file.get(), header) != CodecStatus::Ok || header.width == 0 ||
+        header.height == 0)
+        return 0;
+    *width = header.width;
+    *height = header.height;
+    return 1;
 }
 
 int FLICFileRelease(KpxFlicReader* reader) {

@@ -52,6 +52,7 @@ KpxResult info(KpxCodecContext& c, std::span<const std::uint8_t> data, std::int3
     if (const KpxResult result = chosenImage(data, image); result != kKpxOk)
         return result;
     const kpx::bmp::BmpHeader& h = image.bitmap;
+    kpx::setStatedSize(c, h.width, h.height);
     if (!kpx::withinSize(kpx::kDefaultDecodeLimits, static_cast<std::uint32_t>(h.width),
                          static_cast<std::uint32_t>(h.height)))
         return kKpxBadData;

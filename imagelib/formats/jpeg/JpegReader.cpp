@@ -239,6 +239,7 @@ KpxResult KpxJpegGetInfo(KpxCodecContext* context, const char* path, std::int32_
     jpeg::module::Reader reader(source);
     jpeg::JpegHeader header;
     const KpxResult opened = readHeaderOf(input, offset, reader, header);
+    kpx::setStatedSize(*context, header.width, header.height);
     if (opened != kKpxOk)
         return opened;
     describe(*context, header, input.length(), offset);

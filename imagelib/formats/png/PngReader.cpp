@@ -66,6 +66,7 @@ KpxResult KpxPngGetInfo(KpxCodecContext* context, const char* path, std::int32_t
     PngFile file;
     const kpx::InputFile input(path, offset);
     const KpxResult opened = openPng(input, offset, file);
+    kpx::setStatedSize(*context, file.header.width, file.header.height);
     if (opened != kKpxOk)
         return opened;
     describe(*context, file, offset);

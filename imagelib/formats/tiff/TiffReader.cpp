@@ -1,6 +1,7 @@
 #include "TiffReader.h"
 
 #include "Bitra5ResourceIds.h"
+#include "CodecIo.h"
 #include "CodecPictures.h"
 #include "RowCallbacks.h"
 #include "TiffModule.h"
@@ -163,6 +164,7 @@ KpxResult KpxTiffGetInfo(KpxCodecContext* context, const char* path, std::int32_
         return kKpxCannotOpen;
     OpenTiff tiff;
     const KpxResult opened = openTiff(path, offset, tiff);
+    kpx::setStatedSize(*context, tiff.layout.width, tiff.layout.height);
     if (opened != kKpxOk)
         return opened;
     describe(*context, tiff, offset);

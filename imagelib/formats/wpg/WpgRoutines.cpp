@@ -37,6 +37,8 @@ KpxResult info(KpxCodecContext& c, std::span<const std::uint8_t> data, std::int3
     c.height = 0;
     c.bitsPerPixel = 0;
     const WpgScan scan = scanRecords(data);
+    if (scan.status == CodecStatus::Ok)
+        kpx::setStatedSize(c, scan.width, scan.height);
     if (scan.status != CodecStatus::Ok || !withinLimits(scan))
         return kKpxBadData;
     kpx::setPictureSize(c, scan.width, scan.height, scan.depth);

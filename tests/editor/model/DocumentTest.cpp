@@ -5,6 +5,7 @@
 #include "FrameChainBuild.h"
 #include "Kfm5ResourceIds.h"
 #include "OpenFailure.h"
+#include "OversizedFiles.h"
 #include "resources/ResourceLibrary.h"
 #include "video/VideoModule.h"
 
@@ -431,6 +432,8 @@ TEST_F(DocumentTest, OpenSaysWhyAFileCannotBeOpened) {
         {"tall.gif", tinyGif(8, 65535, {{0, true}}), "too large", ": 8 x 65535"},
         {"compose.gif", tinyGif(20000, 20000, {{0, true}}), "too large", ": 20000 x 20000"},
         {"image.gif", wideImage, "too large", ": 40000 x 1"},
+        // A FLIC whose few bytes cannot draw its 4096 x 4096 picture.
+        {"cut.flc", kfm::test::oversized::flic(0xAF12, 4096, 4096), "damaged", ""},
         {"cut.gif", cut, "damaged", ""},
         {"cut.png",
          readFile(kfm::test::testDataPath("png/pngsuite/basn2c08.png").string()).substr(0, 100),
@@ -444,6 +447,23 @@ TEST_F(DocumentTest, OpenSaysWhyAFileCannotBeOpened) {
         EXPECT_FALSE(doc->OpenDocumentFile(path.c_str()));
         ASSERT_EQ(shellFake.boxes.size(), 1u);
         EXPECT_EQ(shellFake.boxes[0], std::string(c.before) + " " + path + c.after);
+        EXPECT_EQ(animation().RealFrameCount(), 0);
+    }
+}
+
+// A FLIC or a still whose header states a picture larger than the editor holds names that size,
+// whether its reader refuses the picture or the editor does.
+TEST_F(DocumentTest, OpenNamesTheSizeOfAPictureLargerThanTheEditorHolds) {
+    shellFake.strings[kfm5res::IDS_OPEN_TOO_LARGE] = "too large %s: %s x %s";
+    for (const kfm::test::OversizedFile& file : kfm::test::oversizedFiles()) {
+        SCOPED_TRACE(file.name);
+        const std::string path = files.file(file.name);
+        writeFile(path, file.bytes);
+        shellFake.boxes.clear();
+        EXPECT_FALSE(doc->OpenDocumentFile(path.c_str()));
+        ASSERT_EQ(shellFake.boxes.size(), 1u);
+        EXPECT_EQ(shellFake.boxes[0], "too large " + path + ": " + std::to_string(file.width) +
+                                          " x " + std::to_string(file.height));
         EXPECT_EQ(animation().RealFrameCount(), 0);
     }
 }

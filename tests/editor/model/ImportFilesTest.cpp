@@ -5,6 +5,7 @@
 
 #include "ImportFiles.h"
 #include "Kfm5ResourceIds.h"
+#include "OversizedFiles.h"
 
 #include <string>
 #include <vector>
@@ -71,6 +72,25 @@ TEST_F(ImportFilesTest, SeveralFilesGoInAfterTheCurrentFrameAsOneStep) {
     ASSERT_EQ(TheUndoHistory().Undo(), 1);
     EXPECT_EQ(comments(), before);
     EXPECT_FALSE(TheUndoHistory().CanUndo());
+}
+
+// A FLIC or a still stating a picture larger than the editor holds is reported with that size,
+// as the open reports it, and the files beside it still go in.
+TEST_F(ImportFilesTest, AFileLargerThanTheEditorHoldsIsReportedWithItsSize) {
+    shellFake.strings[kfm5res::IDS_OPEN_TOO_LARGE] = "too large %s: %s x %s";
+    const std::string small = gifOf("small", {1});
+    addPatternFrame(0, 0, 8, 8, 5);
+    SetCurrentFrame(0);
+    for (const kfm::test::OversizedFile& file : kfm::test::oversizedFiles()) {
+        SCOPED_TRACE(file.name);
+        const std::string path = files.file(file.name);
+        writeFile(path, file.bytes);
+        shellFake.boxes.clear();
+        EXPECT_EQ(ImportFiles(*doc, {path, small}, kUndoKindImport), 1);
+        ASSERT_EQ(shellFake.boxes.size(), 1u);
+        EXPECT_EQ(shellFake.boxes[0], "too large " + path + ": " + std::to_string(file.width) +
+                                          " x " + std::to_string(file.height));
+    }
 }
 
 TEST_F(ImportFilesTest, NothingReadableMakesNoStep) {

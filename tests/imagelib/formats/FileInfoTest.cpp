@@ -3,6 +3,7 @@
 #include "RowCallbacks.h"
 
 #include "FakeCodec.h"
+#include "OversizedFiles.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,37 @@ TEST(RowLayout, DepthFromContext) {
         EXPECT_EQ(KpxGetRowLayout().rowBytes, c.rowBytes) << c.bits;
     }
     KpxSetupRowLayout(nullptr);
+}
+
+// Each still reader states the size of a picture it refuses for the library's limits or for data
+// that cannot fill it, so that the editor can name it; a FLIC is no format of the table.
+TEST(FileInfo, TheStatedSizeIsToldAlsoForAPictureTheReaderRefuses) {
+    const kfm::test::TempDir dir;
+    for (const kfm::test::OversizedFile& file : kfm::test::oversizedFiles()) {
+        SCOPED_TRACE(file.name);
+        const std::string path = dir.file(file.name);
+        kfm::test::writeFileBytes(path,
+                                  std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end()));
+        KpxFileInfo info{};
+        EXPECT_EQ(KPXGetInfoFile(path.c_str(), &info), 0);
+        const bool flic = std::string(file.name).find(".fl") != std::string::npos;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        EXPECT_EQ(KPXGetStatedSizeFile(path.c_str(), &width, &height), flic ? 0 : 1);
+        EXPECT_EQ(width, flic ? 0 : file.width);
+        EXPECT_EQ(height, flic ? 0 : file.height);
+    }
+    const std::string small = dir.file("small.png");
+    const std::string bytes = kfm::test::oversized::png(9, 4);
+    kfm::test::writeFileBytes(small, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    EXPECT_EQ(KPXGetStatedSizeFile(small.c_str(), &width, &height), 1);
+    EXPECT_EQ(width, 9);
+    EXPECT_EQ(height, 4);
+    EXPECT_EQ(KPXGetStatedSizeFile(dir.file("missing.png").c_str(), &width, &height), 0);
+    EXPECT_EQ(KPXGetStatedSizeFile(nullptr, &width, &height), 0);
+    EXPECT_EQ(KPXGetStatedSizeFile(small.c_str(), nullptr, &height), 0);
 }
 
 } // namespace

@@ -131,6 +131,43 @@ TEST_F(FlicReaderTest, OpeningReportsWhatIsWrongWithTheFile) {
     EXPECT_EQ(FLICFileRelease(nullptr), 0);
 }
 
+// The size a header states is told also where the open refuses the picture for it, so that the
+// editor can name it; a header the open refuses for what it is tells nothing.
+TEST_F(FlicReaderTest, TheStatedSizeIsToldWhereTheOpenRefusesThePicture) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int result;
+        std::uint16_t width, height;
+    } const cases[] = {
+        {"huge", flic_test::header({.width = 40000, .height = 40000}), 1, 40000, 40000},
+        {"too wide", flic_test::header({.magic = 0xAF11, .width = 33000, .height = 100}), 1, 33000,
+         100},
+        {"too large for its data", flic_test::header({.width = 4096, .height = 4096}), 1, 4096,
+         4096},
+        {"header only", flic_test::header({}), 1, 8, 4},
+        {"short", Bytes(100, 0), 0, 0, 0},
+        {"magic", flic_test::header({.magic = 0x1234}), 0, 0, 0},
+        {"depth", flic_test::header({.depth = 24}), 0, 0, 0},
+        {"no width", flic_test::header({.width = 0}), 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint16_t width = 0;
+        std::uint16_t height = 0;
+        EXPECT_EQ(
+            FLICFileGetSize(write(c.bytes, std::string(c.name) + ".flc").c_str(), &width, &height),
+            c.result);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+    }
+    std::uint16_t side = 0;
+    EXPECT_EQ(FLICFileGetSize(dir.file("missing.flc").c_str(), &side, &side), 0);
+    EXPECT_EQ(FLICFileGetSize(nullptr, &side, &side), 0);
+    EXPECT_EQ(FLICFileGetSize(write(flic_test::header({}), "null.flc").c_str(), nullptr, &side), 0);
+    EXPECT_EQ(side, 0);
+}
+
 TEST_F(FlicReaderTest, HeaderValuesReachTheReader) {
     OpenFlic fli(write(
         flic_test::header({.magic = 0xAF11, .frames = 9, .width = 7, .height = 2, .speed = 5}),
