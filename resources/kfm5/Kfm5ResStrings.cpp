@@ -599,6 +599,8 @@ constexpr KfmStringResource kStrings[] = {
     {kfm5res::IDS_PAGE_THUMB_TRANSPARENCY, "Thumbnails show transparency"},
     {kfm5res::IDS_PAGE_DEFAULTS, "Defaults"},
     {kfm5res::IDS_CLIPBOARD_FRAMES_FAILED, "Not all frames could be passed through the clipboard."},
+    {kfm5res::IDS_PASTE_TOO_LARGE, "The clipboard's picture cannot be pasted: at %s x %s pixels it "
+                                   "is larger than the editor can hold."},
     {kfm5res::IDD_PASTE_SPECIAL, "Paste Special"},
     {kfm5res::IDS_PASTE_AS, "&As:"},
     {kfm5res::IDS_PASTE_NAME_DIB, "Picture (Bitmap)"},

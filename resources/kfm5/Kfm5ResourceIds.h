@@ -556,6 +556,8 @@ constexpr Id IDS_EDITOR_FILE_NOT_WRITTEN = 11547;
 // The clipboard: a picture of the frames that could not be passed, and the formats of Paste
 // Special with what pasting each does.
 constexpr Id IDS_CLIPBOARD_FRAMES_FAILED = 10784;
+// A picture or drawing on the clipboard larger than the editor holds (its width and height).
+constexpr Id IDS_PASTE_TOO_LARGE = 11761;
 constexpr Id IDD_PASTE_SPECIAL = 10719;
 constexpr Id IDS_PASTE_AS = 10718;
 constexpr Id IDS_PASTE_NAME_DIB = 10728;

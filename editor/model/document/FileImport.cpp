@@ -12,9 +12,11 @@
 #include "ImportReaders.h"
 #include "Kfm5ResourceIds.h"
 #include "LibraryFrameFiles.h"
+#include "OpenFailure.h"
 #include "PaletteRender.h"
 #include "ProgramState.h"
 #include "ShellServices.h"
+#include "VectorRender.h"
 #include "clipboard/DropFiles.h"
 #include "memory/GlobalMemory.h"
 #include "memory/MemoryPages.h"
@@ -245,6 +247,15 @@ int importFlic(const char* path, FlicReader* reader, FrameList& list) {
     });
 }
 
+// Tells the user of each dropped file that failed for a picture larger than the editor holds,
+// with its size; other failures of a drop pass without a word, as they always have.
+void reportOversizedDrops(const std::vector<std::string>& failed) {
+    for (const std::string& path : failed)
+        if (const OpenFailure failure = DiagnoseOpenFailure(path);
+            failure.kind == OpenFailureKind::TooLarge)
+            ShowOpenFailure(path, failure);
+}
+
 std::string lowerExtension(const char* path) {
     std::string extension = std::filesystem::path(path).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -271,6 +282,12 @@ int ImportMetafileFrame(const char* path, FrameList& list) {
     record.width = rect.right - rect.left + 1;
     record.height = rect.bottom - rect.top + 1;
     record.antialias = dialog.GetAntialiasing();
+    if (!MetafileSizeRenderable(record.width, record.height, record.antialias)) {
+        ShellMessageBoxFormatted(
+            kfm5res::IDS_OPEN_TOO_LARGE, MB_ICONEXCLAMATION_,
+            {path, std::to_string(record.width), std::to_string(record.height)});
+        return 0;
+    }
     shell().setWaitCursor(true);
     const KpxHandle image = importReaders().RenderMetafileImage(
         record.metafile.get(), rect, GetRotationAngle(record.matrix), 0,
@@ -373,9 +390,12 @@ std::unique_ptr<FrameList> CGIFAnimDoc::ImportDroppedFiles(HGLOBAL drop) {
         ProgressBegin(kfm5res::IDS_CAPTION_LOADING, kDropProgressTotal);
     }
     const CAnimationData& a = *g_pAnimationData;
+    std::vector<std::string> failed;
     for (const std::string& name : names) {
         FrameList imported;
-        if (ImportFile(name.c_str(), imported, nullptr) != kImportFailed) {
+        if (ImportFile(name.c_str(), imported, nullptr) == kImportFailed) {
+            failed.push_back(name);
+        } else {
             for (CObjFrame& frame : imported) {
                 if (!a.AnimationStateElasticSize) {
                     frame.left = std::min(frame.left, a.AnimationWidth - 1);
@@ -393,5 +413,6 @@ std::unique_ptr<FrameList> CGIFAnimDoc::ImportDroppedFiles(HGLOBAL drop) {
         ProgressEnd();
     g_Progress.active = false;
     shell().setWaitCursor(false);
+    reportOversizedDrops(failed);
     return result;
 }

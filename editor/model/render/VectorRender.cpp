@@ -296,12 +296,17 @@ RenderCost MetafileRenderCost(std::int64_t width, std::int64_t height, int angle
     return {keptWidth / scale * (keptHeight / scale), working};
 }
 
+bool MetafileSizeRenderable(std::int64_t width, std::int64_t height, int antialias) {
+    const int scale = antialias ? kSupersampling : 1;
+    return workSizeAllowed(width * scale, height * scale);
+}
+
 short RenderMetafileImage(HENHMETAFILE metafile, RECT rect, int angle, int interpolation,
                           int mirrored, int antialias) {
     const std::int64_t w = std::int64_t{rect.right} - rect.left + 1;
     const std::int64_t h = std::int64_t{rect.bottom} - rect.top + 1;
     const int scale = antialias ? kSupersampling : 1;
-    if (w <= 0 || h <= 0 || !workSizeAllowed(w * scale, h * scale))
+    if (!MetafileSizeRenderable(w, h, antialias))
         return 0;
     const int width = static_cast<int>(w * scale);
     const int height = static_cast<int>(h * scale);

@@ -20,6 +20,9 @@ constexpr COLORREF kVectorSecondBackground = 0xC0C0C0;
 // empty or huge rectangle or when a work image cannot be made.
 short RenderMetafileImage(HENHMETAFILE metafile, RECT rect, int angle, int interpolation,
                           int mirrored, int antialias);
+// Whether RenderMetafileImage makes an unturned picture of width x height pixels: its plays, four
+// times as large each way with anti-aliasing, stay within the sides and pixels it works with.
+bool MetafileSizeRenderable(std::int64_t width, std::int64_t height, int antialias);
 // What RenderMetafileImage of a width x height rectangle takes, in pixels (RenderBudget.h),
 // reckoned before anything is drawn, also for sizes it refuses. A metafile whose bitmaps and
 // brushes decode more in both plays than the budget in proportion to its bytes holds (the plays

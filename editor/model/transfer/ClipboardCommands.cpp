@@ -10,6 +10,7 @@
 #include "MetafileLoading.h"
 #include "ProgramState.h"
 #include "ShellServices.h"
+#include "SizeLimits.h"
 #include "UndoHistory.h"
 #include "VectorRender.h"
 #include "clipboard/Clipboard.h"
@@ -17,6 +18,10 @@
 #include "metafile/EnhMetafile.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
 
 namespace kfm::model {
 
@@ -90,10 +95,44 @@ std::unique_ptr<FrameList> framesOfPrivateBlock(HWND owner, bool& complete) {
                                     &complete);
 }
 
+// Tells the user that the clipboard's picture or drawing at width x height is larger than the
+// editor holds.
+void reportOversizedPaste(std::int64_t width, std::int64_t height) {
+    ShellMessageBoxFormatted(kfm5res::IDS_PASTE_TOO_LARGE, MB_ICONEXCLAMATION_,
+                             {std::to_string(width), std::to_string(height)});
+}
+
+struct PictureSize {
+    std::int64_t width;
+    std::int64_t height;
+};
+
+// The size the clipboard's packed DIB states; none when it holds none.
+std::optional<PictureSize> clipboardPictureSize(HWND owner) {
+    OpenedClipboard clipboard(owner);
+    const auto dib = clipboard.open() ? static_cast<HGLOBAL>(GetClipboardData(CF_DIB)) : nullptr;
+    const void* bytes = dib ? GlobalLock(dib) : nullptr;
+    if (!bytes)
+        return std::nullopt;
+    BITMAPINFOHEADER header{};
+    const bool whole = GlobalSize(dib) >= sizeof header;
+    if (whole)
+        std::memcpy(&header, bytes, sizeof header);
+    GlobalUnlock(dib);
+    if (!whole)
+        return std::nullopt;
+    return PictureSize{header.biWidth, std::abs(std::int64_t{header.biHeight})};
+}
+
 std::unique_ptr<FrameList> framesOfPicture(HWND owner, bool& complete) {
     const KpxHandle image = KPXCreateImageFromClipboard(owner);
     if (!image) {
-        complete = false;
+        // A picture the library cannot hold for its size is named by that size.
+        const std::optional<PictureSize> size = clipboardPictureSize(owner);
+        if (size && !SizeWithinLimits(size->width, size->height))
+            reportOversizedPaste(size->width, size->height);
+        else
+            complete = false;
         return nullptr;
     }
     auto list = std::make_unique<FrameList>();
@@ -133,6 +172,10 @@ std::unique_ptr<FrameList> framesOfMetafile(HWND owner, bool& complete) {
     record.width = rect.right - rect.left + 1;
     record.height = rect.bottom - rect.top + 1;
     record.antialias = dialog.GetAntialiasing();
+    if (!MetafileSizeRenderable(record.width, record.height, record.antialias)) {
+        reportOversizedPaste(record.width, record.height);
+        return nullptr;
+    }
     const KpxHandle image =
         RenderMetafileImage(record.metafile.get(), rect, 0, 0, 0, record.antialias);
     if (!image) {

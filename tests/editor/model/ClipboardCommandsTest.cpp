@@ -23,8 +23,8 @@ public:
     int runFontSubstitutionReport(FontSubstitutionReport&) override { return IDOK; }
     int runVectorSizeChoice(VectorSizeChoice& d) override {
         initial = d.initial;
-        d.chosen = RECT{0, 0, 15, 11};
-        d.antialiasing = 0;
+        d.chosen = chosen;
+        d.antialiasing = antialias;
         return answer;
     }
     int runCompressionChoice(CompressionChoice&) override { return IDCANCEL; }
@@ -33,6 +33,8 @@ public:
 
     int answer = IDOK;
     RECT initial{};
+    RECT chosen{0, 0, 15, 11};
+    std::uint8_t antialias = 0;
 };
 
 class ClipboardCommandsTest : public ClipboardBlockFixture {
@@ -200,6 +202,36 @@ TEST_F(ClipboardCommandsTest, PictureAndMetafileBecomeFrames) {
     dialogsFake.answer = IDCANCEL;
     const int before = animation().RealFrameCount();
     EXPECT_EQ(PasteFormat(nullptr, CF_ENHMETAFILE, nullptr), 0);
+    EXPECT_EQ(animation().RealFrameCount(), before);
+}
+
+// A picture larger than the editor holds, or a drawing asked for at a size larger than it can
+// be drawn at, is named with its size rather than reported as frames that did not pass.
+TEST_F(ClipboardCommandsTest, APictureLargerThanTheEditorHoldsIsNamedWithItsSize) {
+    shellFake.strings[kfm5res::IDS_PASTE_TOO_LARGE] = "too large %s x %s";
+    shellFake.strings[kfm5res::IDS_CLIPBOARD_FRAMES_FAILED] = "partly";
+    addThreeFrames();
+    const int before = animation().RealFrameCount();
+    // A packed DIB of 40000 x 2 pixels at 24 bits.
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 40000;
+    header.biHeight = 2;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    std::vector<std::uint8_t> dib(sizeof header + 40000 * 3 * 2);
+    std::memcpy(dib.data(), &header, sizeof header);
+    putOnClipboard(CF_DIB, globalOf(dib));
+    shellFake.boxes.clear();
+    EXPECT_EQ(PasteFormat(nullptr, CF_DIB, nullptr), 0);
+    EXPECT_EQ(shellFake.boxes, std::vector<std::string>{"too large 40000 x 2"});
+
+    putOnClipboard(CF_ENHMETAFILE, testMetafile());
+    dialogsFake.chosen = RECT{0, 0, 2999, 1999};
+    dialogsFake.antialias = 1;
+    shellFake.boxes.clear();
+    EXPECT_EQ(PasteFormat(nullptr, CF_ENHMETAFILE, nullptr), 0);
+    EXPECT_EQ(shellFake.boxes, std::vector<std::string>{"too large 3000 x 2000"});
     EXPECT_EQ(animation().RealFrameCount(), before);
 }
 

@@ -6,6 +6,7 @@
 #include "FileInfo.h"
 #include "ImportReaders.h"
 #include "OpenFailure.h"
+#include "OversizedFiles.h"
 #include "memory/GlobalMemory.h"
 #include "registry/RegistryHelpers.h"
 #include "video/AviTypes.h"
@@ -112,8 +113,8 @@ public:
     }
     int runVectorSizeChoice(VectorSizeChoice& d) override {
         initial = d.initial;
-        d.chosen = RECT{0, 0, 19, 9};
-        d.antialiasing = 1;
+        d.chosen = vectorChoice;
+        d.antialiasing = vectorAntialias;
         return answer;
     }
     int runCompressionChoice(CompressionChoice&) override { return answer; }
@@ -135,6 +136,8 @@ public:
     FlicReader* flicReaderSeen = nullptr;
     int flicMax = 0;
     RECT initial{};
+    RECT vectorChoice{0, 0, 19, 9};
+    std::uint8_t vectorAntialias = 1;
     std::vector<std::string> reports;
 };
 
@@ -353,6 +356,41 @@ TEST_F(FileImportTest, MetafileBecomesOneVectorFrameOfTheChosenSize) {
     EXPECT_EQ(list.size(), 1u);
 }
 
+// A drawing is drawn at the size chosen in its dialog: a size larger than the drawing can be
+// drawn at (four times each way with anti-aliasing) is named, and nothing is drawn.
+TEST_F(FileImportTest, AMetafileSizeTooLargeToDrawIsNamed) {
+    shellFake.strings[kfm5res::IDS_OPEN_TOO_LARGE] = "too large %s: %s x %s";
+    readers.metafile = true;
+    struct Case {
+        RECT chosen;
+        std::uint8_t antialias;
+        const char* size; // named in the message; null: drawn
+    } const cases[] = {
+        {{0, 0, 2999, 2999}, 1, "3000 x 3000"}, {{0, 0, 9998, 9998}, 0, "9999 x 9999"},
+        {{0, 0, 16000, 0}, 0, "16001 x 1"},     {{0, 0, 3999, 0}, 1, nullptr},
+        {{0, 0, 15999, 0}, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.right + 1);
+        dialogsFake.vectorChoice = c.chosen;
+        dialogsFake.vectorAntialias = c.antialias;
+        readers.renderAntialias = -1;
+        shellFake.boxes.clear();
+        list.clear();
+        const std::string path = unknownFile("drawing.emf");
+        EXPECT_EQ(ImportMetafileFrame(path.c_str(), list), c.size ? 0 : 1);
+        if (c.size) {
+            EXPECT_EQ(shellFake.boxes,
+                      std::vector<std::string>{"too large " + path + ": " + c.size});
+            EXPECT_TRUE(list.empty());
+            EXPECT_EQ(readers.renderAntialias, -1); // nothing drawn
+        } else {
+            EXPECT_TRUE(shellFake.boxes.empty());
+            EXPECT_EQ(list.size(), 1u);
+        }
+    }
+}
+
 TEST_F(FileImportTest, TextDialogHandsItsRecordToTheFrame) {
     CObjFrame& frame = addFrame(0, 0, 4, 4);
     TextObjectRecord old;
@@ -412,6 +450,27 @@ TEST_F(FileImportTest, DroppedFilesAreReadInTheirOrderAnsiAndWide) {
         EXPECT_TRUE(result->empty());
         EXPECT_EQ(readers.askedPaths, (std::vector<std::string>{"/d/one.dat", "/d/two.dat"}));
     }
+}
+
+// A dropped file stating a picture larger than the editor holds is named with its size; other
+// files that cannot be read pass without a word, as before.
+TEST_F(FileImportTest, ADroppedFileLargerThanTheEditorHoldsIsNamedWithItsSize) {
+    shellFake.strings[kfm5res::IDS_OPEN_TOO_LARGE] = "too large %s: %s x %s";
+    std::vector<std::string> paths{files.file("missing.gif"), unknownFile("text.gif")};
+    std::vector<std::string> expected;
+    for (const kfm::test::OversizedFile& file : kfm::test::oversizedFiles()) {
+        paths.push_back(files.file(file.name));
+        writeFile(paths.back(), file.bytes);
+        expected.push_back("too large " + paths.back() + ": " + std::to_string(file.width) + " x " +
+                           std::to_string(file.height));
+    }
+    shellFake.boxes.clear();
+    HGLOBAL drop = makeDrop(paths, false);
+    const auto result = doc->ImportDroppedFiles(drop);
+    GlobalFree(drop);
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(result->empty());
+    EXPECT_EQ(shellFake.boxes, expected);
 }
 
 TEST_F(FileImportTest, DropRecordWithoutTerminatorIsReadWithinItsBlock) {
