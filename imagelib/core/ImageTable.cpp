@@ -4,7 +4,9 @@
 #include "gdi/DibSection.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,11 +19,12 @@ namespace {
 
 constexpr int kLockWaitSteps = 300;
 constexpr auto kLockWaitStep = std::chrono::milliseconds(10);
-constexpr std::int32_t kHighestHandle = 32767;
+// A slot for every handle, 0 included (it stays empty).
+constexpr std::int32_t kSlotCount = kKpxHighestHandle + 1;
 
 // The slots come zeroed from calloc, which takes a block this large straight from the system as
 // zero pages and leaves them untouched: a process makes resident only the pages of the slots its
-// handles reach, not all 128 KB of them at start-up.
+// handles reach, not all 256 KB of them at start-up.
 struct FreeSlots {
     void operator()(KpxImageRecord** slots) const { std::free(slots); }
 };
@@ -29,21 +32,74 @@ using SlotArray = std::unique_ptr<KpxImageRecord*[], FreeSlots>;
 
 SlotArray zeroedSlots() {
     SlotArray slots(
-        static_cast<KpxImageRecord**>(std::calloc(kKpxHandleTableSize, sizeof(KpxImageRecord*))));
+        static_cast<KpxImageRecord**>(std::calloc(kSlotCount, sizeof(KpxImageRecord*))));
     if (!slots)
         throw std::bad_alloc();
     return slots;
 }
 
+// Which slots hold a record: a bit per slot, and a bit per word of those that is set while the
+// word's slots are all taken, so that the first free slot from any point is found in a few
+// words however many slots are taken.
+class TakenSlots {
+public:
+    void set(std::int32_t slot, bool taken) {
+        const auto word = static_cast<std::size_t>(slot) / 64;
+        const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+        slots_[word] = taken ? slots_[word] | bit : slots_[word] & ~bit;
+        const std::uint64_t wordBit = std::uint64_t{1} << (word % 64);
+        fullWords_[word / 64] = slots_[word] == ~std::uint64_t{0}
+                                    ? fullWords_[word / 64] | wordBit
+                                    : fullWords_[word / 64] & ~wordBit;
+    }
+    void clear() {
+        slots_.fill(0);
+        fullWords_.fill(0);
+    }
+    // The first free slot at or after `from` (kSlotCount when there is none); `steps` counts the
+    // words looked at.
+    std::int32_t firstFreeFrom(std::int32_t from, unsigned long long& steps) const {
+        const auto first = static_cast<std::size_t>(from) / 64;
+        ++steps;
+        if (const std::uint64_t free = ~slots_[first] & (~std::uint64_t{0} << (from % 64)))
+            return slotOf(first, free);
+        // The first word after `first` that is not full.
+        for (std::size_t word = first + 1; word < slots_.size(); word = (word / 64 + 1) * 64) {
+            ++steps;
+            const std::uint64_t notFull =
+                ~fullWords_[word / 64] & (~std::uint64_t{0} << (word % 64));
+            if (notFull) {
+                const std::size_t found =
+                    word / 64 * 64 + static_cast<std::size_t>(std::countr_zero(notFull));
+                ++steps;
+                return slotOf(found, ~slots_[found]);
+            }
+        }
+        return kSlotCount;
+    }
+
+private:
+    static std::int32_t slotOf(std::size_t word, std::uint64_t freeBits) {
+        return static_cast<std::int32_t>(word * 64 +
+                                         static_cast<std::size_t>(std::countr_zero(freeBits)));
+    }
+
+    std::array<std::uint64_t, kSlotCount / 64> slots_{};
+    std::array<std::uint64_t, kSlotCount / 64 / 64> fullWords_{};
+};
+
 struct ImageTable {
     std::recursive_mutex mutex;
     SlotArray slots = zeroedSlots();
+    TakenSlots taken;
     // One past the highest slot ever stored: the slots from here on are still zero.
     std::int32_t slotsWrittenEnd = 0;
     std::int32_t lowestFreeHint = 0; // 0 = search from 1
     KpxImageRecord* head = nullptr;
     KpxImageRecord* tail = nullptr;
     int liveCount = 0;
+    // Words of the taken slots looked at by the searches for a free handle.
+    unsigned long long steps = 0;
 };
 
 ImageTable& table() {
@@ -53,19 +109,12 @@ ImageTable& table() {
 }
 
 bool inTableRange(std::int32_t id) {
-    return id >= 1 && id < kKpxHandleTableSize;
+    return id >= 1 && id <= kKpxHighestHandle;
 }
 
+// Every record's id lies in 1..kKpxHighestHandle and its slot holds it.
 KpxImageRecord* findLocked(std::int32_t id) {
-    ImageTable& t = table();
-    if (id == 0)
-        return nullptr;
-    if (inTableRange(id))
-        return t.slots[id];
-    for (KpxImageRecord* r = t.head; r; r = r->next)
-        if (r->id == id)
-            return r;
-    return nullptr;
+    return inTableRange(id) ? table().slots[id] : nullptr;
 }
 
 void unlinkLocked(KpxImageRecord* record) {
@@ -172,6 +221,7 @@ void KpxInitImageTable() {
     ImageTable& t = table();
     std::lock_guard lock(t.mutex);
     std::fill_n(t.slots.get(), t.slotsWrittenEnd, nullptr);
+    t.taken.clear();
     t.lowestFreeHint = 0;
 }
 
@@ -181,9 +231,10 @@ namespace {
 // release.
 void storeSlotLocked(KpxImageRecord* record) {
     ImageTable& t = table();
-    if (!record || record->id < 0 || record->id >= kKpxHandleTableSize)
+    if (!record || record->id < 0 || record->id > kKpxHighestHandle)
         return;
     t.slots[record->id] = record;
+    t.taken.set(record->id, true);
     t.slotsWrittenEnd = std::max(t.slotsWrittenEnd, record->id + 1);
     t.lowestFreeHint = record->id;
 }
@@ -193,34 +244,22 @@ void freeSlotLocked(std::int32_t id) {
     if (!inTableRange(id))
         return;
     t.slots[id] = nullptr;
+    t.taken.set(id, false);
     if (t.lowestFreeHint == 0 || t.lowestFreeHint > id)
         t.lowestFreeHint = id;
 }
 
 int findFreeHandleLocked(std::int32_t* id, KpxImageRecord** previous, KpxImageRecord** next) {
     ImageTable& t = table();
-    std::int32_t candidate = t.lowestFreeHint == 0 ? 1 : t.lowestFreeHint;
-    while (candidate < kKpxHandleTableSize && t.slots[candidate])
-        ++candidate;
-    if (candidate < kKpxHandleTableSize) {
-        KpxImageRecord* before = candidate > 1 ? t.slots[candidate - 1] : nullptr;
-        *id = candidate;
-        *previous = before;
-        *next = before ? before->next : t.head;
-        return 1;
-    }
-    // Every table id is taken: find the first gap in the id-ordered list.
-    std::int32_t counter = 1;
-    KpxImageRecord* r = t.head;
-    while (r && r->id == counter) {
-        r = r->next;
-        ++counter;
-    }
-    if (counter > kHighestHandle)
+    // Every slot below the hint is taken: the first free slot from it is the lowest free handle.
+    const std::int32_t candidate =
+        t.taken.firstFreeFrom(t.lowestFreeHint == 0 ? 1 : t.lowestFreeHint, t.steps);
+    if (candidate > kKpxHighestHandle)
         return 0;
-    *id = counter;
-    *next = r;
-    *previous = r ? r->previous : t.tail;
+    KpxImageRecord* before = candidate > 1 ? t.slots[candidate - 1] : nullptr;
+    *id = candidate;
+    *previous = before;
+    *next = before ? before->next : t.head;
     return 1;
 }
 
@@ -247,8 +286,7 @@ KpxImageRecord* newRecordLocked() {
         next->previous = record;
     else
         t.tail = record;
-    if (inTableRange(id))
-        storeSlotLocked(record);
+    storeSlotLocked(record);
     ++t.liveCount;
     return record;
 }
@@ -452,8 +490,7 @@ std::int32_t KpxReleaseImage(std::int32_t id, std::int32_t deleteBitmap) {
     freeRecordContents(record, deleteBitmap != 0);
     if (savedBackground)
         KpxReleaseImage(savedBackground, 1);
-    if (inTableRange(record->id))
-        freeSlotLocked(record->id);
+    freeSlotLocked(record->id);
     unlinkLocked(record);
     delete record;
     --t.liveCount;
@@ -490,8 +527,8 @@ void KpxFreeAllImages() {
         if (record->permission != 0)
             kfm::debug::printf("KPX32: PERMISSION!!! ->>> IODeleteAll\n");
         unlinkLocked(record);
-        if (inTableRange(record->id))
-            t.slots[record->id] = nullptr;
+        t.slots[record->id] = nullptr;
+        t.taken.set(record->id, false);
         freeRecordContents(record, true);
         lastId = record->id;
         delete record;
@@ -567,6 +604,11 @@ void KpxInvalidateChecksum(KpxImageRecord* record) {
 bool kpx::hasSingleReference(const KpxImageRecord& record) {
     std::lock_guard lock(table().mutex);
     return record.referenceCount == 1;
+}
+
+unsigned long long KpxImageTableStepCountForTest() {
+    std::lock_guard lock(table().mutex);
+    return table().steps;
 }
 
 int KpxLiveImageCount() {

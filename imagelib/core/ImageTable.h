@@ -10,8 +10,9 @@
 
 #include <optional>
 
-// Lowest id found through the table; higher ids are found by walking the record list.
-constexpr int kKpxHandleTableSize = 16384;
+// The highest handle given out; every handle 1..kKpxHighestHandle is found through its slot of
+// the handle table.
+constexpr int kKpxHighestHandle = 32767;
 
 namespace kpx {
 

@@ -26,6 +26,11 @@ BITRA5_API int KpxGetLastErrorForTest();
 // How many times the GIF routines have read a file from disk (for tests).
 BITRA5_API unsigned long KpxGifFileReadCountForTest();
 
+// How many steps the image table has taken to find images and free handles, over the life of
+// the process (for tests): an image is found in its slot without one, a free handle costs the
+// words of the table's map of taken slots that it looks at.
+BITRA5_API unsigned long long KpxImageTableStepCountForTest();
+
 // KpxFindCodec and KpxGetRowLayout return internal records by value; only C++ callers use them.
 #if defined(__clang__)
 #pragma clang diagnostic push

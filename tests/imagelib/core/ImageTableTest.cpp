@@ -2,6 +2,8 @@
 
 #include "ImageTable.h"
 #include "ImageCreation.h"
+#include "PixelHelpers.h"
+#include "TestSupport.h"
 
 #include "debug/DebugOutput.h"
 
@@ -69,10 +71,12 @@ TEST_F(ImageTableTest, ReusesTheLowestFreeHandle) {
         KPXDeleteImage(h);
 }
 
-TEST_F(ImageTableTest, HandlesBeyondTheTableAreFoundByTheListWalk) {
+// Handles past 16,383 are given out and found like the lower ones.
+TEST_F(ImageTableTest, HandlesPastTheFirstSixteenThousandAreFoundLikeTheOthers) {
+    constexpr int kFirstHandles = 16383;
     std::vector<KpxHandle> handles;
-    handles.reserve(kKpxHandleTableSize);
-    for (int i = 1; i < kKpxHandleTableSize; ++i) {
+    handles.reserve(kFirstHandles);
+    for (int i = 1; i <= kFirstHandles; ++i) {
         const KpxHandle h = KPXCreateImageFast(1, 1, 1, 0);
         ASSERT_EQ(h, i);
         handles.push_back(h);
@@ -86,7 +90,7 @@ TEST_F(ImageTableTest, HandlesBeyondTheTableAreFoundByTheListWalk) {
     ASSERT_NE(KpxFindImage(beyond), nullptr);
     EXPECT_EQ(KpxFindImage(beyond)->id, 16384);
 
-    // A gap beyond the table is found again by the walk; a free table slot is preferred.
+    // A gap past them is found again; a lower free handle is preferred.
     KPXDeleteImage(beyond);
     EXPECT_FALSE(alive(16384));
     EXPECT_EQ(KPXCreateImage(1, 1, 8), 16384);
@@ -97,6 +101,89 @@ TEST_F(ImageTableTest, HandlesBeyondTheTableAreFoundByTheListWalk) {
     KPXDeleteImage(next);
     for (KpxHandle h : handles)
         KPXDeleteImage(h);
+}
+
+// Every handle up to the highest is given out lowest first and found again, in a bounded number
+// of steps of the table however many images live: also a high handle made while a low one is
+// taken and given back beside each new image, as a temporary image is.
+TEST_F(ImageTableTest, EveryHandleIsGivenOutAndFoundInBoundedSteps) {
+    constexpr int kBesideTemporaries = 1000;
+    const unsigned long long stepsBefore = KpxImageTableStepCountForTest();
+    long long operations = 0;
+    std::vector<KpxHandle> handles;
+    for (int i = 1; i <= kKpxHighestHandle - kBesideTemporaries; ++i, ++operations) {
+        handles.push_back(KPXCreateImageFast(1, 1, 1, 0));
+        ASSERT_EQ(handles.back(), i);
+    }
+    KPXDeleteImage(handles.front());
+    for (int i = 0; i < kBesideTemporaries; ++i, operations += 3) {
+        const KpxHandle temporary = KPXCreateImageFast(1, 1, 1, 0);
+        ASSERT_EQ(temporary, 1);
+        handles.push_back(KPXCreateImageFast(1, 1, 1, 0));
+        ASSERT_EQ(handles.back(), kKpxHighestHandle - kBesideTemporaries + 1 + i);
+        KPXDeleteImage(temporary);
+    }
+    handles.front() = KPXCreateImageFast(1, 1, 1, 0);
+    ASSERT_EQ(handles.front(), 1);
+    EXPECT_EQ(KPXCreateImageFast(1, 1, 1, 0), 0) << "every handle is taken";
+    for (const KpxHandle h : handles) {
+        ASSERT_EQ(KPXWidth(h), 1) << h;
+        ASSERT_EQ(KpxFindImage(h)->id, h);
+        operations += 2;
+    }
+    // Gaps come back lowest first, up to the highest handle.
+    for (const KpxHandle h : {30000, 20000, kKpxHighestHandle, 16384})
+        KPXDeleteImage(h);
+    for (const KpxHandle h : {16384, 20000, 30000, kKpxHighestHandle, 0})
+        EXPECT_EQ(KPXCreateImageFast(1, 1, 1, 0), h);
+    const unsigned long long steps = KpxImageTableStepCountForTest() - stepsBefore;
+    EXPECT_LE(steps, 4ull * static_cast<unsigned long long>(operations));
+    for (const KpxHandle h : handles)
+        KPXDeleteImage(h);
+}
+
+namespace {
+
+// A GIF of the given number of 1 x 1 frames in a table of four colours, frame k showing colour
+// k % 4.
+std::vector<std::uint8_t> singlePixelFramesGif(int frames) {
+    std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x81, 0, 0};
+    for (const COLORREF c : {RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)})
+        gif.insert(gif.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
+    for (int k = 0; k < frames; ++k) {
+        const auto index = static_cast<std::uint8_t>(k % 4);
+        gif.insert(gif.end(), {0x21, 0xF9, 4, 0, 0, 0, 0, 0});
+        gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0});
+        // Minimum code size 2 and 3-bit codes: clear (4), the index, end (5).
+        gif.insert(gif.end(), {2, 2, static_cast<std::uint8_t>(0x44 | (index << 3)), 0x01, 0});
+    }
+    gif.push_back(0x3B);
+    return gif;
+}
+
+} // namespace
+
+// A file of 32,000 tiny frames loads and composes with every handle found in a bounded number
+// of steps of the table, the frames past handle 16,383 as well as the others.
+TEST_F(ImageTableTest, ThirtyTwoThousandFramesLoadAndComposeInBoundedSteps) {
+    constexpr int kFrames = 32000;
+    const kfm::test::TempDir dir;
+    const std::string path = dir.file("frames.gif");
+    ASSERT_TRUE(kfm::test::writeFileBytes(path, singlePixelFramesGif(kFrames)));
+    const unsigned long long stepsBefore = KpxImageTableStepCountForTest();
+    const KpxHandle chain = KPXLoadImageFramesOffset(path.c_str(), 0, nullptr, nullptr);
+    ASSERT_GT(chain, 0);
+    EXPECT_EQ(KPXGetImageFramesNum(chain), kFrames);
+    const KpxHandle canvas = KPXCreateImage(1, 1, 24);
+    const COLORREF shown[] = {RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+    for (const int last : {kFrames - 1, kFrames - 2}) {
+        KPXRenderFrames(chain, canvas, 0, 0, 0, last, RGB(255, 255, 255), 0, 1);
+        EXPECT_EQ(kfm::test::getColor(canvas, 0, 0), shown[last % 4]) << "frame " << last;
+    }
+    const unsigned long long steps = KpxImageTableStepCountForTest() - stepsBefore;
+    EXPECT_LE(steps, 4ull * kFrames);
+    KPXDeleteImage(canvas);
+    KPXDeleteImage(chain);
 }
 
 TEST_F(ImageTableTest, NewRecordsStartWithTheirDefaults) {
