@@ -5,14 +5,17 @@
 #include "PixelAccess.h"
 #include "TransparentEntries.h"
 
+#include <atomic>
 #include <new>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// The work stack starts with room for this many (x, y) pairs and grows by as many.
-constexpr std::size_t kStackStep = 8000;
+// The work stack starts with room for this many (x, y) pairs.
+constexpr std::size_t kStackStart = 8000;
+
+std::atomic<unsigned long long> pixelReads{0};
 
 class RegionFill {
 public:
@@ -20,7 +23,10 @@ public:
         : source_(source), mask_(mask), entry_(entry), width_(source.width()),
           height_(source.height()) {}
 
+    ~RegionFill() { pixelReads += reads_; }
+
     bool matches(std::int32_t x, std::int32_t y) const {
+        ++reads_;
         RGBQUAD c{};
         kpx::colorAt(source_, kpx::pictureRow(source_, y), x, &c);
         return kpx::withinTolerance(entry_, c);
@@ -33,12 +39,14 @@ public:
     // Fills from the seed; false when the stack cannot grow.
     bool run(std::int32_t seedX, std::int32_t seedY) {
         try {
-            stack_.reserve(kStackStep);
-            push(seedX, seedY);
+            stack_.reserve(kStackStart);
+            stack_.emplace_back(seedX, seedY);
             while (!stack_.empty()) {
                 const auto [x, y] = stack_.back();
                 stack_.pop_back();
-                fillSpan(x, y);
+                // A run pushed from both its sides is filled, and its neighbours scanned, once.
+                if (!marked(x, y))
+                    fillSpan(x, y);
             }
         } catch (const std::bad_alloc&) {
             return false;
@@ -47,12 +55,6 @@ public:
     }
 
 private:
-    void push(std::int32_t x, std::int32_t y) {
-        if (stack_.size() == stack_.capacity())
-            stack_.reserve(stack_.capacity() + kStackStep);
-        stack_.emplace_back(x, y);
-    }
-
     void fillSpan(std::int32_t x, std::int32_t y) {
         std::int32_t l = x;
         while (l > 0 && matches(l - 1, y))
@@ -63,35 +65,24 @@ private:
         std::uint8_t* row = kpx::pictureRow(mask_, y);
         for (std::int32_t i = l; i <= r; ++i)
             kpx::setMaskBit(row, i, true);
-
-        if (l < r) {
-            if (y > 0)
-                scanNeighbourRow(l, r, y - 1);
-            if (y < height_ - 1)
-                scanNeighbourRow(l, r, y + 1);
-            return;
-        }
-        if (y > 0 && open(r, y - 1))
-            push(r, y - 1);
-        if (y < height_ - 1 && open(r, y + 1))
-            push(r, y + 1);
+        if (y > 0)
+            scanNeighbourRow(l, r, y - 1);
+        if (y < height_ - 1)
+            scanNeighbourRow(l, r, y + 1);
     }
 
-    // Pushes one seed per run of open pixels of row ny that touches the columns l..r; a run that
-    // starts left of l is taken from its own start.
+    // Pushes one seed per run of open pixels of row ny that touches the columns l..r: its first
+    // pixel within them, from which fillSpan finds the whole run. Only the columns l..r are read,
+    // so the scans of a row's spans read each of its neighbours' pixels a bounded number of times.
     void scanNeighbourRow(std::int32_t l, std::int32_t r, std::int32_t ny) {
-        std::int32_t pos = l + 1;
-        while (pos > 0 && matches(pos - 1, ny))
-            --pos;
-        while (pos <= r + 1 && pos < width_) {
+        std::int32_t pos = l;
+        while (pos <= r) {
             if (!open(pos, ny)) {
                 ++pos;
                 continue;
             }
-            if (pos > r)
-                return;
-            push(pos, ny);
-            while (pos < width_ && matches(pos, ny))
+            stack_.emplace_back(pos, ny);
+            while (pos <= r && matches(pos, ny))
                 ++pos;
         }
     }
@@ -102,6 +93,8 @@ private:
     const std::int32_t width_;
     const std::int32_t height_;
     std::vector<std::pair<std::int32_t, std::int32_t>> stack_;
+    // Pixels read, added to the count of all fills at the end.
+    mutable unsigned long long reads_ = 0;
 };
 
 bool fillableDepth(int bpp) {
@@ -109,6 +102,10 @@ bool fillableDepth(int bpp) {
 }
 
 } // namespace
+
+unsigned long long KpxFloodFillPixelReadCountForTest() {
+    return pixelReads.load();
+}
 
 KpxHandle KPXFloodFillMask(KpxHandle image, const KpxTransparentEntry* entry) {
     if (!entry || !image)

@@ -31,6 +31,10 @@ BITRA5_API unsigned long KpxGifFileReadCountForTest();
 // words of the table's map of taken slots that it looks at.
 BITRA5_API unsigned long long KpxImageTableStepCountForTest();
 
+// How many pixels the region fills (KPXFloodFillMask) have read, over the life of the process
+// (for tests).
+BITRA5_API unsigned long long KpxFloodFillPixelReadCountForTest();
+
 // KpxFindCodec and KpxGetRowLayout return internal records by value; only C++ callers use them.
 #if defined(__clang__)
 #pragma clang diagnostic push

@@ -2,11 +2,15 @@
 #include "FloodFill.h"
 #include "ImageFill.h"
 #include "PixelHelpers.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <random>
+#include <string>
 #include <vector>
 
 using kfm::test::maskAt;
@@ -488,6 +492,164 @@ TEST(FloodFill, PaletteDuplicatesAndLargeRegions) {
     OwnedImage filled(KPXFloodFillMask(comb, &seed));
     ASSERT_NE(filled.get(), 0);
     EXPECT_EQ(maskCount(filled), open);
+}
+
+namespace {
+
+// An 8-bit picture of the given palette indices, one lock for all its rows.
+KpxHandle indexedPicture(int width, int height, const std::function<int(int, int)>& indexAt) {
+    const KpxHandle image = KPXCreateImage(width, height, 8);
+    kpx::ImageLock r(image, kKpxWrite);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = kpx::pictureRow(*r.get(), y);
+        for (int x = 0; x < width; ++x)
+            row[x] = static_cast<std::uint8_t>(indexAt(x, y));
+    }
+    return image;
+}
+
+// The mask's pixels, row by row from the top.
+std::vector<bool> maskPixels(KpxHandle mask) {
+    kpx::ImageLock r(mask, kKpxRead);
+    std::vector<bool> pixels;
+    for (int y = 0; y < r->height(); ++y)
+        for (int x = 0; x < r->width(); ++x)
+            pixels.push_back(kpx::maskBit(kpx::pictureRow(*r.get(), y), x));
+    return pixels;
+}
+
+// The region as a plain breadth-first fill finds it: the 4-connected pixels around the seed
+// whose index matches.
+std::vector<bool> referenceRegion(int width, int height,
+                                  const std::function<int(int, int)>& indexAt,
+                                  const std::function<bool(int)>& matches, int seedX, int seedY) {
+    std::vector<bool> region(static_cast<std::size_t>(width) * height, false);
+    std::deque<std::pair<int, int>> pending{{seedX, seedY}};
+    while (!pending.empty()) {
+        const auto [x, y] = pending.front();
+        pending.pop_front();
+        if (x < 0 || y < 0 || x >= width || y >= height || !matches(indexAt(x, y)))
+            continue;
+        const std::size_t at = static_cast<std::size_t>(y) * width + x;
+        if (region[at])
+            continue;
+        region[at] = true;
+        pending.insert(pending.end(), {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}});
+    }
+    return region;
+}
+
+// The seed colour in index 0; 1 is within a tolerance of 2 of it, 2 and 3 are not.
+void paintFillPalette(KpxHandle image) {
+    kfm::test::setPaletteEntry(image, 0, RGB(9, 9, 9));
+    kfm::test::setPaletteEntry(image, 1, RGB(11, 10, 7));
+    kfm::test::setPaletteEntry(image, 2, RGB(200, 0, 0));
+    kfm::test::setPaletteEntry(image, 3, RGB(9, 9, 14));
+}
+
+bool matchesWithinTwo(int index) {
+    return index == 0 || index == 1;
+}
+
+// Rows that alternate one run across the width with short runs of `run` pixels one pixel apart,
+// as dithered pictures have them: every short run touches the long runs above and below.
+int combIndex(int x, int y, int run) {
+    return y % 2 == 0 || x % (run + 1) != run ? 0 : 2;
+}
+
+} // namespace
+
+TEST(FloodFill, FillsWhatAPlainFillFindsOnRandomPictures) {
+    std::mt19937 random(5);
+    struct Case {
+        int width, height;
+        int otherPercent; // pixels of a colour outside the tolerance
+    };
+    const Case cases[] = {{1, 1, 0},    {1, 40, 30},  {40, 1, 30},  {7, 5, 20},   {33, 17, 35},
+                          {64, 48, 45}, {90, 31, 55}, {128, 9, 40}, {17, 120, 50}};
+    for (const Case& c : cases)
+        for (int round = 0; round < 6; ++round) {
+            std::vector<int> indices(static_cast<std::size_t>(c.width) * c.height);
+            for (int& index : indices) {
+                const bool other = static_cast<int>(random() % 100) < c.otherPercent;
+                index = other ? 2 + static_cast<int>(random() % 2) : static_cast<int>(random() % 2);
+            }
+            const auto indexAt = [&](int x, int y) {
+                return indices[static_cast<std::size_t>(y) * c.width + x];
+            };
+            OwnedImage image(indexedPicture(c.width, c.height, indexAt));
+            paintFillPalette(image);
+            const int seedX = static_cast<int>(random() % c.width);
+            const int seedY = static_cast<int>(random() % c.height);
+            const KpxTransparentEntry e = regionEntry(9, 9, 9, 2, seedX, seedY);
+            const std::vector<bool> expected =
+                referenceRegion(c.width, c.height, indexAt, matchesWithinTwo, seedX, seedY);
+            OwnedImage mask(KPXFloodFillMask(image, &e));
+            if (!matchesWithinTwo(indexAt(seedX, seedY))) {
+                EXPECT_EQ(mask.get(), 0);
+                continue;
+            }
+            ASSERT_NE(mask.get(), 0);
+            ASSERT_EQ(maskPixels(mask), expected)
+                << c.width << " x " << c.height << " round " << round << " seeded at " << seedX
+                << "," << seedY;
+        }
+}
+
+// Each pixel is read a bounded number of times, however the runs of neighbouring rows lie: a
+// comb of long and short runs once cost the width for every short run.
+TEST(FloodFill, CombPicturesReadEachPixelABoundedNumberOfTimes) {
+    struct Case {
+        int width, height, run, seedX, seedY;
+    };
+    const Case cases[] = {{2000, 64, 2, 0, 0},    {2000, 64, 2, 1999, 63}, {3000, 16, 3, 1500, 7},
+                          {1000, 64, 5, 500, 32}, {2001, 2, 2, 1000, 1},   {2, 3000, 1, 0, 1500}};
+    for (const Case& c : cases) {
+        const auto indexAt = [&c](int x, int y) { return combIndex(x, y, c.run); };
+        OwnedImage image(indexedPicture(c.width, c.height, indexAt));
+        paintFillPalette(image);
+        const KpxTransparentEntry e = regionEntry(9, 9, 9, 0, c.seedX, c.seedY);
+        const unsigned long long readsBefore = KpxFloodFillPixelReadCountForTest();
+        OwnedImage mask(KPXFloodFillMask(image, &e));
+        const unsigned long long reads = KpxFloodFillPixelReadCountForTest() - readsBefore;
+        ASSERT_NE(mask.get(), 0) << c.width << " x " << c.height;
+        EXPECT_EQ(maskPixels(mask), referenceRegion(
+                                        c.width, c.height, indexAt,
+                                        [](int index) { return index == 0; }, c.seedX, c.seedY))
+            << c.width << " x " << c.height;
+        const unsigned long long pixels = static_cast<unsigned long long>(c.width) * c.height;
+        EXPECT_LE(reads, 8 * pixels) << c.width << " x " << c.height << " run " << c.run;
+    }
+}
+
+// A BMI file stores its region entries with their seed: loading a small file of a comb and
+// building its mask fills the comb in reads bounded by its pixels.
+TEST(TransparencyMask, RegionEntryOfALoadedBmiFileBuildsItsMaskInBoundedReads) {
+    constexpr int kWidth = 8000;
+    constexpr int kHeight = 64;
+    constexpr std::int32_t kBmi = 110;
+    const auto indexAt = [](int x, int y) { return combIndex(x, y, 2); };
+    const kfm::test::TempDir dir;
+    const std::string path = dir.file("comb.bmi");
+    {
+        OwnedImage comb(indexedPicture(kWidth, kHeight, indexAt));
+        paintFillPalette(comb);
+        const KpxTransparentEntry region = regionEntry(9, 9, 9, 0, 4000, 0);
+        ASSERT_EQ(KPXSetImageTransparent(comb, &region, 1), 1);
+        ASSERT_EQ(KPXSaveImage(comb, path.c_str(), kBmi, 0, 0, nullptr), 1);
+    }
+    OwnedImage loaded(KPXLoadImage(nullptr, path.c_str(), nullptr));
+    ASSERT_NE(loaded.get(), 0);
+    const unsigned long long readsBefore = KpxFloodFillPixelReadCountForTest();
+    OwnedImage mask(KPXGetImageTransparentImage(loaded));
+    const unsigned long long reads = KpxFloodFillPixelReadCountForTest() - readsBefore;
+    ASSERT_NE(mask.get(), 0);
+    int filled = 0;
+    for (const bool marked : maskPixels(mask))
+        filled += marked;
+    // Every pixel of the even rows and two of every three of the odd rows.
+    EXPECT_EQ(filled, kWidth * kHeight / 2 + (kWidth / 3 * 2 + kWidth % 3) * kHeight / 2);
+    EXPECT_LE(reads, 8ull * kWidth * kHeight);
 }
 
 // Entries come from files and callers and may hold any 32-bit value: the distance of INT_MIN to
