@@ -2,6 +2,9 @@
 // ImageMagick's convert on the same picture: resizing to 50% and 200% (linear and cubic), a
 // 30-degree rotation about the centre, a warp onto a quadrangle and a 5 x 5 box blur, on a
 // 2000 x 2000 picture of 24 bits and one of 8 bits. After the run the ratios are printed.
+// The region fill (KPXFloodFillMask) against OpenCV's floodFill into a mask, on 8-bit combs of 64
+// rows, 1000 to 8000 wide, whose rows alternate one long run with short runs as dithered
+// pictures do; the growth of the times per doubling of the width is printed.
 //
 // ImageMagick is timed as a whole program (reading a PNM file, the operation, writing nothing)
 // less the same program without the operation, so the ratio compares the operation alone.
@@ -221,6 +224,52 @@ std::string caseName(const Operation& op, const char* who, int depth) {
     return std::string(op.name) + "/" + who + "/" + std::to_string(depth) + "bit";
 }
 
+// ---- The region fill of combs
+
+constexpr int kCombWidths[] = {1000, 2000, 4000, 8000};
+constexpr int kCombRows = 64;
+
+// Index 0 on the even rows from the top and on two of every three pixels of the odd rows, 1
+// elsewhere: each short run touches the long runs above and below it.
+KpxHandle makeComb(int width) {
+    const KpxHandle image = KPXCreateImage(width, kCombRows, 8);
+    cv::Mat pixels = matOf(image);
+    for (int y = 0; y < kCombRows; ++y) {
+        // Rows are stored from the bottom.
+        std::uint8_t* row = pixels.ptr<std::uint8_t>(kCombRows - 1 - y);
+        for (int x = 0; x < width; ++x)
+            row[x] = y % 2 == 0 || x % 3 != 2 ? 0 : 1;
+    }
+    return image;
+}
+
+void fillCombOurs(benchmark::State& state, int width) {
+    const Target comb{makeComb(width)};
+    // Mode 2: the region of index 0's colour (black) around the seed.
+    const KpxTransparentEntry seed{0, 0, 0, 0, 2, width / 2, 0};
+    for (auto _ : state) {
+        const KpxHandle mask = KPXFloodFillMask(comb.image, &seed);
+        if (!mask)
+            state.SkipWithError("the fill failed");
+        KPXDeleteImage(mask);
+    }
+}
+
+void fillCombOpenCV(benchmark::State& state, int width) {
+    const Target comb{makeComb(width)};
+    const cv::Mat pixels = matOf(comb.image);
+    cv::Mat mask(kCombRows + 2, width + 2, CV_8UC1);
+    for (auto _ : state) {
+        mask.setTo(0);
+        cv::floodFill(pixels, mask, {width / 2, kCombRows - 1}, 0, nullptr, 0, 0,
+                      4 | cv::FLOODFILL_MASK_ONLY | (1 << 8));
+    }
+}
+
+std::string combCaseName(const char* who, int width) {
+    return std::string("fillComb/") + who + "/" + std::to_string(width);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -236,6 +285,12 @@ int main(int argc, char** argv) {
                 kfm::bench::asConvertCase(benchmark::RegisterBenchmark(
                     caseName(op, "magick", depth).c_str(), runMagick, &op, depth));
         }
+    for (int width : kCombWidths) {
+        benchmark::RegisterBenchmark(combCaseName("ours", width).c_str(), fillCombOurs, width)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(combCaseName("opencv", width).c_str(), fillCombOpenCV, width)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     kfm::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -257,6 +312,20 @@ int main(int argc, char** argv) {
                             ours / magick);
             std::printf("\n");
         }
+    // A fill linear in the pixels doubles its time with the width.
+    std::printf("\nregion fill of %d-row combs: growth of the time per doubling of the width\n",
+                kCombRows);
+    for (std::size_t k = 1; k < std::size(kCombWidths); ++k) {
+        auto growth = [&](const char* who) {
+            const double from = reporter.cpuTime(combCaseName(who, kCombWidths[k - 1]));
+            return from > 0 ? reporter.cpuTime(combCaseName(who, kCombWidths[k])) / from : 0.0;
+        };
+        const double ours = reporter.cpuTime(combCaseName("ours", kCombWidths[k]));
+        const double opencv = reporter.cpuTime(combCaseName("opencv", kCombWidths[k]));
+        std::printf("%5d -> %5d wide: ours %.2fx, OpenCV %.2fx   (ours / OpenCV %.2fx at %d)\n",
+                    kCombWidths[k - 1], kCombWidths[k], growth("ours"), growth("opencv"),
+                    opencv > 0 ? ours / opencv : 0.0, kCombWidths[k]);
+    }
     for (int depth : {24, 8})
         if (pictures(depth).source)
             std::remove(pictures(depth).file.c_str());

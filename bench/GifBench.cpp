@@ -10,7 +10,9 @@
 // - The codec cores: LZW decoding and encoding of the same index data by both, on a 2000 x 2000
 //   photo-like frame, a flat one and a 300-frame animation held in memory.
 // - Many tiny frames: 100, 1,000 and 5,000 frames of 9 x 8 in one global table (written with
-//   giflib here), loaded by both; the growth of the load time per tenfold is printed.
+//   giflib here), loaded by both; the growth of the load time per tenfold is printed. And 8,000,
+//   16,000 and 32,000 frames of 1 x 1, whose images take handles past 16,383, loaded and
+//   composed by both; the growth of the times per doubling is printed.
 // - Composition: every frame of an animation composed in turn, one KPXRenderFrames call per
 //   frame as the editor's preview, strip and optimiser do, against giflib's slurped frames and a
 //   small compositor below (disposal 0..3, transparency); the time per frame is printed.
@@ -399,6 +401,8 @@ bench::ScratchFolder& scratch() {
 constexpr int kTinyFrameCounts[] = {100, 1000, 5000};
 // Tiny frames placed about a 64 x 48 screen, loaded only in fresh processes.
 constexpr int kTinyScreenFrameCounts[] = {1000, 10000};
+// Frames of 1 x 1, each doubling the last: the larger files hold more frames than 16,383.
+constexpr int kDotFrameCounts[] = {8000, 16000, 32000};
 
 // Frames of 9 x 8 in one global table of 256 grey-blue colours, each a shifted pattern; the
 // disposals go round 1, 1, 2, 3 and every odd frame has transparent index 0, so that every
@@ -427,6 +431,28 @@ bool writeTinyFrames(const std::string& path, int frames, int screenWidth = 9,
              EGifPutImageDesc(gif, (f * 9) % (screenWidth - 8), (f * 8) % (screenHeight - 7), 9, 8,
                               false, nullptr) == GIF_OK &&
              EGifPutLine(gif, pixels, 9 * 8) == GIF_OK;
+    }
+    GifFreeMapObject(map);
+    return EGifCloseFile(gif, &error) == GIF_OK && ok;
+}
+
+// Frames of 1 x 1 in a global table of four colours, frame k showing colour k % 4.
+bool writeSinglePixelFrames(const std::string& path, int frames) {
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    if (!gif)
+        return false;
+    GifColorType colors[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colors);
+    bool ok = EGifPutScreenDesc(gif, 1, 1, 2, 0, map) == GIF_OK;
+    for (int f = 0; ok && f < frames; ++f) {
+        const GraphicsControlBlock gcb{DISPOSE_DO_NOT, false, 2, NO_TRANSPARENT_COLOR};
+        GifByteType extension[4];
+        const std::size_t length = EGifGCBToExtension(&gcb, extension);
+        GifByteType pixel = GifByteType(f % 4);
+        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_OK &&
+             EGifPutImageDesc(gif, 0, 0, 1, 1, false, nullptr) == GIF_OK &&
+             EGifPutLine(gif, &pixel, 1) == GIF_OK;
     }
     GifFreeMapObject(map);
     return EGifCloseFile(gif, &error) == GIF_OK && ok;
@@ -492,6 +518,16 @@ std::vector<FileSet>& fileSets() {
                 continue;
             }
             s.push_back({name, std::to_string(frames) + " frames of 9 x 8, one global table", path,
+                         false, false, true, frames});
+        }
+        for (const int frames : kDotFrameCounts) {
+            const std::string name = "dots" + std::to_string(frames);
+            const std::string path = scratch().file(name + ".gif");
+            if (!writeSinglePixelFrames(path, frames)) {
+                std::fprintf(stderr, "could not make %s\n", name.c_str());
+                continue;
+            }
+            s.push_back({name, std::to_string(frames) + " frames of 1 x 1, one global table", path,
                          false, false, true, frames});
         }
         for (const int frames : kTinyScreenFrameCounts) {
@@ -955,6 +991,18 @@ int main(int argc, char** argv) {
                     "%.1fx, giflib %.1fx\n",
                     from.c_str(), to.c_str(),
                     double(kTinyFrameCounts[k]) / double(kTinyFrameCounts[k - 1]),
+                    reporter.timeRatio("load/ours/" + to, "load/ours/" + from),
+                    reporter.timeRatio("load/giflib/" + to, "load/giflib/" + from),
+                    reporter.timeRatio("compose/ours/" + to, "compose/ours/" + from),
+                    reporter.timeRatio("compose/giflib/" + to, "compose/giflib/" + from));
+    }
+    // Handles past 16,383 are found as the others are: the times double with the frames.
+    std::printf("\ngrowth of the time per doubling of the frames (1 x 1 frames)\n");
+    for (std::size_t k = 1; k < std::size(kDotFrameCounts); ++k) {
+        const std::string from = "dots" + std::to_string(kDotFrameCounts[k - 1]);
+        const std::string to = "dots" + std::to_string(kDotFrameCounts[k]);
+        std::printf("%s -> %s: load ours %.1fx, giflib %.1fx; compose ours %.1fx, giflib %.1fx\n",
+                    from.c_str(), to.c_str(),
                     reporter.timeRatio("load/ours/" + to, "load/ours/" + from),
                     reporter.timeRatio("load/giflib/" + to, "load/giflib/" + from),
                     reporter.timeRatio("compose/ours/" + to, "compose/ours/" + from),
