@@ -458,9 +458,15 @@ std::int32_t KpxAddImageReference(KpxImageRecord* record) {
     return ++record->referenceCount;
 }
 
-std::int32_t KpxReleaseImage(std::int32_t id, std::int32_t deleteBitmap) {
+namespace {
+
+// Drops one reference of the image as KpxReleaseImage does, except that the next frame of an
+// image this frees is returned for the caller to release (0 for none). `remaining` is the count
+// left (0 when the image was freed or refused).
+std::int32_t releaseFrameLocked(std::int32_t id, std::int32_t deleteBitmap,
+                                std::int32_t& remaining) {
     ImageTable& t = table();
-    std::lock_guard lock(t.mutex);
+    remaining = 0;
     KpxImageRecord* record = findLocked(id);
     if (!record)
         return 0;
@@ -481,7 +487,8 @@ std::int32_t KpxReleaseImage(std::int32_t id, std::int32_t deleteBitmap) {
         // and dropping one would free frames and masks the living image still names.
         if (explicitImage && KpxReleaseImage(explicitImage, 1) == 0)
             record->explicitTransparency = 0;
-        return record->referenceCount;
+        remaining = record->referenceCount;
+        return 0;
     }
 
     const std::int32_t savedBackground = record->savedBackground;
@@ -495,15 +502,26 @@ std::int32_t KpxReleaseImage(std::int32_t id, std::int32_t deleteBitmap) {
     delete record;
     --t.liveCount;
 
-    if (nextFrame)
-        KpxReleaseImage(nextFrame, 1);
     if (mask)
         KpxReleaseImage(mask, 1);
     if (explicitImage)
         KpxReleaseImage(explicitImage, 1);
     if (derived)
         KpxReleaseImage(derived, 1);
-    return 0;
+    return nextFrame;
+}
+
+} // namespace
+
+std::int32_t KpxReleaseImage(std::int32_t id, std::int32_t deleteBitmap) {
+    std::lock_guard lock(table().mutex);
+    std::int32_t remaining = 0;
+    std::int32_t nextFrame = releaseFrameLocked(id, deleteBitmap, remaining);
+    // The frames of a freed chain one after another: a call deeper for each frame would run a
+    // thread of a long chain out of stack.
+    for (std::int32_t ignored = 0; nextFrame != 0;)
+        nextFrame = releaseFrameLocked(nextFrame, 1, ignored);
+    return remaining;
 }
 
 int KpxDeleteImageReference(std::int32_t id) {

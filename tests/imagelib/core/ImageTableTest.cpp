@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -184,6 +187,38 @@ TEST_F(ImageTableTest, ThirtyTwoThousandFramesLoadAndComposeInBoundedSteps) {
     EXPECT_LE(steps, 4ull * kFrames);
     KPXDeleteImage(canvas);
     KPXDeleteImage(chain);
+}
+
+namespace {
+
+// Runs the work on a thread of its own with a stack of the given size, and waits for it.
+void runOnStackOf(std::size_t bytes, std::function<void()> work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+    pthread_t thread;
+    const auto body = [](void* w) -> void* {
+        (*static_cast<std::function<void()>*>(w))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, body, &work), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+} // namespace
+
+// Deleting a chain frees its frames one after another, in a stack that does not grow with the
+// chain: a thread of a small stack deletes 32,000 frames.
+TEST_F(ImageTableTest, DeletingALongChainOnASmallStackFreesEveryFrame) {
+    const kfm::test::TempDir dir;
+    const std::string path = dir.file("frames.gif");
+    ASSERT_TRUE(kfm::test::writeFileBytes(path, singlePixelFramesGif(32000)));
+    const KpxHandle chain = KPXLoadImageFramesOffset(path.c_str(), 0, nullptr, nullptr);
+    ASSERT_GT(chain, 0);
+    ASSERT_EQ(KPXGetImageFramesNum(chain), 32000);
+    runOnStackOf(256 * 1024, [chain] { KPXDeleteImage(chain); });
+    EXPECT_EQ(KpxLiveImageCount(), 0);
 }
 
 TEST_F(ImageTableTest, NewRecordsStartWithTheirDefaults) {
