@@ -215,14 +215,17 @@ void CFlimmerApp::OnFileOpen() {
 bool CFlimmerApp::OpenDocumentFile(const std::string& path) {
     if (frame_ && !frame_->SaveModified())
         return false;
-    const bool opened = document_->OpenDocumentFile(path.c_str()) != FALSE;
-    if (opened)
-        AddToRecentFileList(document_->GetPathName());
-    else if (document_->m_nContentsOrigin == 1)
-        kfm::shell::ApplyNewDocumentDefaults(false);
+    return openFile(path);
+}
+
+bool CFlimmerApp::openFile(const std::string& path) {
+    // A file that does not open has said why; the animation that was open stays as it was.
+    if (!document_->OpenDocumentFile(path.c_str()))
+        return false;
+    AddToRecentFileList(document_->GetPathName());
     afterDocumentChanged();
-    showNewDocument(opened);
-    return opened;
+    showNewDocument(true);
+    return true;
 }
 
 bool CFlimmerApp::OnFileSave() {
@@ -248,7 +251,7 @@ bool CFlimmerApp::OpenRecentFile(int index) {
     // Answering Cancel to the save question keeps the entry; a file that fails to open goes.
     if (frame_ && !frame_->SaveModified())
         return false;
-    if (!OpenDocumentFile(path)) {
+    if (!openFile(path)) {
         recentFiles_.Remove(index);
         return false;
     }

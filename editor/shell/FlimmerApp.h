@@ -56,7 +56,8 @@ public:
     void SetNextNewDocumentSize(int width, int height);
     // File Open: the open dialog in the remembered folder, then OpenDocumentFile.
     void OnFileOpen();
-    // Asks to save changes, then opens path; a good open goes to the recent-file list.
+    // Asks to save changes, then opens path; a good open goes to the recent-file list. The
+    // animation that was open, changed or not, stays until the file has loaded.
     bool OpenDocumentFile(const std::string& path);
     // Save (with the document's path, or asking for one) and Save As.
     bool OnFileSave();
@@ -67,6 +68,9 @@ public:
 
 private:
     bool createMainWindow();
+    // OpenDocumentFile after the save question: the file replaces the animation once it has
+    // loaded; one that does not open leaves the animation as it was.
+    bool openFile(const std::string& path);
     void openFromCommandLine(const std::string& path);
     void afterDocumentChanged();
     // After a new or opened document: the sheet's first update, and the idle pass at once, so

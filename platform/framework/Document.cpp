@@ -48,11 +48,8 @@ BOOL CDocument::DoSave(const char* path, BOOL replace) {
 }
 
 BOOL CDocument::OpenDocumentFile(const char* path) {
-    if (!OnOpenDocument(path)) {
-        if (IsModified())
-            OnNewDocument();
+    if (!OnOpenDocument(path))
         return FALSE;
-    }
     SetPathName(path ? path : "");
     SetModifiedFlag(FALSE);
     return TRUE;

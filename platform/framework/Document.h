@@ -37,8 +37,7 @@ public:
     virtual BOOL DoSave(const char* path, BOOL replace = TRUE);
 
     // File Open: OnOpenDocument; on success the document takes the path and is unmodified. A
-    // failed open that left the document modified (its contents half replaced) starts a new
-    // document.
+    // failed open leaves the document as OnOpenDocument left it.
     BOOL OpenDocumentFile(const char* path);
     // File Save: DoSave with the document's path (none: Save As). File Save As: DoSave(null).
     BOOL OnFileSave();

@@ -177,77 +177,50 @@ BOOL CGIFAnimDoc::OnOpenDocument(const char* path) {
     stopPreview();
     if (g_bStartingUp)
         ResetAnimationOptions();
-    DeleteContents();
-    shell().updateAllViews();
-    RefreshViews(TRUE, TRUE);
-    CAnimationData& a = *g_pAnimationData;
     const std::string file = path ? path : "";
     std::error_code ec;
     if (file.empty() || !fs::exists(file, ec)) {
-        appendPlaceholder();
-        a.UpdateFrameCount();
-        shell().updateAllViews();
-        RefreshViews(TRUE, TRUE);
-        ResetTitle();
         ShellMessageBoxFormatted(kfm5res::IDS_FILE_MISSING, MB_OK_, {file});
         return FALSE;
     }
+    // The file is read into a list of its own: the animation that is open stays, with its
+    // changes, its undo steps and its title, until the file has loaded.
+    FrameList loaded;
     AnimateInfo info{};
-    const int result = ImportFile(file.c_str(), a.frames, &info);
+    const int result = ImportFile(file.c_str(), loaded, &info);
+    const std::unique_ptr<char, decltype(&std::free)> comment(info.comment, &std::free);
     if (result == kImportDone && !CanvasFits(info.screenWidth, info.screenHeight)) {
-        std::free(info.comment);
-        DeleteContents();
-        appendPlaceholder();
-        a.UpdateFrameCount();
-        shell().refreshStripView();
-        shell().updateAllViews();
-        RefreshViews(TRUE, TRUE);
         ShowOpenFailure(file, {OpenFailureKind::TooLarge, info.screenWidth, info.screenHeight});
-        ResetTitle();
         return FALSE;
     }
-    if (result == kImportDone) {
-        appendPlaceholder();
-        a.UpdateFrameCount();
-        if (info.screenWidth >= 1 && info.screenHeight >= 1) {
-            a.AnimationWidth = info.screenWidth;
-            a.AnimationHeight = info.screenHeight;
-            a.frameCount = info.frameCount;
-            a.loopCount = info.loopCount;
-            a.comment = info.comment ? info.comment : "";
-        } else if (a.frames.front().width >= 1 && a.frames.front().height >= 1) {
-            a.AnimationWidth = a.frames.front().width;
-            a.AnimationHeight = a.frames.front().height;
-        }
-        std::free(info.comment);
-        ClearNPImageObjects(a.frames);
-        DeleteEmptyFrames();
-        TheUndoHistory().Reset();
-        m_nContentsOrigin = 2;
-        return TRUE;
-    }
-    std::free(info.comment);
-    if (result == kImportCancelled) {
-        SplitFramesImage(a.frames, 0);
-        a.frames.clear();
-        appendPlaceholder();
-        a.frameCount = 0;
-        ResetTitle();
-        shell().refreshStripView();
-        shell().updateAllViews();
-        RefreshViews(TRUE, TRUE);
-        SetModifiedFlag(TRUE);
+    if (result == kImportCancelled)
+        return FALSE;
+    if (result != kImportDone) {
+        ShowOpenFailure(file, DiagnoseOpenFailure(file));
         return FALSE;
     }
+    DeleteContents();
+    CAnimationData& a = *g_pAnimationData;
+    a.frames.splice(a.frames.end(), loaded);
     appendPlaceholder();
     a.UpdateFrameCount();
-    shell().refreshStripView();
+    if (info.screenWidth >= 1 && info.screenHeight >= 1) {
+        a.AnimationWidth = info.screenWidth;
+        a.AnimationHeight = info.screenHeight;
+        a.frameCount = info.frameCount;
+        a.loopCount = info.loopCount;
+        a.comment = comment ? comment.get() : "";
+    } else if (a.frames.front().width >= 1 && a.frames.front().height >= 1) {
+        a.AnimationWidth = a.frames.front().width;
+        a.AnimationHeight = a.frames.front().height;
+    }
+    ClearNPImageObjects(a.frames);
+    DeleteEmptyFrames();
+    TheUndoHistory().Reset();
+    m_nContentsOrigin = 2;
     shell().updateAllViews();
     RefreshViews(TRUE, TRUE);
-    ShowOpenFailure(file, DiagnoseOpenFailure(file));
-    ResetTitle();
-    SetModifiedFlag(TRUE);
-    return FALSE;
+    return TRUE;
 }
 
 BOOL CGIFAnimDoc::DoSave(const char* path, BOOL replace) {

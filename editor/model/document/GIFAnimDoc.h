@@ -34,6 +34,9 @@ public:
     // Splits a chain still built on the list, destroys every frame, empties the comment.
     void DeleteContents() override;
     BOOL OnNewDocument() override;
+    // Reads the file into frames of their own and replaces the animation only once they have
+    // loaded: a missing, refused, failed or cancelled file (each but the cancel says why) leaves
+    // the animation, its changes, its undo history and its title as they were.
     BOOL OnOpenDocument(const char* path) override;
     // Writes the animation as a GIF: 1 written, 0 failed, -1 stopped with Esc; FALSE for a
     // target that is not a GIF name and for a cancel while reducing or rendering.

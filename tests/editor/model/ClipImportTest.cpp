@@ -326,8 +326,8 @@ TEST_F(ClipImportTest, ClipsStatingFramesLargerThanTheEditorHoldsAreRefusedBefor
 class ClipOpenTest : public DocumentFixture {};
 
 TEST_F(ClipOpenTest, AClipStatingFramesLargerThanTheEditorHoldsIsRefusedOnceWithItsSize) {
-    shellFake.strings[kfm5res::AFX_IDS_UNTITLED] = "Untitled";
     shellFake.strings[kfm5res::IDS_OPEN_TOO_LARGE] = "%s: %s x %s";
+    doc->SetPathName(tempFolder.file("before.gif"));
     for (const char* compression : {"", "MJPG"}) {
         SCOPED_TRACE(compression);
         const std::string path = tempFolder.file("huge.avi");
@@ -342,7 +342,7 @@ TEST_F(ClipOpenTest, AClipStatingFramesLargerThanTheEditorHoldsIsRefusedOnceWith
         EXPECT_LT(peak, 4 << 20);
         EXPECT_EQ(shellFake.boxes, std::vector<std::string>{path + ": 16000 x 16000"});
         EXPECT_EQ(animation().RealFrameCount(), 0);
-        EXPECT_EQ(doc->GetTitle(), "Untitled");
+        EXPECT_EQ(doc->GetTitle(), "before.gif");
     }
 }
 

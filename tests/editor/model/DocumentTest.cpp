@@ -78,43 +78,6 @@ TEST(FormatText, FillsPlaceholdersInOrderAndNeverReadsValuesAsFormats) {
     EXPECT_EQ(FormatText("trailing %", {}), "trailing %");
 }
 
-// Open failures: a message through the shell that says why, then an empty untitled document.
-TEST_F(DocumentTest, OpenFailuresLeaveAnEmptyUntitledDocument) {
-    shellFake.strings[kfm5res::IDS_FILE_MISSING] = "missing %s";
-    shellFake.strings[kfm5res::IDS_OPEN_DAMAGED] = "damaged %s";
-    shellFake.strings[kfm5res::IDS_OPEN_NOT_A_PICTURE] = "no picture %s";
-    shellFake.strings[kfm5res::IDS_OPEN_EMPTY] = "empty %s";
-    shellFake.strings[kfm5res::AFX_IDS_UNTITLED] = "Untitled";
-    const std::string damaged = files.file("damaged.gif");
-    writeFile(damaged, std::string("GIF89a\x10\x00\x10\x00\xF7", 11));
-    const std::string unsupported = files.file("notes.xyz");
-    writeFile(unsupported, "plain text, no picture");
-    const std::string empty = files.file("empty.gif");
-    writeFile(empty, "");
-    struct Case {
-        std::string path;
-        std::string message;
-    } cases[] = {
-        {files.file("absent.gif"), "missing " + files.file("absent.gif")},
-        {damaged, "damaged " + damaged},
-        {unsupported, "no picture " + unsupported},
-        {empty, "empty " + empty},
-    };
-    for (const Case& c : cases) {
-        doc->SetPathName(files.file("previous.gif"));
-        addFrame(0, 0, 4, 4);
-        shellFake.boxes.clear();
-        EXPECT_FALSE(doc->OpenDocumentFile(c.path.c_str())) << c.path;
-        ASSERT_EQ(shellFake.boxes.size(), 1u) << c.path;
-        EXPECT_EQ(shellFake.boxes[0], c.message);
-        EXPECT_EQ(animation().frames.size(), 1u) << c.path;
-        EXPECT_EQ(animation().frameCount, 0);
-        EXPECT_EQ(doc->GetPathName(), "");
-        EXPECT_EQ(doc->GetTitle(), "Untitled");
-        EXPECT_FALSE(doc->IsModified());
-    }
-}
-
 TEST_F(DocumentTest, SaveToANameThatIsNotGifWritesNothing) {
     shellFake.strings[kfm5res::IDS_NOT_GIF_NAME] = "not a GIF: %s";
     addPatternFrame(0, 0, 4, 4, 1);
@@ -512,9 +475,65 @@ TEST(OpenFailureTexts, EveryReasonHasItsText) {
     FreeLibrary(library);
 }
 
-TEST_F(DocumentTest, OpenRefusesAScreenTooLargeToCompose) {
+// Open failures: a message through the shell that says why, and the animation that was open
+// stays as it was, with its frames, changes, undo step, path and title.
+TEST_F(DocumentTest, OpenFailuresSayWhyAndKeepTheOpenAnimation) {
+    shellFake.strings[kfm5res::IDS_FILE_MISSING] = "missing %s";
+    shellFake.strings[kfm5res::IDS_OPEN_DAMAGED] = "damaged %s";
+    shellFake.strings[kfm5res::IDS_OPEN_NOT_A_PICTURE] = "no picture %s";
+    shellFake.strings[kfm5res::IDS_OPEN_EMPTY] = "empty %s";
+    shellFake.strings[kfm5res::IDS_OPEN_TOO_LARGE] = "too large %s: %s x %s";
     shellFake.strings[kfm5res::AFX_IDS_UNTITLED] = "Untitled";
+    const std::string damaged = files.file("damaged.gif");
+    writeFile(damaged, std::string("GIF89a\x10\x00\x10\x00\xF7", 11));
+    const std::string unsupported = files.file("notes.xyz");
+    writeFile(unsupported, "plain text, no picture");
+    const std::string empty = files.file("empty.gif");
+    writeFile(empty, "");
+    const std::string huge = files.file("huge.gif");
+    writeFile(huge, tinyGif(32767, 32767, {{0, true}}));
+    struct Case {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {files.file("absent.gif"), "missing " + files.file("absent.gif")},
+        {damaged, "damaged " + damaged},
+        {unsupported, "no picture " + unsupported},
+        {empty, "empty " + empty},
+        {huge, "too large " + huge + ": 32767 x 32767"},
+    };
+    const std::string previous = files.file("previous.gif");
+    doc->SetPathName(previous);
+    addPatternFrame(0, 0, 4, 4, 1);
+    animation().AnimationWidth = 30;
+    animation().AnimationHeight = 20;
+    animation().comment = "kept";
+    TheUndoHistory().BeginStep(1);
+    frameAt(0).left = 3;
+    ASSERT_EQ(TheUndoHistory().EndStep(0), 1);
+    for (const Case& c : cases)
+        for (const BOOL modified : {TRUE, FALSE}) {
+            SCOPED_TRACE(c.path + (modified ? " (changed)" : " (unchanged)"));
+            doc->SetModifiedFlag(modified);
+            shellFake.boxes.clear();
+            EXPECT_FALSE(doc->OpenDocumentFile(c.path.c_str()));
+            ASSERT_EQ(shellFake.boxes.size(), 1u);
+            EXPECT_EQ(shellFake.boxes[0], c.message);
+            EXPECT_EQ(animation().RealFrameCount(), 1);
+            EXPECT_EQ(frameAt(0).left, 3);
+            EXPECT_EQ(animation().AnimationWidth, 30);
+            EXPECT_EQ(animation().AnimationHeight, 20);
+            EXPECT_EQ(animation().comment, "kept");
+            EXPECT_EQ(doc->GetPathName(), previous);
+            EXPECT_EQ(doc->GetTitle(), "previous.gif");
+            EXPECT_EQ(doc->IsModified(), modified);
+            EXPECT_TRUE(TheUndoHistory().CanUndo());
+        }
+}
+
+TEST_F(DocumentTest, OpenRefusesAScreenTooLargeToCompose) {
     shellFake.strings[kfm5res::IDS_OPEN_TOO_LARGE] = "%s: %s x %s";
+    doc->SetPathName(files.file("before.gif"));
     const std::string gif = files.file("huge.gif");
     writeFile(gif, tinyGif(32767, 32767, {{0, true}, {5, true}}));
     shellFake.boxes.clear();
@@ -522,7 +541,7 @@ TEST_F(DocumentTest, OpenRefusesAScreenTooLargeToCompose) {
     ASSERT_EQ(shellFake.boxes.size(), 1u);
     EXPECT_NE(shellFake.boxes[0].find("32767 x 32767"), std::string::npos) << shellFake.boxes[0];
     EXPECT_EQ(animation().RealFrameCount(), 0);
-    EXPECT_EQ(doc->GetTitle(), "Untitled");
+    EXPECT_EQ(doc->GetTitle(), "before.gif");
     // A long banner still opens.
     writeFile(gif, tinyGif(32767, 2, {{0, true}}));
     EXPECT_TRUE(doc->OpenDocumentFile(gif.c_str()));

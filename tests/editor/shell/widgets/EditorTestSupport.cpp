@@ -147,8 +147,8 @@ void AnswerNextDialog(std::function<void(QWidget*)> answer) {
     timer->start();
 }
 
-void AnswerFileDialog(const QString& path) {
-    AnswerNextDialog([path](QWidget* dialog) {
+void AnswerFileDialog(const QString& path, std::function<void()> next) {
+    AnswerNextDialog([path, next](QWidget* dialog) {
         auto* files = qobject_cast<QFileDialog*>(dialog);
         if (!files) {
             ADD_FAILURE() << "not a file dialog";
@@ -162,6 +162,8 @@ void AnswerFileDialog(const QString& path) {
             return;
         }
         name->setText(path);
+        if (next)
+            next();
         QTest::keyClick(name, Qt::Key_Return);
     });
 }

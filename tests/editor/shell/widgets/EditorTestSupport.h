@@ -72,8 +72,9 @@ bool ClickMenu(kfm::ui::CMainFrame& frame, const QStringList& path);
 // Runs answer on the next modal dialog once it shows (from a timer, while the caller blocks in
 // the dialog's own loop). Fails the test when no dialog comes within the time.
 void AnswerNextDialog(std::function<void(QWidget* dialog)> answer);
-// Answers a file dialog by typing path into its name field and pressing Enter.
-void AnswerFileDialog(const QString& path);
+// Answers a file dialog by typing path into its name field and pressing Enter; next, when
+// given, runs just before (to set up the answer of a dialog that follows).
+void AnswerFileDialog(const QString& path, std::function<void()> next = {});
 // Clicks the button of a message box with the given text, after running check on the box.
 void AnswerMessageBox(const QString& buttonText,
                       std::function<void(const QMessageBox& box)> check = {});

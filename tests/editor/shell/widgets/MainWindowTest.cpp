@@ -11,6 +11,8 @@
 #include "Kfm5ResourceIds.h"
 #include "registry/RegistryHelpers.h"
 #include "shell/Process.h"
+#include "views/AnimationView.h"
+#include "views/MainPanes.h"
 
 #include <QDialog>
 #include <QDir>
@@ -306,6 +308,96 @@ TEST_F(MainWindowTest, AChangedAnimationAsksBeforeItGoes) {
     EXPECT_TRUE(editor.Frame().isVisible());
     kfm::test::AnswerMessageBox("No");
     EXPECT_TRUE(editor.Frame().close());
+}
+
+// A file that does not open, chosen with File > Open or from the recent files, leaves the
+// animation that was open as it was: a changed one, after No to the save question, keeps its
+// changes, its Undo and its title; an unchanged one its frames and title.
+TEST_F(MainWindowTest, AFileThatDoesNotOpenKeepsTheOpenAnimation) {
+    const std::string source = gifCopy();
+    const std::string damaged = files.file("damaged.gif");
+    std::ofstream(damaged, std::ios::binary) << std::string("GIF89a\x10\x00\x10\x00\xF7", 11);
+    ASSERT_TRUE(editor.Start({source}));
+    editor.ShowAt(900, 640);
+    kfm::ui::CMainFrame& frame = editor.Frame();
+    const int frames = g_pAnimationData->RealFrameCount();
+    ASSERT_GT(frames, 1);
+    const QString title = "Keldo Flimmer 5 - anim.gif";
+    const QString saveQuestion = QString::fromStdString("Save changes to " + source + "?");
+
+    for (const bool recent : {false, true})
+        for (const bool changed : {true, false}) {
+            SCOPED_TRACE(std::string(recent ? "recent file" : "File > Open") +
+                         (changed ? ", changed" : ", unchanged"));
+            editor.App().Document()->SetModifiedFlag(FALSE);
+            ASSERT_TRUE(editor.App().OpenDocumentFile(source));
+            if (changed) {
+                SelectFrame(1);
+                frame.Panes().Strip()->SyncSelection();
+                editor.Idle();
+                ASSERT_TRUE(editor.Action(ID_FRAME_DUPLICATE)->isEnabled());
+                editor.Action(ID_FRAME_DUPLICATE)->trigger();
+                editor.Idle();
+                ASSERT_EQ(g_pAnimationData->RealFrameCount(), frames + 2);
+                ASSERT_TRUE(editor.App().Document()->IsModified());
+            }
+            const int before = g_pAnimationData->RealFrameCount();
+
+            // The save question (when changed), then the message why the file does not open.
+            QStringList boxes;
+            const auto noteBox = [&boxes](const QMessageBox& box) { boxes << box.text(); };
+            // Dismissed with Esc: OK for the message, Cancel for a question that should not come.
+            const auto answerFailure = [&noteBox] {
+                kfm::test::AnswerNextDialog([&noteBox](QWidget* dialog) {
+                    if (auto* box = qobject_cast<QMessageBox*>(dialog))
+                        noteBox(*box);
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                });
+            };
+            const auto answerBoxes = [&] {
+                if (!changed)
+                    return answerFailure();
+                kfm::test::AnswerMessageBox("No", [&](const QMessageBox& box) {
+                    noteBox(box);
+                    answerFailure();
+                });
+            };
+            if (recent) {
+                editor.App().AddToRecentFileList(damaged);
+                editor.Idle();
+                const QString entry =
+                    QString::fromStdString(
+                        editor.App().RecentFiles().MenuText(0, QDir::currentPath().toStdString()))
+                        .remove('&');
+                answerBoxes();
+                ASSERT_TRUE(kfm::test::ClickMenu(frame, {"File", entry}));
+            } else {
+                kfm::test::AnswerFileDialog(QString::fromStdString(damaged), answerBoxes);
+                editor.Keys(QKeySequence(Qt::CTRL | Qt::Key_O));
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == (changed ? 2 : 1); },
+                                        kfm::test::kHangMilliseconds));
+            editor.Idle();
+            if (changed)
+                EXPECT_EQ(boxes.front(), saveQuestion);
+            EXPECT_TRUE(boxes.back().contains(QString::fromStdString(damaged)))
+                << boxes.back().toStdString();
+
+            EXPECT_EQ(g_pAnimationData->RealFrameCount(), before);
+            EXPECT_EQ(frame.windowTitle(), title);
+            EXPECT_EQ(editor.App().Document()->GetPathName(), source);
+            EXPECT_EQ(editor.App().Document()->IsModified(), changed ? TRUE : FALSE);
+            EXPECT_TRUE(editor.Action(ID_FILE_SAVE)->isEnabled());
+            EXPECT_EQ(editor.Action(ID_EDIT_UNDO)->isEnabled(), changed);
+            if (changed && !recent)
+                EXPECT_TRUE(frame.grab().save(QString::fromStdString(
+                    kfm::test::ArtifactsFolder() + "/open-failed-keeps-changed-animation.png")));
+            if (changed) {
+                editor.Action(ID_EDIT_UNDO)->trigger();
+                editor.Idle();
+                EXPECT_EQ(g_pAnimationData->RealFrameCount(), frames);
+            }
+        }
 }
 
 // The desktop's tools start dozens of short programs: the editor asks them only once a command
