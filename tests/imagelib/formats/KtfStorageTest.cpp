@@ -81,6 +81,14 @@ bool samePixels(KpxHandle a, KpxHandle b) {
     return true;
 }
 
+// Whether the preview shown is the BMP scaled into the box, pixel for pixel.
+bool isFittedPicture(KpxHandle shown, const Bytes& bmp, int box) {
+    const KpxHandle expected = fittedPicture(bmp, box);
+    const bool same = samePixels(shown, expected);
+    KPXDeleteImage(expected);
+    return same;
+}
+
 // Hand-written directories: the root, a Header stream of headerBytes and then `count` empty
 // streams, each the right sibling of the entry before it, or storages, each the child of the one
 // before it. libgsf walks either shape one recursive call deeper for each entry.
@@ -181,11 +189,9 @@ TEST_F(KtfStorage, PreviewIsItsPreviewStreamFittedIntoTheBox) {
         ASSERT_NE(shown, 0);
         EXPECT_EQ(KPXWidth(shown), 24);
         EXPECT_EQ(KPXHeight(shown), 24 * height / width);
-        const KpxHandle expected = fittedPicture(preview, 24);
-        EXPECT_TRUE(samePixels(shown, expected));
+        EXPECT_TRUE(isFittedPicture(shown, preview, 24));
         EXPECT_EQ(KPXSuckColor(shown, 20, 1, 20, 1), RGB(255, 0, 0));
         KPXDeleteImage(shown);
-        KPXDeleteImage(expected);
     }
 }
 
@@ -205,11 +211,9 @@ TEST_F(KtfStorage, DrawingAtAnOffsetInsideALargerFile) {
     EXPECT_EQ(info.fileSize, static_cast<std::int32_t>(file.size() - 777));
 
     const KpxHandle shown = KDRLoadImagePreviewOffset(path.c_str(), 777, 24, 24, 0);
-    const KpxHandle expected = fittedPicture(preview, 24);
     ASSERT_NE(shown, 0);
-    EXPECT_TRUE(samePixels(shown, expected));
+    EXPECT_TRUE(isFittedPicture(shown, preview, 24));
     KPXDeleteImage(shown);
-    KPXDeleteImage(expected);
     EXPECT_EQ(KDRLoadImagePreviewOffset(path.c_str(), 0, 24, 24, 0), 0);
 }
 
@@ -321,10 +325,8 @@ TEST_F(KtfStorage, DamagedFilesGiveNoPreviewWithinASmallHeap) {
             EXPECT_EQ(shown, 0);
             continue;
         }
-        const KpxHandle expected = fittedPicture(preview, 24);
-        EXPECT_TRUE(samePixels(shown, expected));
+        EXPECT_TRUE(isFittedPicture(shown, preview, 24));
         KPXDeleteImage(shown);
-        KPXDeleteImage(expected);
     }
 }
 
@@ -437,11 +439,9 @@ TEST_F(KtfStorage, DirectoriesADrawingCanNeedStillRead) {
     ASSERT_EQ(KDRGetInfoFile(path.c_str(), &info), 1);
     EXPECT_EQ(info.extra, 0x20000);
     const KpxHandle shown = KDRLoadImagePreviewOffset(path.c_str(), 0, 24, 24, 0);
-    const KpxHandle expected = fittedPicture(preview, 24);
     ASSERT_NE(shown, 0);
-    EXPECT_TRUE(samePixels(shown, expected));
+    EXPECT_TRUE(isFittedPicture(shown, preview, 24));
     KPXDeleteImage(shown);
-    KPXDeleteImage(expected);
 }
 
 } // namespace
