@@ -14,6 +14,7 @@
 #include "PaletteRender.h"
 #include "ProgramState.h"
 #include "ShellServices.h"
+#include "TempFileName.h"
 #include "UndoHistory.h"
 #include "registry/RegistryHelpers.h"
 
@@ -52,12 +53,8 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-// A new empty file "kfmXXXX.tmp" in the temporary folder; "" when none could be made.
-std::string makeTemporaryFile(const char* prefix) {
-    std::error_code ec;
-    const fs::path folder = fs::temp_directory_path(ec);
-    if (ec)
-        return {};
+// A new empty file "kfmXXXX.tmp" in folder; "" when none could be made.
+std::string makeTemporaryFile(const char* prefix, const fs::path& folder) {
     std::random_device rd;
     unsigned value = rd() & 0xFFFF;
     for (int attempt = 0; attempt < 0x10000; ++attempt, value = (value + 1) & 0xFFFF) {
@@ -98,6 +95,12 @@ std::string ReplaceFileExtension(const std::string& path, const char* extension)
         result += std::string(".") + (extension[0] == '.' ? extension + 1 : extension);
     return result;
 }
+
+// Kept out of the header: the name of the private folder's namespace would hide the model's
+// shell() from the model's own namespaces.
+struct CGIFAnimDoc::PreviewFolder : kfm::shell::PrivateTemporaryFolder {
+    using PrivateTemporaryFolder::PrivateTemporaryFolder;
+};
 
 CGIFAnimDoc::CGIFAnimDoc() = default;
 
@@ -404,12 +407,20 @@ void CGIFAnimDoc::ClipObjectFramesToAnimation() {
 
 std::string CGIFAnimDoc::SaveTempGIF() {
     PutAllFramesInfo(1);
-    const std::string temporary = makeTemporaryFile("kfm");
+    // The pages go into a folder of the document's own, which no other user can read or plant
+    // a link in; it goes with the document.
+    if (!previewFolder_ || previewFolder_->Path().empty())
+        previewFolder_ = std::make_unique<PreviewFolder>("kfm");
+    if (previewFolder_->Path().empty())
+        return {};
+    const std::string temporary = makeTemporaryFile("kfm", previewFolder_->Path());
     if (temporary.empty())
         return {};
     std::string result = ReplaceFileExtension(temporary, "htm");
     m_TempFiles.push_back(result);
     const std::string gifPath = ReplaceFileExtension(temporary, "gif");
+    if (!kfm::shell::MakeOwnerOnlyFile(gifPath) || !kfm::shell::MakeOwnerOnlyFile(result))
+        return {};
     internalStepOpen_ = true;
     if (prepareFramesForWrite(kfm5res::IDS_CAPTION_REDUCING, kfm5res::IDS_CAPTION_RENDERING,
                               true) != 1) {

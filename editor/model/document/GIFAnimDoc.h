@@ -3,7 +3,8 @@
 // and comment live in the program-wide animation record, which the document fills on new and
 // open, and writes on save. A save renders and clips the object frames inside an internal undo
 // step that it undoes at its end, so the objects stay editable. The browser preview writes a
-// temporary GIF with a small HTML page; the document deletes these files when it goes.
+// temporary GIF with a small HTML page into a private folder of the document's own; the document
+// deletes these files and the folder when it goes.
 
 #include <memory>
 #include <string>
@@ -79,7 +80,7 @@ public:
     std::unique_ptr<FrameList> ImportDroppedFiles(HGLOBAL drop);
 
     // The temporary preview pages made so far (their ".tmp", ".gif" and ".htm" forms are
-    // deleted with the document).
+    // deleted with the document, and the folder they are in after them).
     const std::vector<std::string>& TemporaryFiles() const { return m_TempFiles; }
 
     // The optimiser's members (Optimizer.h holds them; these forward).
@@ -107,6 +108,9 @@ private:
     void appendPlaceholder();
 
     std::vector<std::string> m_TempFiles;
+    // The folder the preview pages are made in, made with the first of them.
+    struct PreviewFolder;
+    std::unique_ptr<PreviewFolder> previewFolder_;
     bool internalStepOpen_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "resources/ResourceLibrary.h"
 #include "video/VideoModule.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -228,6 +229,10 @@ TEST_F(DocumentTest, ClipCropsObjectImagesAndRemovesFramesWhollyOutside) {
     DeleteRenderedImages(animation().frames);
 }
 
+fs::perms modeOf(const fs::path& path) {
+    return fs::symlink_status(path).permissions() & fs::perms::mask;
+}
+
 TEST_F(DocumentTest, PreviewFilesAreListedAndDeletedWithTheDocument) {
     addPatternFrame(0, 0, 4, 4, 1);
     addPatternFrame(0, 0, 4, 4, 2);
@@ -236,11 +241,22 @@ TEST_F(DocumentTest, PreviewFilesAreListedAndDeletedWithTheDocument) {
     const std::vector<std::string> entries = doc->TemporaryFiles();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_NE(entries[0], entries[1]);
+    // Both pages are in one folder of the document's own in the temporary folder, which only
+    // its owner may enter, and only the owner may read their files.
+    const fs::path folder = fs::path(entries[0]).parent_path();
+    EXPECT_EQ(folder.parent_path(), tempFolder.path());
+    EXPECT_EQ(folder.filename().string().rfind("kfm", 0), 0u);
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
+    EXPECT_EQ(modeOf(folder), fs::perms::owner_all);
     for (const std::string& entry : entries) {
         EXPECT_EQ(fs::path(entry).extension(), ".htm");
-        EXPECT_EQ(fs::path(entry).parent_path(), tempFolder.path());
+        EXPECT_EQ(fs::path(entry).parent_path(), folder);
         EXPECT_EQ(fs::path(entry).filename().string().rfind("kfm", 0), 0u);
-        EXPECT_TRUE(fs::exists(ReplaceFileExtension(entry, "tmp")));
+        for (const char* extension : {"tmp", "gif", "htm"}) {
+            const fs::path file = ReplaceFileExtension(entry, extension);
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
+            EXPECT_EQ(modeOf(file), fs::perms::owner_read | fs::perms::owner_write) << file;
+        }
     }
     // One file already gone does not keep the others.
     fs::remove(ReplaceFileExtension(entries[0], "tmp"));
@@ -251,6 +267,33 @@ TEST_F(DocumentTest, PreviewFilesAreListedAndDeletedWithTheDocument) {
     for (const std::string& entry : entries)
         for (const char* extension : {"tmp", "gif", "htm"})
             EXPECT_FALSE(fs::exists(ReplaceFileExtension(entry, extension))) << entry;
+    // Nothing of the preview is left in the temporary folder.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+    EXPECT_TRUE(fs::is_empty(tempFolder.path()));
+}
+
+TEST_F(DocumentTest, PreviewWritesThroughNoLinkPlantedInTheTemporaryFolder) {
+    // Another user's links under every name "kfmXXXX.htm" the page could take in the shared
+    // temporary folder, pointing at a file the preview must not touch.
+    const fs::path target = tempFolder.path() / "target.txt";
+    std::ofstream(target) << "kept";
+    for (unsigned value = 0; value <= 0xFFFF; ++value) {
+        char name[16];
+        std::snprintf(name, sizeof name, "kfm%04X.htm", value);
+        fs::create_symlink(target, tempFolder.path() / name);
+    }
+    addPatternFrame(0, 0, 4, 4, 1);
+    const std::string page = doc->SaveTempGIF();
+    ASSERT_FALSE(page.empty());
+    EXPECT_NE(fs::path(page).parent_path(), tempFolder.path());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(page)));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(ReplaceFileExtension(page, "gif"))));
+    EXPECT_EQ(readFile(target), "kept");
+    doc.reset();
+    // The links stay as they were, and so does what they point to.
+    EXPECT_EQ(readFile(target), "kept");
+    EXPECT_TRUE(fs::is_symlink(tempFolder.path() / "kfm0000.htm"));
+    EXPECT_TRUE(fs::is_symlink(tempFolder.path() / "kfmFFFF.htm"));
 }
 
 TEST_F(DocumentTest, PreviewPageNamesTheColourRedFirst) {
