@@ -189,6 +189,11 @@ BOOL CGIFAnimDoc::OnOpenDocument(const char* path) {
     // The file is read into a list of its own: the animation that is open stays, with its
     // changes, its undo steps and its title, until the file has loaded.
     FrameList loaded;
+    // Frames of a file that is not taken are unlinked before they go, as DeleteContents does.
+    struct SplitWhenDropped {
+        FrameList& frames;
+        ~SplitWhenDropped() { SplitFramesImage(frames, 0); }
+    } const splitWhenDropped{loaded};
     AnimateInfo info{};
     const int result = ImportFile(file.c_str(), loaded, &info);
     const std::unique_ptr<char, decltype(&std::free)> comment(info.comment, &std::free);
