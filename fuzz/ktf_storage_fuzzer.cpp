@@ -1,4 +1,4 @@
-// Fuzz target of KTF drawings in structured storage (OLE compound files, read through libgsf):
+// Fuzz target of KTF drawings in structured storage (OLE compound files, read by the storage module's reader):
 // recognition, the info and the preview of a ".ktf" file. The first byte is the offset at which
 // the drawing starts inside the rest of the input, which is the file.
 
@@ -8,16 +8,6 @@
 
 #include "Bitra5.h"
 #include "MemoryFile.h"
-
-// libgsf (1.14.50) keeps the directory entry it has read when it turns away a file whose first
-// entry is not marked as the root: a leak of its own, of a few bytes a file. The suppression
-// needs the whole stack of an allocation, which libgsf's frames give only to the slow unwinder.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:gsf_infile_msole_new\n";
-}
-extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1)

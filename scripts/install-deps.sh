@@ -14,7 +14,7 @@ packages=(
   libopencv-imgproc-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   libuemf-dev libwmf-bin
-  libgsf-1-dev
+  libgsf-1-dev libgsf-bin python3-olefile
   netpbm python3 python3-pil
   libnoise-dev
   xdg-utils

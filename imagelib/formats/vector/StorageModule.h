@@ -1,9 +1,8 @@
 #pragma once
-// Structured storage (OLE compound files, CompoundFile.h) is read through libgsf in a module
-// beside the library, libBitra5Storage.so, which the library opens with dlopen on the first file
-// that starts with the compound-file signature: a program maps libgsf and the libraries under it
-// only once it meets such a file. The module's one exported function gives the table below,
-// checked by its version and size.
+// Structured storage (OLE compound files, CompoundFile.h) is read in a module beside the library,
+// libBitra5Storage.so, which the library opens with dlopen on the first file that starts with the
+// compound-file signature. The module's one exported function gives the table below, checked by
+// its version and size.
 
 #include <cstdint>
 #include <memory>
@@ -36,7 +35,7 @@ using Stream = std::unique_ptr<KpxByteStream, void (*)(KpxByteStream*)>;
 
 // The compound file at offset of the file at path; null when the bytes there do not start with
 // the compound-file signature, the module cannot be opened (which leaves a line in the debug
-// sink once), or libgsf cannot read them.
+// sink once), or the module's reader does not take them as a compound file.
 File open(const char* path, std::int32_t offset);
 // A stream of the file's top storage by its name (compared without regard to case); null when
 // there is none or it states more bytes than the file has.

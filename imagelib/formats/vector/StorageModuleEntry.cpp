@@ -1,4 +1,4 @@
-// The storage module's table (StorageModule.h): compound files read through libgsf, for the
+// The storage module's table (StorageModule.h): compound files read by CompoundFile.h, for the
 // library.
 
 #include "CompoundFile.h"
