@@ -1,6 +1,6 @@
-// Fuzz target of KTF drawings in structured storage (OLE compound files, read by the storage module's reader):
-// recognition, the info and the preview of a ".ktf" file. The first byte is the offset at which
-// the drawing starts inside the rest of the input, which is the file.
+// Fuzz target of KTF drawings in structured storage (OLE compound files, read by the storage
+// module's reader): recognition, the info and the preview of a ".ktf" file. The first byte is the
+// offset at which the drawing starts inside the rest of the input, which is the file.
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace kpx {
 
@@ -11,7 +10,7 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 512;
 constexpr std::size_t kEntrySize = 128;
-constexpr std::size_t kHeaderListEntries = 109; // table sectors the header itself lists
+constexpr std::size_t kHeaderListEntries = 109;          // table sectors the header itself lists
 constexpr std::uint32_t kLastSectorNumber = 0xFFFFFFF9u; // the values above it are marks
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFEu;
 constexpr unsigned kMiniShift = 6;
@@ -82,8 +81,7 @@ std::optional<Header> parseHeader(const std::array<std::uint8_t, kHeaderSize>& b
 // and every table sector named by the header or a list sector.
 bool tablesFit(const Header& h, std::uint64_t fileSectors) {
     const std::uint64_t coverSectors = unitsOf(fileSectors, h.perSector);
-    if (h.tableSectors >
-        std::max(kTableEntriesAnyFileMayState / h.perSector, coverSectors))
+    if (h.tableSectors > std::max(kTableEntriesAnyFileMayState / h.perSector, coverSectors))
         return false;
     if (h.listSectors > fileSectors)
         return false;
@@ -156,7 +154,8 @@ public:
     std::optional<std::uint32_t> at(std::uint64_t index, ChainTable& table) {
         while (sectors_.size() <= index && !stopped_) {
             const std::optional<std::uint32_t> following =
-                sectors_.empty() ? std::optional<std::uint32_t>(start_) : table.next(sectors_.back());
+                sectors_.empty() ? std::optional<std::uint32_t>(start_)
+                                 : table.next(sectors_.back());
             stopped_ = true;
             if (!following)
                 break;
@@ -199,7 +198,8 @@ using SectorWords = std::unordered_map<std::uint64_t, std::vector<std::uint32_t>
 class CompoundTables : public ChainTable {
 public:
     CompoundTables(CompoundReader read, const Header& header, std::uint64_t size)
-        : read_(std::move(read)), h_(header), size_(size), fileSectors_(header.sectorsOf(size)) {}
+        : read_(std::move(read)), h_(header), size_(size), fileSectors_(header.sectorsOf(size)),
+          sectorBytes_(static_cast<std::size_t>(header.sectorSize)) {}
 
     std::uint64_t fileSectors() const { return fileSectors_; }
     const Header& header() const { return h_; }
@@ -261,8 +261,8 @@ private:
                      tables.fileSectors_) {}
         std::optional<std::uint32_t> next(std::uint32_t sector) override {
             const std::uint64_t index = sector / tables_.h_.perSector;
-            const std::vector<std::uint32_t>* words = tables_.wordsOf(
-                sectors_, index, [&] { return chain_.at(index, tables_); });
+            const std::vector<std::uint32_t>* words =
+                tables_.wordsOf(sectors_, index, [&] { return chain_.at(index, tables_); });
             if (!words)
                 return std::nullopt;
             return (*words)[sector % tables_.h_.perSector];
@@ -283,12 +283,11 @@ private:
         const std::optional<std::uint32_t> sector = locate();
         if (!sector)
             return nullptr;
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(h_.sectorSize));
-        if (!readSector(*sector, bytes.data()))
+        if (!readSector(*sector, sectorBytes_.data()))
             return nullptr;
         std::vector<std::uint32_t> words(static_cast<std::size_t>(h_.perSector));
         for (std::size_t i = 0; i < words.size(); ++i)
-            words[i] = word(&bytes[4 * i]);
+            words[i] = word(&sectorBytes_[4 * i]);
         return &cache.emplace(key, std::move(words)).first->second;
     }
 
@@ -313,24 +312,18 @@ private:
 
     std::optional<std::uint32_t> listedTableSector(std::uint64_t index) {
         const std::uint64_t perList = h_.perSector - 1;
-        const std::uint64_t list = index / perList;
-        if (list >= h_.listSectors)
+        if (index / perList >= h_.listSectors)
             return std::nullopt;
-        while (lists_.size() <= list) {
-            const std::uint32_t sector =
-                lists_.empty() ? h_.listStart
-                               : static_cast<std::uint32_t>(lists_.back()[perList]);
-            if (sector >= fileSectors_ || sector > kLastSectorNumber || !listsSeen_.insert(sector).second)
+        while (listed_.size() <= index) {
+            const std::uint32_t sector = listed_.empty() ? h_.listStart : nextList_;
+            if (sector >= fileSectors_ || sector > kLastSectorNumber ||
+                !listsSeen_.insert(sector) || !readSector(sector, sectorBytes_.data()))
                 return std::nullopt;
-            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(h_.sectorSize));
-            if (!readSector(sector, bytes.data()))
-                return std::nullopt;
-            std::vector<std::uint32_t> words(static_cast<std::size_t>(h_.perSector));
-            for (std::size_t i = 0; i < words.size(); ++i)
-                words[i] = word(&bytes[4 * i]);
-            lists_.push_back(std::move(words));
+            for (std::size_t i = 0; i < perList; ++i)
+                listed_.push_back(word(&sectorBytes_[4 * i]));
+            nextList_ = word(&sectorBytes_[4 * perList]);
         }
-        return lists_[list][index % perList];
+        return listed_[index];
     }
 
     // The root's stream, which holds the small sectors, and the small-block table; false when the
@@ -341,8 +334,8 @@ private:
         if (root.size > size_)
             return false;
         const std::uint64_t miniSectors = unitsOf(root.size, kMiniSectorSize);
-        miniStream_ = std::make_unique<Chain>(root.start, unitsOf(root.size, h_.sectorSize),
-                                              fileSectors_);
+        miniStream_ =
+            std::make_unique<Chain>(root.start, unitsOf(root.size, h_.sectorSize), fileSectors_);
         miniSectors_ = miniSectors;
         miniTable_ = std::make_unique<MiniTable>(*this, miniSectors);
         return true;
@@ -372,8 +365,10 @@ private:
     std::uint64_t fileSectors_;
     std::uint64_t sectorsRead_ = 0;
     SectorWords tableSectors_;
-    std::vector<std::vector<std::uint32_t>> lists_; // the list sectors found so far, in order
-    std::unordered_set<std::uint32_t> listsSeen_;
+    std::vector<std::uint32_t> listed_; // the table sectors the list sectors read so far name
+    std::uint32_t nextList_ = 0;
+    SeenSectors listsSeen_;
+    std::vector<std::uint8_t> sectorBytes_;
     std::unique_ptr<Chain> miniStream_;
     std::uint64_t miniSectors_ = 0;
     std::unique_ptr<MiniTable> miniTable_;
