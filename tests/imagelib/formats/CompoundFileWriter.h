@@ -1,7 +1,8 @@
 #pragma once
 // Compound files (structured storage) for the tests, written with libgsf's writer: streams and
 // storages at the top of the file, in the order given; or written by hand for the shapes of
-// directory that writer cannot make. Files this small use 512-byte sectors
+// directory that writer cannot make, or laid out sector by sector in sparse files
+// (SparseCompoundFile) for shapes far larger than their data. Files this small use 512-byte sectors
 // and a single sector of the allocation table; CompoundFileLayout finds the places the damage
 // cases change.
 
@@ -11,10 +12,14 @@
 #include <gsf/gsf-output.h>
 #include <gsf/gsf-utils.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -169,6 +174,102 @@ inline std::vector<std::uint8_t> handWrittenCompoundFile(const std::vector<HandE
         put(sectorAt(s / perSector) + 4 * (s % perSector), table[s]);
     return file;
 }
+
+// A compound file of 512-byte sectors laid out sector by sector by a test, for shapes far larger
+// than their data: the header and the sectors set are written where they lie, in a file made
+// `size` bytes long with ftruncate, whose other sectors stay sparse (zeros).
+class SparseCompoundFile {
+public:
+    static constexpr std::uint32_t kEnd = 0xFFFFFFFEu, kTableMark = 0xFFFFFFFDu,
+                                   kFree = 0xFFFFFFFFu;
+    struct Entry {
+        std::string name;
+        HandEntry::Type type = HandEntry::Stream;
+        std::uint32_t start = kEnd;
+        std::uint32_t size = 0;
+        std::uint32_t left = kNoEntry, right = kNoEntry, child = kNoEntry;
+    };
+
+    SparseCompoundFile() : header_(512, 0) {
+        static constexpr std::uint8_t kSignature[] = {0xD0, 0xCF, 0x11, 0xE0,
+                                                      0xA1, 0xB1, 0x1A, 0xE1};
+        std::copy(std::begin(kSignature), std::end(kSignature), header_.begin());
+        setHeader(0x18, 0x3Eu | 3u << 16);  // minor 0x3E, version 3
+        setHeader(0x1C, 0xFFFE | 9u << 16); // byte order, sector shift 9
+        setHeader(0x20, 6);                 // small sectors of 64 bytes
+        setHeader(0x38, 4096);
+        setHeader(0x3C, kEnd);
+        setHeader(0x44, kEnd);
+        for (std::size_t i = 0; i < 109; ++i)
+            setHeader(0x4C + 4 * i, kFree);
+    }
+
+    void setHeader(std::size_t at, std::uint32_t value) { put(header_, at, value); }
+    // A word of a sector; the sector is made (free words) at its first word.
+    void setWord(std::uint32_t sector, std::size_t index, std::uint32_t value) {
+        put(sectorOf(sector, 0xFF), 4 * index, value);
+    }
+    void setBytes(std::uint32_t sector, const std::vector<std::uint8_t>& bytes) {
+        std::copy(bytes.begin(), bytes.end(), sectorOf(sector, 0).begin());
+    }
+    // The allocation table's entries of a chain of consecutive sectors, in the table sectors
+    // `tableAt` names by their index.
+    template <typename TableAt>
+    void chain(std::uint32_t first, std::uint32_t count, TableAt tableAt) {
+        for (std::uint32_t s = first; s < first + count; ++s)
+            setWord(tableAt(s / 128), s % 128, s + 1 < first + count ? s + 1 : kEnd);
+    }
+    // Four directory entries in a sector.
+    void setEntries(std::uint32_t sector, const std::vector<Entry>& entries) {
+        std::vector<std::uint8_t>& bytes = sectorOf(sector, 0);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::size_t at = 128 * i;
+            for (const std::size_t link : {0x44, 0x48, 0x4C})
+                put(bytes, at + link, kNoEntry);
+            if (i >= entries.size())
+                continue;
+            const Entry& e = entries[i];
+            for (std::size_t c = 0; c < e.name.size(); ++c)
+                bytes[at + 2 * c] = static_cast<std::uint8_t>(e.name[c]);
+            bytes[at + 0x40] = static_cast<std::uint8_t>(2 * (e.name.size() + 1));
+            bytes[at + 0x42] = e.type;
+            put(bytes, at + 0x44, e.left);
+            put(bytes, at + 0x48, e.right);
+            put(bytes, at + 0x4C, e.child);
+            put(bytes, at + 0x74, e.start);
+            put(bytes, at + 0x78, e.size);
+        }
+    }
+
+    bool write(const std::string& path, std::uint64_t size) const {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file)
+            return false;
+        bool written = std::fwrite(header_.data(), 1, header_.size(), file) == header_.size();
+        for (const auto& [sector, bytes] : sectors_)
+            written = written &&
+                      fseeko(file, static_cast<off_t>(512 + std::uint64_t{sector} * 512),
+                             SEEK_SET) == 0 &&
+                      std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        written = written && ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
+        return std::fclose(file) == 0 && written;
+    }
+
+private:
+    static void put(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes.at(at + static_cast<std::size_t>(i)) =
+                static_cast<std::uint8_t>(value >> (8 * i));
+    }
+    std::vector<std::uint8_t>& sectorOf(std::uint32_t sector, std::uint8_t fill) {
+        std::vector<std::uint8_t>& bytes = sectors_[sector];
+        if (bytes.empty())
+            bytes.assign(512, fill);
+        return bytes;
+    }
+    std::vector<std::uint8_t> header_;
+    std::map<std::uint32_t, std::vector<std::uint8_t>> sectors_;
+};
 
 // The places in a compound file of 512-byte sectors and one allocation table sector: the
 // header's fields, the table's entries and the directory's entries.

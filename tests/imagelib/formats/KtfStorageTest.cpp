@@ -445,3 +445,194 @@ TEST_F(KtfStorage, DirectoriesADrawingCanNeedStillRead) {
 }
 
 } // namespace
+
+// Files laid out sector by sector, most of them sparse: the shapes in which a table sector lies
+// where no list names it, sectors are too large, a table is stated far past the file, a table's
+// sector lies past 4 GiB, or the small-block table's chain is far longer than its stream needs.
+// Each damaged file is no drawing; its undamaged twin shows that the layout is a drawing
+// otherwise. The reader reads only the tables' sectors its chains need, in a few allocations.
+namespace sparse {
+
+using kfm::test::SparseCompoundFile;
+using Entry = SparseCompoundFile::Entry;
+constexpr std::uint32_t kVersion = 0x20104;
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
+// A directory of one sector at `directoryAt`: the root and a Header stream of 4096 bytes (eight
+// whole sectors) at `headerAt`, whose chains lie in the table sectors tableAt names.
+template <typename TableAt>
+void putDrawing(SparseCompoundFile& f, std::uint32_t directoryAt, std::uint32_t headerAt,
+                TableAt tableAt) {
+    f.setHeader(0x30, directoryAt);
+    f.setEntries(directoryAt, {{"Root Entry", HandEntry::Root, SparseCompoundFile::kEnd, 0,
+                                kfm::test::kNoEntry, kfm::test::kNoEntry, 1},
+                               {"Header", HandEntry::Stream, headerAt, 4096}});
+    f.setBytes(headerAt, ktfHeader(kVersion, 512));
+    f.chain(directoryAt, 1, tableAt);
+    f.chain(headerAt, 8, tableAt);
+}
+
+// Table sectors 0 to `count` - 1 listed by the header, lying at `first` onwards.
+void listTable(SparseCompoundFile& f, std::uint32_t first, std::uint32_t count) {
+    f.setHeader(0x2C, count);
+    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(count, 109); ++i)
+        f.setHeader(0x4C + 4 * i, first + i);
+}
+
+// 110 table sectors at sectors 0 to 109, the directory at 13952, whose entry lies in the 110th.
+SparseCompoundFile unlistedTableSector(bool listSector, std::uint32_t named) {
+    SparseCompoundFile f;
+    const auto tableAt = [](std::uint64_t index) { return static_cast<std::uint32_t>(index); };
+    listTable(f, 0, 110);
+    for (std::uint32_t i = 0; i < 110; ++i)
+        f.setWord(0, i, SparseCompoundFile::kTableMark);
+    putDrawing(f, 13952, 200, tableAt);
+    if (listSector) {
+        f.setHeader(0x44, 110);
+        f.setHeader(0x48, 1);
+        f.setWord(0, 110, 0xFFFFFFFCu);
+        f.setWord(110, 0, named);
+        f.setWord(110, 127, SparseCompoundFile::kEnd);
+    }
+    return f;
+}
+
+// A drawing in a file of `sectors`, its table stated to cover them all; `listed` names every
+// table sector through list sectors from sector 700,000, the table's sectors lying from 10,000
+// on, and puts the Header past 40 GB.
+SparseCompoundFile tableOfTheWholeFile(std::uint64_t sectors, bool listed) {
+    SparseCompoundFile f;
+    const auto tableAt = [](std::uint64_t index) {
+        return static_cast<std::uint32_t>(10000 + index);
+    };
+    const auto tableSectors = static_cast<std::uint32_t>((sectors + 127) / 128);
+    listTable(f, 10000, tableSectors);
+    putDrawing(f, 1, listed ? 80000000 : 200, tableAt);
+    if (listed) {
+        const std::uint32_t lists = (tableSectors - 109 + 126) / 127;
+        f.setHeader(0x44, 700000);
+        f.setHeader(0x48, lists);
+        for (std::uint32_t l = 0; l < lists; ++l) {
+            for (std::uint32_t i = 0; i < 127; ++i) {
+                const std::uint32_t index = 109 + l * 127 + i;
+                f.setWord(700000 + l, i, index < tableSectors ? tableAt(index) : 0xFFFFFFFFu);
+            }
+            f.setWord(700000 + l, 127, l + 1 < lists ? 700000 + l + 1 : SparseCompoundFile::kEnd);
+        }
+    }
+    return f;
+}
+
+// The header lists the table's 106 sectors from sector 2^23 + 5, past 4 GiB, where the
+// directory's chain runs `directorySectors` long; at the offsets a 32-bit reckoning reaches
+// (from sector 5) lies a table of a drawing whose directory is one sector.
+SparseCompoundFile tablePast4GiB(std::uint32_t directorySectors) {
+    constexpr std::uint32_t kFar = (1u << 23) + 5;
+    SparseCompoundFile f;
+    listTable(f, kFar, 106);
+    const auto far = [](std::uint64_t index) { return static_cast<std::uint32_t>(kFar + index); };
+    const auto wrapped = [](std::uint64_t index) { return static_cast<std::uint32_t>(5 + index); };
+    putDrawing(f, 200, 13500, wrapped);
+    f.chain(200, directorySectors, far);
+    f.chain(13500, 8, far);
+    f.setWord(kFar + 105, 127, SparseCompoundFile::kFree); // the table's last sector is written
+    return f;
+}
+
+// The small-block table's chain runs 600,000 sectors from sector 10,000 through 4,766 table
+// sectors (2.4 MB, named through 37 list sectors); the Header lies in the small sectors. The
+// table's first sector is `firstMiniTable` (none: sparse zeros, a chain looping on sector 0).
+SparseCompoundFile longSmallBlockTable(bool firstMiniTable) {
+    SparseCompoundFile f;
+    constexpr std::uint32_t kTables = 4766, kLists = 37;
+    const auto tableAt = [](std::uint64_t index) {
+        return static_cast<std::uint32_t>(610000 + index);
+    };
+    listTable(f, 610000, kTables);
+    f.setHeader(0x44, 620000);
+    f.setHeader(0x48, kLists);
+    for (std::uint32_t l = 0; l < kLists; ++l) {
+        for (std::uint32_t i = 0; i < 127; ++i) {
+            const std::uint32_t index = 109 + l * 127 + i;
+            f.setWord(620000 + l, i, index < kTables ? tableAt(index) : 0xFFFFFFFFu);
+        }
+        f.setWord(620000 + l, 127, l + 1 < kLists ? 620000 + l + 1 : SparseCompoundFile::kEnd);
+    }
+    f.setHeader(0x3C, 10000);
+    f.setHeader(0x40, 600000);
+    f.chain(10000, 600000, tableAt);
+    f.setHeader(0x30, 1);
+    f.chain(1, 1, tableAt);
+    f.chain(2, 1, tableAt);
+    f.setEntries(
+        1, {{"Root Entry", HandEntry::Root, 2, 128, kfm::test::kNoEntry, kfm::test::kNoEntry, 1},
+            {"Header", HandEntry::Stream, 0, 84}});
+    f.setBytes(2, ktfHeader(kVersion, 84));
+    if (firstMiniTable) {
+        f.setWord(10000, 0, 1);
+        f.setWord(10000, 1, SparseCompoundFile::kEnd);
+    }
+    return f;
+}
+
+SparseCompoundFile withSectorShift(std::uint32_t shift) {
+    SparseCompoundFile f;
+    listTable(f, 0, 1);
+    f.setWord(0, 0, SparseCompoundFile::kTableMark);
+    putDrawing(f, 1, 2, [](std::uint64_t) { return 0u; });
+    f.setHeader(0x1C, 0xFFFE | shift << 16);
+    return f;
+}
+
+} // namespace sparse
+
+TEST_F(KtfStorage, LargeAndCraftedLayoutsAreReadWithinFewAllocations) {
+    using sparse::SparseCompoundFile;
+    // The first compound file opens the storage module, whose start is not the look's work.
+    EXPECT_EQ(KDRGetFormatFile(write("small.ktf", compoundFile({{"Header", ktfHeader()}})).c_str()),
+              kKtf);
+    struct Case {
+        const char* what;
+        SparseCompoundFile file;
+        std::uint64_t size;
+        bool drawing;
+    };
+    const std::uint64_t sectorsOf40GiB = 40 * sparse::kGiB / 512 - 1;
+    const Case cases[] = {
+        {"a table sector no list names", sparse::unlistedTableSector(false, 0), 14100 * 512, false},
+        {"a table sector its list names free", sparse::unlistedTableSector(true, 0xFFFFFFFFu),
+         14100 * 512, false},
+        {"a table sector its list names", sparse::unlistedTableSector(true, 109), 14100 * 512,
+         true},
+        {"sectors of 2^28 bytes", sparse::withSectorShift(28), 384 << 20, false},
+        {"sectors of 2^16 bytes", sparse::withSectorShift(16), 1 << 20, false},
+        {"sectors of 2^8 bytes", sparse::withSectorShift(8), 1 << 20, false},
+        {"sectors of 2^9 bytes", sparse::withSectorShift(9), 1 << 20, true},
+        {"a table of 40 GiB no list names", sparse::tableOfTheWholeFile(sectorsOf40GiB, false),
+         40 * sparse::kGiB, false},
+        {"a table of 40 GiB and a Header past 40 GB",
+         sparse::tableOfTheWholeFile(sectorsOf40GiB, true), 40 * sparse::kGiB, true},
+        {"a 13,000-sector directory in table sectors past 4 GiB", sparse::tablePast4GiB(13000),
+         4 * sparse::kGiB + 120 * 512, false},
+        {"a directory of one sector in table sectors past 4 GiB", sparse::tablePast4GiB(1),
+         4 * sparse::kGiB + 120 * 512, true},
+        {"a small-block table chain of 600,000 sectors", sparse::longSmallBlockTable(false),
+         std::uint64_t{310} << 20, false},
+        {"a small-block table chain of 600,000 sectors, its first sector written",
+         sparse::longSmallBlockTable(true), std::uint64_t{310} << 20, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("a.ktf");
+        ASSERT_TRUE(c.file.write(path, c.size));
+        const kfm::test::HeapPeak peak;
+        EXPECT_EQ(KDRGetFormatFile(path.c_str()), c.drawing ? kKtf : kKtfStorage);
+        KdrFileInfo info{};
+        EXPECT_EQ(KDRGetInfoFile(path.c_str(), &info), 1);
+        EXPECT_EQ(info.extra, c.drawing ? static_cast<std::int32_t>(sparse::kVersion) : 0);
+        EXPECT_EQ(KDRLoadImagePreviewOffset(path.c_str(), 0, 24, 24, 0), 0);
+        EXPECT_LT(peak.allocations(), 2000);
+        EXPECT_LT(peak.bytes(), 8 << 20);
+        std::filesystem::remove(path);
+    }
+}
