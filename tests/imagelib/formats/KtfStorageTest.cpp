@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -57,6 +61,21 @@ Bytes bmpPicture(const kfm::test::TempDir& dir, int width, int height) {
     EXPECT_EQ(KPXSaveImage(image, path.c_str(), 40, 1, 0, nullptr), 1);
     KPXDeleteImage(image);
     return kfm::test::readFileBytes(path);
+}
+
+std::uint32_t word32(const Bytes& b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+           static_cast<std::uint32_t>(b[at + 2]) << 16 |
+           static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+// A stream of a compound file as libgsf's `gsf cat` reads it.
+Bytes gsfCat(const kfm::test::TempDir& dir, const std::string& file, const std::string& stream) {
+    const std::string out = dir.file("gsf-cat.out");
+    EXPECT_EQ(std::system(
+                  ("gsf cat '" + file + "' '" + stream + "' > '" + out + "' 2>/dev/null").c_str()),
+              0);
+    return kfm::test::readFileBytes(out);
 }
 
 // The BMP scaled into the box as a preview scales it.
@@ -634,5 +653,70 @@ TEST_F(KtfStorage, LargeAndCraftedLayoutsAreReadWithinFewAllocations) {
         EXPECT_LT(peak.allocations(), 2000);
         EXPECT_LT(peak.bytes(), 8 << 20);
         std::filesystem::remove(path);
+    }
+}
+
+// The largest directory a drawing may have, 4096 entries each the right sibling of the one before,
+// read in a thread of 512 KiB of stack, less than a reader needs that recurses once for each
+// entry: the reader keeps its walks on the heap.
+TEST_F(KtfStorage, TheLargestDirectoryReadsInAThreadOfASmallStack) {
+    struct Look {
+        std::string path;
+        int format = 0;
+        std::int32_t version = 0;
+    } look{write("a.ktf", handWrittenCompoundFile(chainedDirectory(Chain::Siblings, 4094))), 0, 0};
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 512 * 1024), 0);
+    pthread_t thread;
+    const auto run = [](void* argument) -> void* {
+        auto* l = static_cast<Look*>(argument);
+        l->format = KDRGetFormatFile(l->path.c_str());
+        KdrFileInfo info{};
+        KDRGetInfoFile(l->path.c_str(), &info);
+        l->version = info.extra;
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, &look), 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(look.format, kKtf);
+    EXPECT_EQ(look.version, 0x20000);
+}
+
+// Every compound file among the test data keeps the format, version and preview it had when
+// libgsf read it; the preview is the one `gsf cat` reads from the file, fitted into the box.
+TEST_F(KtfStorage, DrawingsOfTheTestDataKeepTheirFormatVersionAndPreview) {
+    struct Drawing {
+        const char* file;
+        int format;
+        std::int32_t version;
+        bool preview;
+    };
+    const Drawing drawings[] = {{"ktf/drawing.ktf", kKtf, 0x20000, true}};
+    std::vector<std::string> compoundFiles;
+    const std::filesystem::path root = kfm::test::testDataPath("");
+    for (const auto& found : std::filesystem::recursive_directory_iterator(root)) {
+        const Bytes bytes =
+            found.is_regular_file() ? kfm::test::readFileBytes(found.path()) : Bytes{};
+        if (bytes.size() >= 8 && word32(bytes, 0) == 0xE011CFD0u && word32(bytes, 4) == 0xE11AB1A1u)
+            compoundFiles.push_back(std::filesystem::relative(found.path(), root).string());
+    }
+    ASSERT_EQ(compoundFiles.size(), std::size(drawings)) << "a compound file without a row here";
+    for (const Drawing& d : drawings) {
+        SCOPED_TRACE(d.file);
+        EXPECT_NE(std::find(compoundFiles.begin(), compoundFiles.end(), d.file),
+                  compoundFiles.end());
+        const std::string path = kfm::test::testDataPath(d.file).string();
+        EXPECT_EQ(KDRGetFormatFile(path.c_str()), d.format);
+        KdrFileInfo info{};
+        ASSERT_EQ(KDRGetInfoFile(path.c_str(), &info), 1);
+        EXPECT_EQ(info.extra, d.version);
+        const KpxHandle shown = KDRLoadImagePreviewOffset(path.c_str(), 0, 24, 24, 0);
+        ASSERT_EQ(shown != 0, d.preview);
+        if (!shown)
+            continue;
+        EXPECT_TRUE(isFittedPicture(shown, gsfCat(dir, path, "preview.bmp"), 24));
+        KPXDeleteImage(shown);
     }
 }
