@@ -105,17 +105,18 @@ TEST_F(FreshProcessTest, CodecLibrariesAreMappedOnlyOnceTheirFormatIsRead) {
     }
 }
 
-// libgsf comes with the structured-storage module, which the library opens on the first file
-// that starts as a compound file: a program that looks only at other drawings never maps it.
-TEST_F(FreshProcessTest, StorageLibraryIsMappedOnlyOnceACompoundFileIsRead) {
+// The structured-storage module, which the library opens on the first file that starts as a
+// compound file, reads it with the library's own reader: a program that looks only at other
+// drawings never maps the module, and no program maps libgsf.
+TEST_F(FreshProcessTest, StorageModuleIsMappedOnlyOnceACompoundFileIsRead) {
     const std::string metafile = kfm::test::testDataPath("metafile/drawing.wmf").string();
     const std::string drawing = kfm::test::testDataPath("ktf/drawing.ktf").string();
     EXPECT_EXIT(
         {
             const bool metafileRead = KDRGetFormatFile(metafile.c_str()) == 1010;
-            const bool unmappedAfterMetafile = !isMapped("libgsf") && !isMapped("libBitra5Storage");
+            const bool unmappedAfterMetafile = !isMapped("libBitra5Storage");
             const bool drawingRead = KDRGetFormatFile(drawing.c_str()) == 1040;
-            const bool mappedAfterDrawing = isMapped("libgsf") && isMapped("libBitra5Storage");
+            const bool mappedAfterDrawing = isMapped("libBitra5Storage") && !isMapped("libgsf");
             std::_Exit(
                 metafileRead && unmappedAfterMetafile && drawingRead && mappedAfterDrawing ? 0 : 1);
         },
