@@ -85,7 +85,7 @@ KpxHandle fittedPicture(const Bytes& bmp, int box) {
 }
 
 // The most heap a look at a damaged file of this size may hold: the file's window (64 KiB), the
-// readers' buffers and libgsf's tables, which grow with the file.
+// readers' buffers and the compound file's tables read so far, which grow with the file.
 std::int64_t heapBound(std::size_t fileSize) {
     return 128 * 1024 + 4 * static_cast<std::int64_t>(fileSize);
 }
@@ -110,7 +110,7 @@ bool isFittedPicture(KpxHandle shown, const Bytes& bmp, int box) {
 
 // Hand-written directories: the root, a Header stream of headerBytes and then `count` empty
 // streams, each the right sibling of the entry before it, or storages, each the child of the one
-// before it. libgsf walks either shape one recursive call deeper for each entry.
+// before it: the longest shapes of sibling and child links a walk of the tree may meet.
 enum class Chain { Siblings, NestedStorages };
 std::vector<HandEntry> chainedDirectory(Chain shape, std::size_t count,
                                         std::size_t headerBytes = 4096) {
@@ -245,9 +245,9 @@ TEST_F(KtfStorage, WithoutAPreviewStreamThereIsNoPreview) {
 }
 
 // Damaged files never stop or hang and hold little more memory than the file: the reader's
-// buffers, a window of the file and libgsf's tables of it. A file whose damage takes bytes of the
-// preview gives none; where libgsf stops at a loop after the last of a chain's sectors, nothing
-// is lost and the preview may still come, whole.
+// buffers, a window of the file and the tables read of it. A file whose damage takes bytes of the
+// preview gives none; where a chain loops only after its last sector, nothing is lost and the
+// preview may still come, whole.
 TEST_F(KtfStorage, DamagedFilesGiveNoPreviewWithinASmallHeap) {
     using Damage = std::function<void(Bytes&, CompoundFileLayout&)>;
     const auto previewEntry = [](CompoundFileLayout& l) { return l.entry("preview.bmp"); };
@@ -372,9 +372,9 @@ TEST_F(KtfStorage, PreviewStreamsWithoutAPictureGiveNoPreview) {
 }
 
 // A directory larger than a drawing can need (more than 4096 entries) is no drawing's, whatever
-// its shape: libgsf, which reads a directory recursively and in time growing with the square of
-// its entries, is never handed it. It takes at least one allocation for each entry it reads; the
-// three looks at such a file take far fewer than the file has entries.
+// its shape: the reader follows the directory's chain to its end before it reads an entry, and
+// turns it away there. The three looks at such a file take far fewer allocations than the file
+// has entries.
 TEST_F(KtfStorage, DirectoriesLargerThanADrawingNeedsAreNoDrawing) {
     // The first compound file opens the storage module, whose start is not the look's work.
     EXPECT_EQ(KDRGetFormatFile(write("small.ktf", compoundFile({{"Header", ktfHeader()}})).c_str()),
@@ -420,9 +420,8 @@ TEST_F(KtfStorage, DirectoriesLargerThanADrawingNeedsAreNoDrawing) {
 }
 
 // A drawing of 300 MB (sparse on disk) whose header states an allocation table of one sector fewer
-// than the file has, the most libgsf takes, where 4800 would cover them: libgsf would allocate 300
-// MB of table and put a bit for each of its entries, 9.4 MB, on the stack. It is no drawing, and
-// libgsf is not handed it.
+// than the file has, where 4800 would cover them: a reader taking the table as stated would hold
+// 300 MB of it. It is no drawing.
 TEST_F(KtfStorage, ATableStatedFarPastTheFilesSectorsIsNoDrawing) {
     constexpr std::uintmax_t kSize = std::uintmax_t{300} << 20;
     Bytes file = handWrittenCompoundFile(chainedDirectory(Chain::Siblings, 0));
