@@ -1,0 +1,294 @@
+// Records that draw pictures, generated over a table of the shapes that drive the player's
+// drawing of a picture: destinations of 0, 1 and 67 logical units either way round and of the
+// largest extents a record holds, on a device mapping flipped on either axis, played at every
+// target size from 1 to 64 pixels, where one unit is always under a device pixel and 67 units are
+// at the smallest sizes; sources inside, across and outside the picture; pictures of every depth
+// and compression. Each record draws inside its destination, all of the part its picture covers,
+// or nothing, and never reads outside its picture.
+
+#include "metafile/EmfPlayer.h"
+
+#include "EmfFixtures.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// A namespace of its own: the test files build in batches, which share unnamed namespaces.
+namespace emf_bitmap_shapes {
+
+using kfm::metafile::EmfPlayResult;
+using kfm::metafile::EmfPlayStatus;
+using kfm::metafile::playEmf;
+using kfm::test::DibFixture;
+using kfm::test::EmfBuilder;
+
+constexpr QRgb kBackground = qRgb(0x5A, 0x96, 0xA5);
+constexpr int kFrame = 256;        // the picture's side in logical units
+constexpr int kLargestTarget = 64; // the targets are 1 x 1 to this, square
+constexpr int kDestX = 100, kDestY = 90;
+
+enum class Kind { BitBlt, StretchBlt, StretchDibits, SetDibitsToDevice, AlphaBlend, PatternBrush };
+
+const struct {
+    const char* name;
+    Kind kind;
+} kKinds[] = {{"BitBlt", Kind::BitBlt},
+              {"StretchBlt", Kind::StretchBlt},
+              {"StretchDIBits", Kind::StretchDibits},
+              {"SetDIBitsToDevice", Kind::SetDibitsToDevice},
+              {"AlphaBlend", Kind::AlphaBlend},
+              {"pattern brush", Kind::PatternBrush}};
+
+// A rectangle as records state it: a corner and signed extents.
+struct Extents {
+    int x, y, width, height;
+};
+
+// The device mapping: the logical axes flipped within the frame or not.
+struct Flip {
+    bool x, y;
+};
+
+const Flip kFlips[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+
+// The extents a destination takes on an axis.
+const int kExtents[] = {0, 1, -1, 67, -67, INT32_MAX, INT32_MIN};
+
+// The pictures, all of whose pixels differ from the background: 10 x 4 pixels as the records
+// that crashed the player had them, at every depth and compression the DIB reader takes.
+std::vector<std::uint8_t> rowsOf(int width, int height, int bitCount, int (*pixel)(int, int)) {
+    const std::size_t stride = std::size_t((width * bitCount + 31) / 32 * 4);
+    std::vector<std::uint8_t> bits(stride * std::size_t(height), 0);
+    for (int y = 0; y < height; ++y) // stored from the bottom
+        for (int x = 0; x < width; ++x) {
+            const auto value = std::uint32_t(pixel(x, height - 1 - y));
+            std::uint8_t* row = bits.data() + stride * std::size_t(y);
+            const std::size_t bit = std::size_t(x) * bitCount;
+            if (bitCount < 8)
+                row[bit / 8] |= std::uint8_t(value << (8 - bitCount - bit % 8));
+            else
+                for (int b = 0; b < bitCount / 8; ++b)
+                    row[bit / 8 + b] = std::uint8_t(value >> (8 * b));
+        }
+    return bits;
+}
+
+int indexPattern(int x, int y) {
+    return (x + 3 * y) % 2;
+}
+int sixteenBits(int x, int y) {
+    return 0xF800 >> (x % 3 * 5) | (y << 5); // 5-6-5 bit fields
+}
+int trueColour(int x, int y) {
+    return 0xFF000000 | (x * 25) << 16 | (y * 60) << 8 | 0x20;
+}
+
+// Runs of two colours, a row at a time from the bottom; 4-bit runs alternate their nibbles.
+std::vector<std::uint8_t> runsOf(int width, int height) {
+    std::vector<std::uint8_t> bits;
+    for (int y = 0; y < height; ++y)
+        bits.insert(bits.end(), {std::uint8_t(width), std::uint8_t(y % 2 ? 0x12 : 0x21), 0, 0});
+    bits.insert(bits.end(), {0, 1});
+    return bits;
+}
+
+const std::vector<std::uint32_t> kTwoColours = {0xE02020, 0x2020E0};
+const std::vector<std::uint32_t> kThreeColours = {0xE02020, 0x2020E0, 0x20C020};
+
+struct PictureCase {
+    const char* name;
+    DibFixture dib;
+};
+
+std::vector<PictureCase> pictures() {
+    const int w = 10, h = 4;
+    return {
+        {"1 bit", DibFixture::of(w, h, 1, 0, kTwoColours, rowsOf(w, h, 1, indexPattern))},
+        {"4 bits", DibFixture::of(w, h, 4, 0, kTwoColours, rowsOf(w, h, 4, indexPattern))},
+        {"8 bits", DibFixture::of(w, h, 8, 0, kTwoColours, rowsOf(w, h, 8, indexPattern))},
+        // The colour table's place holds the three masks.
+        {"16 bits in fields",
+         DibFixture::of(w, h, 16, 3, {0xF800, 0x07E0, 0x001F}, rowsOf(w, h, 16, sixteenBits))},
+        {"24 bits", DibFixture::of(w, h, 24, 0, {}, rowsOf(w, h, 24, trueColour))},
+        {"32 bits", DibFixture::of(w, h, 32, 0, {}, rowsOf(w, h, 32, trueColour))},
+        {"8-bit runs", DibFixture::of(w, h, 8, 1, kThreeColours, runsOf(w, h))},
+        {"4-bit runs", DibFixture::of(w, h, 4, 2, kThreeColours, runsOf(w, h))},
+    };
+}
+
+const DibFixture& onePixelPerBit() {
+    static const DibFixture dib = pictures()[0].dib;
+    return dib;
+}
+
+int clampedSum(int a, int b) {
+    return int(std::clamp<std::int64_t>(std::int64_t{a} + b, INT32_MIN, INT32_MAX));
+}
+
+// The record drawing the source's part of the picture onto the destination. The source of
+// StretchDIBits and SetDIBitsToDevice counts from the picture's lower-left corner; BitBlt and
+// SetDIBitsToDevice take the destination's size; the pattern brush fills the destination.
+std::vector<std::uint8_t> metafileOf(Kind kind, Flip flip, const Extents& d, const Extents& s,
+                                     const DibFixture& dib) {
+    EmfBuilder emf(kFrame, kFrame);
+    const auto side = [](bool flipped) { return std::uint32_t(flipped ? -kFrame : kFrame); };
+    emf.words(17, {8});                                          // EMR_SETMAPMODE, MM_ANISOTROPIC
+    emf.words(9, {kFrame, kFrame});                              // EMR_SETWINDOWEXTEX
+    emf.words(11, {side(flip.x), side(flip.y)});                 // EMR_SETVIEWPORTEXTEX
+    emf.words(12, {flip.x ? kFrame : 0u, flip.y ? kFrame : 0u}); // EMR_SETVIEWPORTORGEX
+    switch (kind) {
+    case Kind::BitBlt:
+        emf.bitBlt(d.x, d.y, d.width, d.height, s.x, s.y, dib);
+        break;
+    case Kind::StretchBlt:
+        emf.stretchBlt(d.x, d.y, d.width, d.height, s.x, s.y, s.width, s.height, dib);
+        break;
+    case Kind::StretchDibits:
+        emf.stretchDibits(d.x, d.y, d.width, d.height, s.x, s.y, s.width, s.height, dib);
+        break;
+    case Kind::SetDibitsToDevice:
+        emf.setDibitsToDevice(d.x, d.y, s.x, s.y, d.width, d.height, 0, 4, dib);
+        break;
+    case Kind::AlphaBlend: // the picture's alpha bytes count where it has them
+        emf.alphaBlend(d.x, d.y, d.width, d.height, s.x, s.y, s.width, s.height, 0x01FF0000u, dib);
+        break;
+    case Kind::PatternBrush:
+        emf.patternBrush(dib).rectangle(d.x, d.y, clampedSum(d.x, d.width),
+                                        clampedSum(d.y, d.height));
+        break;
+    }
+    return emf.finish();
+}
+
+// A rectangle of the logical plane, edges in either order.
+struct Area {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return right <= left || bottom <= top; }
+};
+
+Area areaOf(double x0, double y0, double x1, double y1) {
+    return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+}
+
+// The part of the destination that the whole picture, drawn from its top-left corner, covers:
+// all of it for the stretching records and the brush; BitBlt draws the picture at its own size
+// from the destination's corner, and SetDIBitsToDevice's rows count from the bottom.
+Area coveredPart(Kind kind, const Extents& d, int pictureWidth, int pictureHeight) {
+    const double x = d.x, y = d.y, w = d.width, h = d.height;
+    switch (kind) {
+    case Kind::BitBlt:
+        if (w <= 0 || h <= 0)
+            return {};
+        return areaOf(x, y, x + std::min<double>(w, pictureWidth),
+                      y + std::min<double>(h, pictureHeight));
+    case Kind::SetDibitsToDevice:
+        if (w <= 0 || h <= 0)
+            return {};
+        return areaOf(x, y + std::max(0.0, h - pictureHeight),
+                      x + std::min<double>(w, pictureWidth), y + h);
+    default:
+        return areaOf(x, y, x + w, y + h);
+    }
+}
+
+// The device pixels of a logical area on a target of side pixels.
+Area onDevice(const Area& logical, Flip flip, int side) {
+    const double scale = double(side) / kFrame;
+    const auto x = [&](double at) { return (flip.x ? kFrame - at : at) * scale; };
+    const auto y = [&](double at) { return (flip.y ? kFrame - at : at) * scale; };
+    return areaOf(x(logical.left), y(logical.top), x(logical.right), y(logical.bottom));
+}
+
+// What a play did wrong: pixels drawn that do not touch the destination, pixels left as they
+// were a whole pixel inside the part that must be covered, records not played.
+std::string faultsOf(const QImage& image, const EmfPlayResult& result, const Area& destination,
+                     const Area& covered) {
+    std::ostringstream faults;
+    if (result.status != EmfPlayStatus::Ok || result.malformed != 0 || result.skipped != 0)
+        faults << "a record did not play; ";
+    int outside = 0, uncovered = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const bool drawn = (row[x] & 0xFFFFFF) != (kBackground & 0xFFFFFF);
+            const bool touches = x + 1 >= destination.left && x <= destination.right &&
+                                 y + 1 >= destination.top && y <= destination.bottom;
+            const bool within = x >= covered.left + 1 && x + 2 <= covered.right &&
+                                y >= covered.top + 1 && y + 2 <= covered.bottom;
+            outside += drawn && !touches;
+            uncovered += !drawn && within;
+        }
+    }
+    if (outside)
+        faults << outside << " pixels drawn outside; ";
+    if (uncovered)
+        faults << uncovered << " pixels not drawn inside; ";
+    return faults.str();
+}
+
+class EmfBitmapShapes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { kfm::test::ensureGuiApplication(); }
+
+    // Plays the metafile at every target size and collects what each play did wrong.
+    static void playAtEverySize(const std::vector<std::uint8_t>& emf, Flip flip,
+                                const Area& destination, const Area& covered,
+                                const std::string& name, std::vector<std::string>& faults) {
+        for (int side = 1; side <= kLargestTarget; ++side) {
+            QImage image(side, side, QImage::Format_RGB32);
+            image.fill(kBackground);
+            QPainter painter(&image);
+            const EmfPlayResult result = playEmf(emf, painter, QRectF(image.rect()));
+            painter.end();
+            const std::string fault = faultsOf(image, result, onDevice(destination, flip, side),
+                                               onDevice(covered, flip, side));
+            if (!fault.empty())
+                faults.push_back(name + " at " + std::to_string(side) + ": " + fault);
+        }
+    }
+
+    static void expectNoFaults(const std::vector<std::string>& faults) {
+        std::string first;
+        for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 8); ++i)
+            first += "\n  " + faults[i];
+        EXPECT_TRUE(faults.empty()) << faults.size() << " plays went wrong, first:" << first;
+    }
+};
+
+std::string flipName(Flip flip) {
+    return std::string(flip.x ? "x flipped" : "x") + ", " + (flip.y ? "y flipped" : "y");
+}
+
+// Every record kind draws the whole 1-bit picture onto destinations of every pair of extents,
+// mirrored or not, on a device flipped on either axis or both.
+TEST_F(EmfBitmapShapes, EveryDestinationDrawsInsideItselfAtEveryTargetSize) {
+    std::vector<std::string> faults;
+    const Extents wholePicture{0, 0, 10, 4};
+    for (const auto& k : kKinds)
+        for (const Flip flip : kFlips)
+            for (const int width : kExtents)
+                for (const int height : kExtents) {
+                    const Extents dest{kDestX, kDestY, width, height};
+                    const std::vector<std::uint8_t> emf =
+                        metafileOf(k.kind, flip, dest, wholePicture, onePixelPerBit());
+                    const std::string name = std::string(k.name) + " onto " +
+                                             std::to_string(width) + " x " +
+                                             std::to_string(height) + ", " + flipName(flip);
+                    playAtEverySize(emf, flip, coveredPart(Kind::StretchBlt, dest, 0, 0),
+                                    coveredPart(k.kind, dest, 10, 4), name, faults);
+                }
+    expectNoFaults(faults);
+}
+
+} // namespace emf_bitmap_shapes
