@@ -34,8 +34,15 @@ using kfm::test::DibFixture;
 using kfm::test::EmfBuilder;
 
 constexpr QRgb kBackground = qRgb(0x5A, 0x96, 0xA5);
-constexpr int kFrame = 256;        // the picture's side in logical units
-constexpr int kLargestTarget = 64; // the targets are 1 x 1 to this, square
+constexpr int kFrame = 256; // the picture's side in logical units
+// The sides of the square targets: all from 1 to 64, and a spread of them.
+std::vector<int> everySide() {
+    std::vector<int> sides;
+    for (int side = 1; side <= 64; ++side)
+        sides.push_back(side);
+    return sides;
+}
+const std::vector<int> kSpreadOfSides = {1, 2, 3, 4, 6, 9, 13, 19, 28, 41, 53, 64};
 constexpr int kDestX = 100, kDestY = 90;
 
 enum class Kind { BitBlt, StretchBlt, StretchDibits, SetDibitsToDevice, AlphaBlend, PatternBrush };
@@ -241,11 +248,11 @@ class EmfBitmapShapes : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { kfm::test::ensureGuiApplication(); }
 
-    // Plays the metafile at every target size and collects what each play did wrong.
-    static void playAtEverySize(const std::vector<std::uint8_t>& emf, Flip flip,
-                                const Area& destination, const Area& covered,
-                                const std::string& name, std::vector<std::string>& faults) {
-        for (int side = 1; side <= kLargestTarget; ++side) {
+    // Plays the metafile at the target sizes and collects what each play did wrong.
+    static void playAtSizes(const std::vector<int>& sides, const std::vector<std::uint8_t>& emf,
+                            Flip flip, const Area& destination, const Area& covered,
+                            const std::string& name, std::vector<std::string>& faults) {
+        for (const int side : sides) {
             QImage image(side, side, QImage::Format_RGB32);
             image.fill(kBackground);
             QPainter painter(&image);
@@ -285,9 +292,50 @@ TEST_F(EmfBitmapShapes, EveryDestinationDrawsInsideItselfAtEveryTargetSize) {
                     const std::string name = std::string(k.name) + " onto " +
                                              std::to_string(width) + " x " +
                                              std::to_string(height) + ", " + flipName(flip);
-                    playAtEverySize(emf, flip, coveredPart(Kind::StretchBlt, dest, 0, 0),
-                                    coveredPart(k.kind, dest, 10, 4), name, faults);
+                    playAtSizes(everySide(), emf, flip, coveredPart(Kind::StretchBlt, dest, 0, 0),
+                                coveredPart(k.kind, dest, 10, 4), name, faults);
                 }
+    expectNoFaults(faults);
+}
+
+// Sources inside, across and outside the picture, mirrored and of the largest extents, from
+// pictures of every depth and compression, onto destinations mirrored on either axis, under a
+// device pixel and of the largest extents, on a device flipped on both axes or neither. Only the
+// whole picture, either way round, must cover its destination; the pattern brush has no source.
+// The depth and the source change what is decoded, not where it lands: a spread of the target
+// sizes serves.
+TEST_F(EmfBitmapShapes, EverySourceOfEveryPictureDrawsInsideItsDestination) {
+    const struct {
+        const char* name;
+        Extents source;
+        bool whole;
+    } sources[] = {{"the whole picture", {0, 0, 10, 4}, true},
+                   {"the whole picture mirrored", {10, 4, -10, -4}, true},
+                   {"a source across its edges", {-3, -2, 16, 7}, false},
+                   {"a source outside it", {20, 10, 5, 5}, false},
+                   {"the largest source", {-5, -5, INT32_MAX, INT32_MAX}, false},
+                   {"the largest source mirrored", {5, 2, INT32_MIN, INT32_MIN}, false}};
+    const Extents destinations[] = {
+        {kDestX, kDestY, 67, -67}, {kDestX, kDestY, -1, 1}, {kDestX, kDestY, INT32_MAX, INT32_MIN}};
+    const Flip flips[] = {{false, false}, {true, true}};
+    std::vector<std::string> faults;
+    for (const PictureCase& picture : pictures())
+        for (const auto& k : kKinds)
+            for (const auto& s : sources) {
+                if (k.kind == Kind::PatternBrush && !s.whole)
+                    continue;
+                for (const Extents& dest : destinations)
+                    for (const Flip flip : flips) {
+                        const std::string name =
+                            std::string(k.name) + " of " + s.name + " of " + picture.name +
+                            " onto " + std::to_string(dest.width) + " x " +
+                            std::to_string(dest.height) + ", " + flipName(flip);
+                        playAtSizes(
+                            kSpreadOfSides, metafileOf(k.kind, flip, dest, s.source, picture.dib),
+                            flip, coveredPart(Kind::StretchBlt, dest, 0, 0),
+                            s.whole ? coveredPart(k.kind, dest, 10, 4) : Area(), name, faults);
+                    }
+            }
     expectNoFaults(faults);
 }
 
