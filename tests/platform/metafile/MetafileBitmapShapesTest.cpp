@@ -4,9 +4,11 @@
 // target size from 1 to 64 pixels, where one unit is always under a device pixel and 67 units are
 // at the smallest sizes; sources inside, across and outside the picture; pictures of every depth
 // and compression. Each record draws inside its destination, all of the part its picture covers,
-// or nothing, and never reads outside its picture.
+// or nothing, and never reads outside its picture. The Windows metafile records that carry
+// pictures, converted to those records, do the same.
 
 #include "metafile/EmfPlayer.h"
+#include "metafile/WmfToEmf.h"
 
 #include "EmfFixtures.h"
 #include "TestSupport.h"
@@ -32,6 +34,7 @@ using kfm::metafile::EmfPlayStatus;
 using kfm::metafile::playEmf;
 using kfm::test::DibFixture;
 using kfm::test::EmfBuilder;
+using kfm::test::WmfBuilder;
 
 constexpr QRgb kBackground = qRgb(0x5A, 0x96, 0xA5);
 constexpr int kFrame = 256; // the picture's side in logical units
@@ -336,6 +339,119 @@ TEST_F(EmfBitmapShapes, EverySourceOfEveryPictureDrawsInsideItsDestination) {
                             s.whole ? coveredPart(k.kind, dest, 10, 4) : Area(), name, faults);
                     }
             }
+    expectNoFaults(faults);
+}
+
+// The Windows metafile records that draw pictures.
+enum class WmfKind { StretchDib, DibStretchBlt, DibBitBlt, SetDibToDevice, StretchBlt, Brush };
+
+const struct {
+    const char* name;
+    WmfKind kind;
+    Kind drawsAs; // the enhanced record whose covering it shares
+} kWmfKinds[] = {{"STRETCHDIB", WmfKind::StretchDib, Kind::StretchDibits},
+                 {"DIBSTRETCHBLT", WmfKind::DibStretchBlt, Kind::StretchBlt},
+                 {"DIBBITBLT", WmfKind::DibBitBlt, Kind::BitBlt},
+                 {"SETDIBTODEV", WmfKind::SetDibToDevice, Kind::SetDibitsToDevice},
+                 {"STRETCHBLT of a device bitmap", WmfKind::StretchBlt, Kind::StretchBlt},
+                 {"DIBCREATEPATTERNBRUSH", WmfKind::Brush, Kind::PatternBrush}};
+
+// The extents a destination takes on an axis of a Windows metafile, 16 bits.
+const int kWmfExtents[] = {0, 1, -1, 67, -67, INT16_MAX, INT16_MIN};
+
+std::vector<std::uint16_t> wordsOf(std::vector<std::uint16_t> words,
+                                   const std::vector<std::uint8_t>& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); i += 2)
+        words.push_back(std::uint16_t(bytes[i] | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0)));
+    return words;
+}
+
+std::vector<std::uint8_t> packed(const DibFixture& dib) {
+    std::vector<std::uint8_t> bytes = dib.info;
+    bytes.insert(bytes.end(), dib.bits.begin(), dib.bits.end());
+    return bytes;
+}
+
+// The 1-bit picture as a device-dependent bitmap: its header (type, width, height, bytes a row,
+// planes and bits a pixel) and its rows, top first, two bytes each.
+std::vector<std::uint8_t> deviceBitmap() {
+    std::vector<std::uint8_t> bytes = {0, 0, 10, 0, 4, 0, 2, 0, 1, 1};
+    for (int y = 0; y < 4; ++y)
+        bytes.insert(bytes.end(), {std::uint8_t(y % 2 ? 0xA5 : 0x5A), 0xC0});
+    return bytes;
+}
+
+// The record drawing the whole picture onto the destination, after a window that flips the
+// axes asked within the picture. Parameters come in the reverse order of the calls' arguments.
+std::vector<std::uint8_t> windowsMetafileOf(WmfKind kind, Flip flip, const Extents& d) {
+    const auto u = [](int v) { return std::uint16_t(v); };
+    const int side = kFrame;
+    WmfBuilder wmf(flip.x ? -side : side, flip.y ? -side : side);
+    wmf.words(0x020B, {u(flip.y ? side : 0), u(flip.x ? side : 0)}); // SETWINDOWORG
+    const DibFixture& dib = onePixelPerBit();
+    const std::uint16_t srccopy[] = {0x0020, 0x00CC};
+    const std::vector<std::uint16_t> destination = {u(d.height), u(d.width), u(d.y), u(d.x)};
+    const auto with = [&](std::vector<std::uint16_t> head) {
+        head.insert(head.end(), destination.begin(), destination.end());
+        return head;
+    };
+    switch (kind) {
+    case WmfKind::StretchDib:
+        wmf.words(0x0F43, wordsOf(with({srccopy[0], srccopy[1], 0, 4, 10, 0, 0}), packed(dib)));
+        break;
+    case WmfKind::DibStretchBlt:
+        wmf.words(0x0B41, wordsOf(with({srccopy[0], srccopy[1], 4, 10, 0, 0}), packed(dib)));
+        break;
+    case WmfKind::DibBitBlt:
+        wmf.words(0x0940,
+                  wordsOf({srccopy[0], srccopy[1], 0, 0, u(d.height), u(d.width), u(d.y), u(d.x)},
+                          packed(dib)));
+        break;
+    case WmfKind::SetDibToDevice:
+        wmf.words(0x0D33,
+                  wordsOf({0, 4, 0, 0, 0, u(d.height), u(d.width), u(d.y), u(d.x)}, packed(dib)));
+        break;
+    case WmfKind::StretchBlt:
+        wmf.words(0x0B23, wordsOf(with({srccopy[0], srccopy[1], 4, 10, 0, 0}), deviceBitmap()));
+        break;
+    case WmfKind::Brush: // the brush in slot 0 and the null pen in slot 1 fill the rectangle
+        wmf.objects(2);
+        wmf.words(0x0142, wordsOf({5, 0}, packed(dib))); // DIBCREATEPATTERNBRUSH
+        wmf.words(0x012D, {0});                          // SELECTOBJECT
+        wmf.words(0x02FA, {5, 0, 0, 0, 0});              // CREATEPENINDIRECT, PS_NULL
+        wmf.words(0x012D, {1});
+        wmf.words(0x041B, {u(std::clamp(d.y + d.height, INT16_MIN, INT16_MAX)),
+                           u(std::clamp(d.x + d.width, INT16_MIN, INT16_MAX)), u(d.y),
+                           u(d.x)}); // RECTANGLE
+        break;
+    }
+    return wmf.finish();
+}
+
+// Every Windows metafile record that draws a picture, converted, draws it as its enhanced
+// counterpart does onto destinations of every pair of extents, on a window flipped on either
+// axis or both. The conversion is the Windows metafile's own part: a spread of target sizes
+// serves.
+TEST_F(EmfBitmapShapes, WindowsMetafileRecordsDrawInsideTheirDestinations) {
+    std::vector<std::string> faults;
+    for (const auto& k : kWmfKinds)
+        for (const Flip flip : kFlips)
+            for (const int width : kWmfExtents)
+                for (const int height : kWmfExtents) {
+                    const Extents dest{kDestX, kDestY, width, height};
+                    const std::string name = std::string(k.name) + " onto " +
+                                             std::to_string(width) + " x " +
+                                             std::to_string(height) + ", " + flipName(flip);
+                    const auto converted =
+                        kfm::metafile::convertWmfToEmf(windowsMetafileOf(k.kind, flip, dest));
+                    if (converted.emf.empty() || converted.skipped != 0) {
+                        faults.push_back(name + ": not converted");
+                        continue;
+                    }
+                    playAtSizes(kSpreadOfSides, converted.emf, flip,
+                                coveredPart(Kind::StretchBlt, dest, 0, 0),
+                                coveredPart(k.drawsAs, dest, 10, 4), name, faults);
+                }
     expectNoFaults(faults);
 }
 
