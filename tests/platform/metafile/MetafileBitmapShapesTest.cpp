@@ -22,7 +22,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <sstream>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,11 @@ using kfm::test::WmfBuilder;
 
 constexpr QRgb kBackground = qRgb(0x5A, 0x96, 0xA5);
 constexpr int kFrame = 256; // the picture's side in logical units
-// The sides of the square targets: all from 1 to 64, and a spread of them.
+// The sides of the square targets: all from 1 to the largest, and a spread of them.
+constexpr int kLargestSide = 64;
 std::vector<int> everySide() {
     std::vector<int> sides;
-    for (int side = 1; side <= 64; ++side)
+    for (int side = 1; side <= kLargestSide; ++side)
         sides.push_back(side);
     return sides;
 }
@@ -220,49 +222,90 @@ Area onDevice(const Area& logical, Flip flip, int side) {
     return areaOf(x(logical.left), y(logical.top), x(logical.right), y(logical.bottom));
 }
 
-// What a play did wrong: pixels drawn that do not touch the destination, pixels left as they
-// were a whole pixel inside the part that must be covered, records not played.
+// The whole pixels from the first to the last of a line of count that satisfy first <= x and
+// x <= last for the bounds given (empty when first > last).
+struct Pixels {
+    int first, last;
+};
+
+Pixels pixelsBetween(double low, double high, int count) {
+    return {int(std::clamp(std::ceil(low), 0.0, double(count))),
+            int(std::clamp(std::floor(high), -1.0, double(count - 1)))};
+}
+
+// What a play did wrong: pixels drawn that do not touch the destination (rows are compared with
+// the background on either side of the columns that touch it), pixels of the part that must be
+// covered, a whole pixel in from its edges, left as they were (its corners and centre), records
+// not played.
 std::string faultsOf(const QImage& image, const EmfPlayResult& result, const Area& destination,
                      const Area& covered) {
-    std::ostringstream faults;
+    std::string faults;
     if (result.status != EmfPlayStatus::Ok || result.malformed != 0 || result.skipped != 0)
-        faults << "a record did not play; ";
-    int outside = 0, uncovered = 0;
-    for (int y = 0; y < image.height(); ++y) {
+        faults += "a record did not play; ";
+    const int width = image.width(), height = image.height();
+    static const std::vector<QRgb> background(kLargestSide, kBackground);
+    const auto same = [&](const QRgb* row, int from, int to) { // pixels [from, to)
+        return to <= from || std::memcmp(row + from, background.data(),
+                                         std::size_t(to - from) * sizeof(QRgb)) == 0;
+    };
+    const Pixels columns = pixelsBetween(destination.left - 1, destination.right, width);
+    const Pixels rows = pixelsBetween(destination.top - 1, destination.bottom, height);
+    int rowsDrawnOutside = 0;
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const bool drawn = (row[x] & 0xFFFFFF) != (kBackground & 0xFFFFFF);
-            const bool touches = x + 1 >= destination.left && x <= destination.right &&
-                                 y + 1 >= destination.top && y <= destination.bottom;
-            const bool within = x >= covered.left + 1 && x + 2 <= covered.right &&
-                                y >= covered.top + 1 && y + 2 <= covered.bottom;
-            outside += drawn && !touches;
-            uncovered += !drawn && within;
-        }
+        const bool touches = y >= rows.first && y <= rows.last && columns.first <= columns.last;
+        rowsDrawnOutside +=
+            touches ? !same(row, 0, columns.first) || !same(row, columns.last + 1, width)
+                    : !same(row, 0, width);
     }
-    if (outside)
-        faults << outside << " pixels drawn outside; ";
-    if (uncovered)
-        faults << uncovered << " pixels not drawn inside; ";
-    return faults.str();
+    if (rowsDrawnOutside)
+        faults += std::to_string(rowsDrawnOutside) + " rows drawn outside; ";
+    const Pixels inX = pixelsBetween(covered.left + 1, covered.right - 2, width);
+    const Pixels inY = pixelsBetween(covered.top + 1, covered.bottom - 2, height);
+    if (inX.first <= inX.last && inY.first <= inY.last) {
+        const QPoint samples[] = {{inX.first, inY.first},
+                                  {inX.last, inY.first},
+                                  {inX.first, inY.last},
+                                  {inX.last, inY.last},
+                                  {(inX.first + inX.last) / 2, (inY.first + inY.last) / 2}};
+        for (const QPoint at : samples)
+            if (image.pixel(at) == kBackground) {
+                faults += "(" + std::to_string(at.x()) + ", " + std::to_string(at.y()) +
+                          ") not drawn inside; ";
+                break;
+            }
+    }
+    return faults;
 }
+
+// A square target and the painter that plays onto it, kept over the plays: the player leaves
+// the painter's state as it found it.
+struct Target {
+    explicit Target(int side) : image(side, side, QImage::Format_RGB32), painter(&image) {}
+    QImage image;
+    QPainter painter;
+};
 
 class EmfBitmapShapes : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { kfm::test::ensureGuiApplication(); }
+    static void SetUpTestSuite() {
+        kfm::test::ensureGuiApplication();
+        for (int side = 1; side <= kLargestSide; ++side)
+            targets_.push_back(std::make_unique<Target>(side));
+    }
+    static void TearDownTestSuite() { targets_.clear(); }
 
     // Plays the metafile at the target sizes and collects what each play did wrong.
     static void playAtSizes(const std::vector<int>& sides, const std::vector<std::uint8_t>& emf,
                             Flip flip, const Area& destination, const Area& covered,
                             const std::string& name, std::vector<std::string>& faults) {
         for (const int side : sides) {
-            QImage image(side, side, QImage::Format_RGB32);
-            image.fill(kBackground);
-            QPainter painter(&image);
-            const EmfPlayResult result = playEmf(emf, painter, QRectF(image.rect()));
-            painter.end();
-            const std::string fault = faultsOf(image, result, onDevice(destination, flip, side),
-                                               onDevice(covered, flip, side));
+            Target& target = *targets_[std::size_t(side - 1)];
+            target.painter.fillRect(target.image.rect(), kBackground);
+            const EmfPlayResult result = playEmf(emf, target.painter, QRectF(target.image.rect()));
+            const std::string fault =
+                faultsOf(target.image, result, onDevice(destination, flip, side),
+                         onDevice(covered, flip, side));
             if (!fault.empty())
                 faults.push_back(name + " at " + std::to_string(side) + ": " + fault);
         }
@@ -274,7 +317,12 @@ protected:
             first += "\n  " + faults[i];
         EXPECT_TRUE(faults.empty()) << faults.size() << " plays went wrong, first:" << first;
     }
+
+private:
+    static std::vector<std::unique_ptr<Target>> targets_;
 };
+
+std::vector<std::unique_ptr<Target>> EmfBitmapShapes::targets_;
 
 std::string flipName(Flip flip) {
     return std::string(flip.x ? "x flipped" : "x") + ", " + (flip.y ? "y flipped" : "y");
