@@ -142,7 +142,8 @@ std::optional<BitmapRecord> readBitmapRecord(const Record& rec) {
     }
 }
 
-// The pixels (32 bits each) inside a frame of one pixel that repeats their edges.
+// The pixels (32 bits each) inside a frame of one pixel that repeats their edges; nothing for
+// no pixels.
 QImage framedByEdges(const QImage& pixels) {
     const QImage inner =
         pixels.depth() == 32 ? pixels : pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -763,8 +764,8 @@ void Player::drawDib(const BitmapRecord& record) {
     const DibPart decoded = picture.decode(part);
     painter_.setCompositionMode(record.mode);
     painter_.setOpacity(record.opacity);
-    if (!decoded.pixels.isNull()) {
-        QBrush pixels(framedByEdges(decoded.pixels));
+    if (const QImage framed = framedByEdges(decoded.pixels); !framed.isNull()) {
+        QBrush pixels(framed);
         pixels.setTransform(QTransform::fromTranslate(-1, -1) * mapping.placing(decoded.held));
         painter_.fillRect(mapping.destOf(decoded.held) & *shown, pixels);
     }

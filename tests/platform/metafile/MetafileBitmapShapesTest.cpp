@@ -129,6 +129,9 @@ std::vector<PictureCase> pictures() {
         {"1 bit", DibFixture::of(w, h, 1, 0, kTwoColours, rowsOf(w, h, 1, indexPattern))},
         {"4 bits", DibFixture::of(w, h, 4, 0, kTwoColours, rowsOf(w, h, 4, indexPattern))},
         {"8 bits", DibFixture::of(w, h, 8, 0, kTwoColours, rowsOf(w, h, 8, indexPattern))},
+        {"8 bits from the top",
+         DibFixture::of(w, -h, 8, 0, kTwoColours, rowsOf(w, h, 8, indexPattern))},
+        {"16 bits", DibFixture::of(w, h, 16, 0, {}, rowsOf(w, h, 16, sixteenBits))},
         // The colour table's place holds the three masks.
         {"16 bits in fields",
          DibFixture::of(w, h, 16, 3, {0xF800, 0x07E0, 0x001F}, rowsOf(w, h, 16, sixteenBits))},
