@@ -2,8 +2,6 @@
 
 #include "types/Win32Types.h"
 
-#include <QTransform>
-
 #include <cstdlib>
 
 namespace kfm::metafile::detail {
@@ -266,6 +264,12 @@ QRectF PartMapping::destOf(const QRect& inPicture) const {
     const double top = mirrorY_ ? to_.bottom() - (inPicture.bottom() + 1 - from_.top()) * sy_
                                 : to_.top() + (inPicture.top() - from_.top()) * sy_;
     return QRectF(left, top, inPicture.width() * sx_, inPicture.height() * sy_);
+}
+
+QTransform PartMapping::placing(const QRect& inPicture) const {
+    const QRectF dest = destOf(inPicture);
+    return QTransform(mirrorX_ ? -sx_ : sx_, 0, 0, mirrorY_ ? -sy_ : sy_,
+                      mirrorX_ ? dest.right() : dest.left(), mirrorY_ ? dest.bottom() : dest.top());
 }
 
 QRectF PartMapping::sourceOf(const QRectF& inDest) const {

@@ -16,6 +16,7 @@
 #include <QPen>
 #include <QRectF>
 #include <QString>
+#include <QTransform>
 
 #include "DibImage.h"
 
@@ -164,6 +165,9 @@ public:
     QRectF destOf(const QRect& inPicture) const;
     // The pixels of the picture that land in a part of the destination.
     QRectF sourceOf(const QRectF& inDest) const;
+    // What lays the pixels of a part of the picture (its top-left corner at the origin, a pixel a
+    // unit) where they land, mirrored as the mapping mirrors.
+    QTransform placing(const QRect& inPicture) const;
 
 private:
     QRectF from_, to_;

@@ -142,6 +142,26 @@ std::optional<BitmapRecord> readBitmapRecord(const Record& rec) {
     }
 }
 
+// The pixels (32 bits each) inside a frame of one pixel that repeats their edges; nothing for
+// no pixels.
+QImage framedByEdges(const QImage& pixels) {
+    const QImage inner =
+        pixels.depth() == 32 ? pixels : pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage framed(inner.width() + 2, inner.height() + 2, inner.format());
+    if (inner.isNull() || framed.isNull())
+        return {};
+    const int width = inner.width();
+    for (int y = 0; y < framed.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(
+            inner.constScanLine(std::clamp(y - 1, 0, inner.height() - 1)));
+        auto* out = reinterpret_cast<QRgb*>(framed.scanLine(y));
+        out[0] = in[0];
+        std::copy(in, in + width, out + 1);
+        out[width + 1] = in[width - 1];
+    }
+    return framed;
+}
+
 class Player {
 public:
     Player(QPainter& painter, const EmfHeaderInfo& header, const QRectF& target,
@@ -194,7 +214,8 @@ private:
     GdiObject patternBrushOf(const DibBytes& dib);
     bool bitmapRecord(const BitmapRecord& record);
     void drawDib(const BitmapRecord& record);
-    QRect visiblePart(const PartMapping& mapping, const QRect& picture) const;
+    std::optional<QRectF> shownArea() const;
+    QRect visiblePart(const PartMapping& mapping, const QRect& picture, const QRectF& shown) const;
     // Takes the pixels of a decode from the budget; false, the record left out, beyond it.
     bool takePixels(std::int64_t pixels);
     void fillWithRop(const QRectF& dest, const Rop& rop);
@@ -699,16 +720,13 @@ bool Player::bitmapRecord(const BitmapRecord& record) {
     return true;
 }
 
-// The part of the picture that the source names and that lands on the device (the painter's
-// transform set), with a pixel to spare around it.
-QRect Player::visiblePart(const PartMapping& mapping, const QRect& picture) const {
+// The part of the picture that the source names and that lands in the shown area, with a pixel
+// to spare around it.
+QRect Player::visiblePart(const PartMapping& mapping, const QRect& picture,
+                          const QRectF& shown) const {
     const QRect part = mapping.partOf(picture);
-    const QPaintDevice* device = painter_.device();
-    bool invertible = false;
-    const QTransform back = painter_.transform().inverted(&invertible);
-    if (part.isEmpty() || !device || !invertible)
+    if (part.isEmpty())
         return part;
-    const QRectF shown = back.mapRect(QRectF(0, 0, device->width(), device->height()));
     const QRectF sourceShown =
         mapping.sourceOf(shown).adjusted(-1, -1, 1, 1).intersected(QRectF(picture));
     if (sourceShown.isEmpty())
@@ -716,25 +734,41 @@ QRect Player::visiblePart(const PartMapping& mapping, const QRect& picture) cons
     return part & sourceShown.toAlignedRect();
 }
 
+// The logical area that the device shows (the painter's transform set); nothing when the
+// transform takes the plane onto a line or a point, where no area shows.
+std::optional<QRectF> Player::shownArea() const {
+    bool invertible = false;
+    const QTransform back = painter_.transform().inverted(&invertible);
+    const QPaintDevice* device = painter_.device();
+    if (!invertible || !device)
+        return std::nullopt;
+    return back.mapRect(QRectF(0, 0, device->width(), device->height()));
+}
+
 // Only the part of the source inside the picture is drawn, onto the matching part of the
-// destination; of that only what the device shows is decoded. A rectangle given right to left
-// or bottom to top mirrors the picture; Qt's scaled drawing reads outside the image for such
-// rectangles, so the part is mirrored here. The pixels the bits do not give are one colour.
+// destination; of that only what the device shows is decoded, and only the shown area is filled.
+// A rectangle given right to left or bottom to top mirrors the picture. The pixels are a brush
+// that tiles them, framed by copies of their edges: Qt's scaled image drawing reads rows and
+// columns outside the image when the target is mirrored and rounds to a pixel or less, while a
+// tiled brush wraps every sample into the tile, and the frame gives a sample that rounding puts
+// just past an edge that edge's colour. The pixels the bits do not give are one colour.
 void Player::drawDib(const BitmapRecord& record) {
     const DibPicture picture(record.dib, record.alpha, record.bandRows);
-    if (!picture.usable())
-        return; // nothing usable to draw; the picture goes on
+    const std::optional<QRectF> shown = shownArea();
+    if (!picture.usable() || !shown)
+        return; // nothing usable to draw, or nowhere to draw it; the picture goes on
     const PartMapping mapping(record.dest, record.sourceIn(picture.rect()));
-    const QRect part = visiblePart(mapping, picture.rect());
+    const QRect part = visiblePart(mapping, picture.rect(), *shown);
     if (part.isEmpty() || !takePixels(picture.cost(part)))
         return;
     const DibPart decoded = picture.decode(part);
     painter_.setCompositionMode(record.mode);
     painter_.setOpacity(record.opacity);
-    if (!decoded.pixels.isNull())
-        painter_.drawImage(mapping.destOf(decoded.held),
-                           decoded.pixels.mirrored(mapping.mirrorX(), mapping.mirrorY()),
-                           QRectF(decoded.pixels.rect()));
+    if (const QImage framed = framedByEdges(decoded.pixels); !framed.isNull()) {
+        QBrush pixels(framed);
+        pixels.setTransform(QTransform::fromTranslate(-1, -1) * mapping.placing(decoded.held));
+        painter_.fillRect(mapping.destOf(decoded.held) & *shown, pixels);
+    }
     if (decoded.fill.isValid()) {
         // The rows of the part above and below those the bits give.
         const QRect& held = decoded.held;
@@ -747,7 +781,7 @@ void Player::drawDib(const BitmapRecord& record) {
                                                    all.bottom() - held.bottom());
         for (const QRect& rest : {above, below})
             if (!rest.isEmpty())
-                painter_.fillRect(mapping.destOf(rest), decoded.fill);
+                painter_.fillRect(mapping.destOf(rest) & *shown, decoded.fill);
     }
     painter_.setOpacity(1.0);
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);

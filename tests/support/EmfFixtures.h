@@ -110,6 +110,24 @@ public:
                         kFloatOne, 0, 0, kFloatOne, 0, 0, 0, 0},
                        dib, {std::uint32_t(sourceWidth), std::uint32_t(sourceHeight)});
     }
+    // EMR_BITBLT with the identity transform: the part at (xs, ys) of the destination's size.
+    EmfBuilder& bitBlt(int x, int y, int width, int height, int xs, int ys, const DibFixture& dib) {
+        return withDib(76,
+                       {0, 0, 0, 0, std::uint32_t(x), std::uint32_t(y), std::uint32_t(width),
+                        std::uint32_t(height), kSrcCopy, std::uint32_t(xs), std::uint32_t(ys),
+                        kFloatOne, 0, 0, kFloatOne, 0, 0, 0, 0},
+                       dib);
+    }
+    // EMR_ALPHABLEND with the identity transform: blend is the BLENDFUNCTION's four bytes
+    // (operation, flags, constant alpha, alpha format) from the lowest.
+    EmfBuilder& alphaBlend(int x, int y, int width, int height, int xs, int ys, int sourceWidth,
+                           int sourceHeight, std::uint32_t blend, const DibFixture& dib) {
+        return withDib(114,
+                       {0, 0, 0, 0, std::uint32_t(x), std::uint32_t(y), std::uint32_t(width),
+                        std::uint32_t(height), blend, std::uint32_t(xs), std::uint32_t(ys),
+                        kFloatOne, 0, 0, kFloatOne, 0, 0, 0, 0},
+                       dib, {std::uint32_t(sourceWidth), std::uint32_t(sourceHeight)});
+    }
     // EMR_SETDIBITSTODEVICE: the part at (xs, ys) from the picture's lower-left corner, at its
     // own size, of the scan lines the bits hold from the first one given.
     EmfBuilder& setDibitsToDevice(int x, int y, int xs, int ys, int width, int height,
