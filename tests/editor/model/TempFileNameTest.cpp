@@ -94,6 +94,30 @@ TEST_F(TempFileNameTest, AFolderThatCannotBeMadeHasNoPath) {
     EXPECT_TRUE(folder.MakeFolder("1").empty());
 }
 
+TEST_F(TempFileNameTest, ATemporaryFolderThatIsNoFolderGivesWayToTheSystemsOwn) {
+    const fs::path fallback = kfm::shell::kFallbackTemporaryFolder;
+    fs::create_symlink(temp_ / "nothing", temp_ / "dangling");
+    for (const fs::path& named :
+         {temp_ / "missing", temp_ / "missing" / "deeper", temp_ / "dangling",
+          elsewhere_ / "keep.txt", elsewhere_ / "keep.txt" / "under a file"}) {
+        SCOPED_TRACE(named.string());
+        qputenv("TMPDIR", QByteArray::fromStdString(named.string()));
+        EXPECT_EQ(kfm::shell::TemporaryFolder(), fallback.string() + "/");
+        std::optional<PrivateTemporaryFolder> folder(std::in_place, "kfm5-test-");
+        const fs::path path = folder->Path();
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(path.parent_path(), fallback);
+        EXPECT_EQ(modeOf(path), kOwnerOnlyFolder);
+        folder.reset();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+        const fs::path file = kfm::shell::MakeTemporaryFile("kfm5-test-");
+        EXPECT_EQ(file.parent_path(), fallback);
+        EXPECT_TRUE(fs::remove(file));
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp_ / "missing")));
+    expectElsewhereUntouched();
+}
+
 TEST_F(TempFileNameTest, RemovalTakesLinksAndLeavesWhatTheyPointTo) {
     std::optional<PrivateTemporaryFolder> folder(std::in_place, "kfm5-test-");
     const fs::path path = folder->Path();
