@@ -27,6 +27,13 @@ std::string TemporaryFolder() {
     return (folder.endsWith('/') ? folder : folder + '/').toStdString();
 }
 
+void MendTemporaryFolderVariable() {
+    const char* named = std::getenv("TMPDIR");
+    std::error_code error;
+    if (named && *named && !std::filesystem::is_directory(named, error))
+        ::setenv("TMPDIR", kFallbackTemporaryFolder, 1);
+}
+
 std::string MakeTemporaryFile(const std::string& prefix) {
     return MakeTemporaryFile(prefix, TemporaryFolder());
 }

@@ -16,6 +16,10 @@ namespace kfm::shell {
 inline constexpr char kFallbackTemporaryFolder[] = "/tmp";
 // The temporary folder with a trailing "/".
 std::string TemporaryFolder();
+// Points TMPDIR at the fallback folder when it names no folder, so that Qt (its runtime folder)
+// and the programs started from here make nothing under "/" either; a TMPDIR that is unset,
+// empty or a folder stays. Called at start-up, before anything reads it.
+void MendTemporaryFolderVariable();
 // The new file's path, or empty when none could be made.
 std::string MakeTemporaryFile(const std::string& prefix);
 // The same in folder.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -115,6 +116,33 @@ TEST_F(TempFileNameTest, ATemporaryFolderThatIsNoFolderGivesWayToTheSystemsOwn) 
         EXPECT_TRUE(fs::remove(file));
     }
     EXPECT_FALSE(fs::exists(fs::symlink_status(temp_ / "missing")));
+    expectElsewhereUntouched();
+}
+
+// The variable itself is mended for Qt and the programs started from the editor.
+TEST_F(TempFileNameTest, ATemporaryFolderVariableThatNamesNoFolderIsMended) {
+    struct Case {
+        std::optional<std::string> named;
+        std::optional<std::string> mended;
+    };
+    const std::string folder = temp_.string();
+    const std::string missing = (temp_ / "missing").string();
+    const std::string file = (elsewhere_ / "keep.txt").string();
+    const Case cases[] = {{missing, kfm::shell::kFallbackTemporaryFolder},
+                          {file, kfm::shell::kFallbackTemporaryFolder},
+                          {folder, folder},
+                          {"", ""},
+                          {std::nullopt, std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named.value_or("(unset)"));
+        if (c.named)
+            qputenv("TMPDIR", QByteArray::fromStdString(*c.named));
+        else
+            qunsetenv("TMPDIR");
+        kfm::shell::MendTemporaryFolderVariable();
+        const char* now = std::getenv("TMPDIR");
+        EXPECT_EQ(now ? std::optional<std::string>(now) : std::nullopt, c.mended);
+    }
     expectElsewhereUntouched();
 }
 

@@ -8,6 +8,7 @@
 #include "AnimationView.h"
 #include "AppSettings.h"
 #include "DisplayHelpers.h"
+#include "FramePictures.h"
 #include "FrameTransparency.h"
 #include "GIFAnimDoc.h"
 #include "ImageView.h"
@@ -17,6 +18,7 @@
 #include "ProgramState.h"
 #include "TextRender.h"
 #include "UndoHistory.h"
+#include "clipboard/Clipboard.h"
 #include "registry/RegistryHelpers.h"
 #include "text/TextFont.h"
 
@@ -374,10 +376,27 @@ CObjFrame textFrame(const TextShadow& style, int left, int top) {
                      top, 10, 1, 0u, "", "", &record, nullptr, nullptr, nullptr, 0);
 }
 
+// The largest difference of a colour channel between two pictures of the same size; 255 for
+// pictures of different sizes.
+int maxDifference(const QImage& first, const QImage& second) {
+    if (first.size() != second.size())
+        return 255;
+    int worst = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb a = first.pixel(x, y);
+            const QRgb b = second.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    return worst;
+}
+
 // A text frame's soft edges and shadow show in the view as the saved file holds them: for every
 // kind of shadow, over a transparent frame and an opaque one (red and white), the view shows the
 // picture of the saved file's last frame (as Qt's GIF reader composes it) over the animation's
-// background. The view once showed the shadow opaque where the file holds it blended.
+// background; so do Edit > Copy and the strip's thumbnail of the text frame. They once showed the
+// shadow opaque where the file holds it blended.
 TEST_F(CanvasTest, TextFramesShowAsTheSavedFileHoldsThem) {
     ASSERT_TRUE(kfm::text::faceExists("Liberation Sans", 0))
         << "Liberation Sans (LiberationSans-Regular.ttf, fonts-liberation) is missing";
@@ -425,18 +444,36 @@ TEST_F(CanvasTest, TextFramesShowAsTheSavedFileHoldsThem) {
             shown.save(QString::fromStdString(kfm::test::ArtifactsFolder() + "/text-view " + name +
                                               ".png"));
 
-            int worst = 0;
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x) {
-                    const QRgb a = shown.pixel(x, y);
-                    const QRgb b = file.pixel(x, y);
-                    worst =
-                        std::max({worst, std::abs(qRed(a) - qRed(b)),
-                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-                }
-            // The file's palette holds the picture's colours, except those of a blurred shadow
-            // over red and white, which are more than 256: the save maps them to near ones.
-            EXPECT_LE(worst, shadow.blurred ? 4 : 0);
+            const int worst = maxDifference(shown, file);
+            // The file's palette holds the picture's colours, except those of a blurred shadow,
+            // which are more than 256: the save maps them to near ones.
+            const int allowed = shadow.blurred ? 4 : 0;
+            EXPECT_LE(worst, allowed);
+            if (opaque)
+                continue;
+
+            // Over nothing, the file holds the text frame over the background: Edit > Copy
+            // gives other programs that picture, and the strip's thumbnail at the frame's own
+            // size shows it.
+            CObjFrame& text = *std::next(frames.begin());
+            const QRect place(text.left, text.top, text.width, text.height);
+            const QImage expected = file.copy(place);
+            for (CObjFrame& f : frames)
+                f.selected = &f == &text ? 1 : 0;
+            ASSERT_TRUE(editor.Frame().Router().Execute(ID_EDIT_COPY));
+            ASSERT_TRUE(OpenClipboard(nullptr));
+            const KpxHandle copied =
+                KPXCreateImageFromGlobal(static_cast<HGLOBAL>(GetClipboardData(CF_DIB)));
+            CloseClipboard();
+            ASSERT_NE(copied, 0);
+            kfm::ui::ThumbnailStyle style;
+            style.thumbnail = place.size();
+            style.withPosition = false;
+            style.background = g_Settings.animBkColor;
+            const QImage thumbnail = kfm::ui::MakeThumbnail(text, style).image;
+            EXPECT_LE(maxDifference(kfm::ui::PictureOfImage(copied), expected), allowed);
+            EXPECT_LE(maxDifference(thumbnail, expected), allowed);
+            KPXDeleteImage(copied);
         }
     g_Settings = kept;
     canvas().RecalcCanvas();
