@@ -16,6 +16,7 @@
 #include "ResourceAccess.h"
 #include "ShellServices.h"
 #include "StartupValues.h"
+#include "TempFileName.h"
 #include "UpdateCheck.h"
 #include "VersionInfo.h"
 #include "about/AboutDlg.h"
@@ -265,6 +266,7 @@ void CFlimmerApp::AddToRecentFileList(const std::string& path) {
 namespace kfm::ui {
 
 int RunEditor(int argc, char** argv, const RunHooks& hooks) {
+    kfm::shell::MendTemporaryFolderVariable();
     QApplication qtApp(argc, argv);
     kfm::shell::setBeepHandler([](UINT) { QApplication::beep(); });
     std::vector<std::string> arguments;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -306,6 +307,21 @@ KpxHandle kpx::createImageHeld(int width, int height, int depth, KpxImageRecord*
     return createImage(width, height, depth, 0, fill, held, start.colors);
 }
 
+namespace {
+
+// The rows of a picture stored top-down in bottom-up order, or the other way round.
+std::vector<std::uint8_t> rowsInOtherOrder(const std::uint8_t* pixels, std::size_t rowBytes,
+                                           int height) {
+    std::vector<std::uint8_t> turned(rowBytes * static_cast<std::size_t>(height));
+    for (int row = 0; row < height; ++row)
+        std::memcpy(turned.data() + static_cast<std::size_t>(height - 1 - row) * rowBytes,
+                    pixels + static_cast<std::size_t>(row) * rowBytes, rowBytes);
+    return turned;
+}
+
+} // namespace
+
+// A DIB stored top-down (negative height) is read as upright as a bottom-up one.
 KpxHandle KPXCreateImageFromGlobal(HGLOBAL block) {
     const std::size_t blockSize = GlobalSize(block);
     auto* data = static_cast<std::uint8_t*>(GlobalLock(block));
@@ -326,10 +342,13 @@ KpxHandle KPXCreateImageFromGlobal(HGLOBAL block) {
         return 0;
     const int depth = header->biPlanes * header->biBitCount;
     const int width = header->biWidth;
-    const int height = header->biHeight;
-    if (width <= 0 || height <= 0 || width > 32767 || height > 32767 ||
+    // A negative height is a top-down DIB: its first row is the picture's top one.
+    const bool topDown = header->biHeight < 0;
+    const std::int64_t rows = topDown ? -std::int64_t{header->biHeight} : header->biHeight;
+    if (width <= 0 || rows <= 0 || width > 32767 || rows > 32767 ||
         (header->biCompression != BI_RGB && header->biCompression != BI_BITFIELDS))
         return 0;
+    const int height = static_cast<int>(rows);
     if (header->biSizeImage == 0)
         header->biSizeImage = kfm::gdi::dibRowBytes(width, depth) * static_cast<DWORD>(height);
     const int normalized = KpxNormalizeDepth(depth);
@@ -347,6 +366,12 @@ KpxHandle KPXCreateImageFromGlobal(HGLOBAL block) {
         return 0;
     const std::uint8_t* pixels = data + pixelOffset;
     const auto* table = reinterpret_cast<const RGBQUAD*>(data + header->biSize);
+    // The library's images are bottom-up: a top-down DIB's rows are read in the other order.
+    std::vector<std::uint8_t> bottomUp;
+    if (topDown) {
+        bottomUp = rowsInOtherOrder(pixels, kfm::gdi::dibRowBytes(width, depth), height);
+        pixels = bottomUp.data();
+    }
 
     if (depth <= 8 || depth > 23) {
         const KpxHandle image = KPXCreateImage(width, height, normalized);
@@ -369,6 +394,7 @@ KpxHandle KPXCreateImageFromGlobal(HGLOBAL block) {
     BITMAPINFO temp{};
     temp.bmiHeader = *header;
     temp.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    temp.bmiHeader.biHeight = height;
     struct {
         BITMAPINFOHEADER h;
         DWORD masks[3];

@@ -122,7 +122,9 @@ QImage imageOfForeignBytes(const QByteArray& bytes, const char* format) {
     if (!buffer.open(QIODevice::ReadOnly))
         return {};
     QImageReader reader(&buffer, format);
-    const QSize size = reader.size();
+    QSize size = reader.size();
+    // Qt's BMP reader tells a top-down bitmap's height as it is stored: negative.
+    size.setHeight(std::abs(size.height()));
     if (!size.isValid())
         return {};
     const std::uint64_t pixels =

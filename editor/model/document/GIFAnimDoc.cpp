@@ -1,6 +1,5 @@
 #include "GIFAnimDoc.h"
 
-#include <QDir>
 #include <QTemporaryDir>
 
 #include "AnimationAreaCrop.h"
@@ -105,12 +104,17 @@ struct CGIFAnimDoc::PreviewFolder : kfm::shell::PrivateTemporaryFolder {
 CGIFAnimDoc::CGIFAnimDoc() = default;
 
 CGIFAnimDoc::~CGIFAnimDoc() {
+    removePreviewFiles();
+}
+
+void CGIFAnimDoc::removePreviewFiles() {
     for (const std::string& entry : m_TempFiles)
         for (const char* extension : {"tmp", "gif", "htm"}) {
             std::error_code ec;
             fs::remove(ReplaceFileExtension(entry, extension), ec);
         }
     m_TempFiles.clear();
+    previewFolder_.reset();
 }
 
 void CGIFAnimDoc::SetTitle(const std::string& title) {
@@ -158,6 +162,8 @@ void CGIFAnimDoc::appendPlaceholder() {
 }
 
 void CGIFAnimDoc::DeleteContents() {
+    // The preview's page and picture show the animation that goes.
+    removePreviewFiles();
     SplitFramesImage(frames(), 0);
     frames().clear();
     g_pAnimationData->comment.clear();
@@ -412,10 +418,10 @@ void CGIFAnimDoc::ClipObjectFramesToAnimation() {
 
 std::string CGIFAnimDoc::SaveTempGIF() {
     PutAllFramesInfo(1);
-    // The pages go into a folder of the document's own, which no other user can read or plant
-    // a link in; it goes with the document.
-    if (!previewFolder_ || previewFolder_->Path().empty())
-        previewFolder_ = std::make_unique<PreviewFolder>("kfm");
+    // A new page replaces the one before. The pages go into a folder of the document's own,
+    // which no other user can read or plant a link in; it goes with the animation shown.
+    removePreviewFiles();
+    previewFolder_ = std::make_unique<PreviewFolder>("kfm");
     if (previewFolder_->Path().empty())
         return {};
     const std::string temporary = makeTemporaryFile("kfm", previewFolder_->Path());
@@ -471,7 +477,7 @@ unsigned int CGIFAnimDoc::MeasureSavedFileSize(short image) {
     if (!image)
         return 0;
     // The folder and everything in it go when it goes out of scope.
-    const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/kfmXXXXXX"));
+    const QTemporaryDir folder(QString::fromStdString(kfm::shell::TemporaryFolder() + "kfmXXXXXX"));
     if (!folder.isValid())
         return 0;
     const std::string path = folder.filePath(QStringLiteral("kfm.gif")).toStdString();

@@ -4,7 +4,8 @@
 // open, and writes on save. A save renders and clips the object frames inside an internal undo
 // step that it undoes at its end, so the objects stay editable. The browser preview writes a
 // temporary GIF with a small HTML page into a private folder of the document's own; the document
-// deletes these files and the folder when it goes.
+// deletes these files and the folder when the animation they show goes (New, Open, the
+// document's end) and when a new preview replaces them.
 
 #include <memory>
 #include <string>
@@ -79,8 +80,9 @@ public:
     // The frames of the files of a drop record (DROPFILES and its names), or null.
     std::unique_ptr<FrameList> ImportDroppedFiles(HGLOBAL drop);
 
-    // The temporary preview pages made so far (their ".tmp", ".gif" and ".htm" forms are
-    // deleted with the document, and the folder they are in after them).
+    // The temporary preview page of the animation shown, when one was made (its ".tmp", ".gif"
+    // and ".htm" forms are deleted with the animation or by the next preview, and the folder
+    // they are in after them).
     const std::vector<std::string>& TemporaryFiles() const { return m_TempFiles; }
 
     // The optimiser's members (Optimizer.h holds them; these forward).
@@ -106,9 +108,11 @@ private:
     int writeChain(const std::string& path, UINT caption);
     void stopPreview();
     void appendPlaceholder();
+    // Deletes the preview's page, picture and folder.
+    void removePreviewFiles();
 
     std::vector<std::string> m_TempFiles;
-    // The folder the preview pages are made in, made with the first of them.
+    // The folder the preview page is made in, made with it.
     struct PreviewFolder;
     std::unique_ptr<PreviewFolder> previewFolder_;
     bool internalStepOpen_ = false;

@@ -29,6 +29,30 @@ KpxHandle greyOfMask(KpxHandle mask) {
     return grey.release();
 }
 
+bool blendsInGrades(const CObjFrame& f) {
+    return f.hasText && explicitTransparencyOf(static_cast<KpxHandle>(f.GetDisplayImage()));
+}
+
+bool blendPictureOnto(KpxHandle canvas, KpxHandle picture) {
+    BITMAPINFO* info = KPXGetBitmapInfoHeader(canvas);
+    std::uint8_t* bits = KPXGetBits(canvas);
+    if (!info || !bits || KPXbpp(canvas) != 24)
+        return false;
+    return KPXStretchBltTransparent(0, &info->bmiHeader, bits, 0, 0, KPXWidth(canvas),
+                                    KPXHeight(canvas), picture, 1, 0, 0, 0, 0) != 0;
+}
+
+KpxHandle pictureOverColour(const CObjFrame& f, COLORREF colour) {
+    const auto picture = static_cast<KpxHandle>(f.GetDisplayImage());
+    if (!picture)
+        return 0;
+    ScopedImage canvas(KPXCreateImage(KPXWidth(picture), KPXHeight(picture), 24));
+    if (!canvas.get() || !IPLImageFillByColor(canvas.get(), 0, colour))
+        return 0;
+    blendPictureOnto(canvas.get(), picture);
+    return canvas.release();
+}
+
 } // namespace kfm::model
 
 using kfm::model::attachExplicit;

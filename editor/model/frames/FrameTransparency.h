@@ -42,4 +42,16 @@ void attachExplicit(KpxHandle image, KpxHandle alpha);
 // A new 8-bit grey image of the 1-bit mask: 255 where a bit is set, else 0.
 KpxHandle greyOfMask(KpxHandle mask);
 
+// Whether a save blends the frame's picture in grades with what lies beneath it: a text frame
+// whose picture carries an explicit transparency (its soft edges and its shadow). Every road that
+// shows such a frame blends it as the save does, or it shows a shadow the file does not hold.
+bool blendsInGrades(const CObjFrame& f);
+// Blends picture onto canvas (24 bits, picture's size) as a save composes a text frame: pixels of
+// its transparent colour are left alone, the others blended through its explicit transparency
+// (255 leaves the canvas, 0 takes the picture). False when nothing was composed.
+bool blendPictureOnto(KpxHandle canvas, KpxHandle picture);
+// A new 24-bit image of the frame's picture blended onto colour as a save blends it; 0 for a
+// frame without a picture or when it cannot be made.
+KpxHandle pictureOverColour(const CObjFrame& f, COLORREF colour);
+
 } // namespace kfm::model

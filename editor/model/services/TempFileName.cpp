@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <cstdlib>
@@ -18,9 +19,19 @@ constexpr QFile::Permissions kOwnerOnlyFolder = kOwnerOnly | QFile::ExeOwner;
 } // namespace
 
 std::string TemporaryFolder() {
-    const QString folder = QDir::tempPath();
-    QDir().mkpath(folder);
+    // Qt gives an empty path for a TMPDIR that names nothing; the files would then be made
+    // under "/".
+    QString folder = QDir::tempPath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QString::fromLatin1(kFallbackTemporaryFolder);
     return (folder.endsWith('/') ? folder : folder + '/').toStdString();
+}
+
+void MendTemporaryFolderVariable() {
+    const char* named = std::getenv("TMPDIR");
+    std::error_code error;
+    if (named && *named && !std::filesystem::is_directory(named, error))
+        ::setenv("TMPDIR", kFallbackTemporaryFolder, 1);
 }
 
 std::string MakeTemporaryFile(const std::string& prefix) {

@@ -1,7 +1,7 @@
 #pragma once
 // Unique temporary files of the program: "<prefix>XXXXXX.tmp" in the system's temporary folder
-// (TMPDIR), which is made when it is missing, or in a folder of the caller's. The file is created
-// empty and stays until its owner deletes it.
+// (TMPDIR, or /tmp when TMPDIR names no folder, as the desktop's other programs do), or in a
+// folder of the caller's. The file is created empty and stays until its owner deletes it.
 //
 // What other users of the machine must not read or replace goes into a private folder: made new
 // under a name no one can guess, with only its owner's rights, and removed with its contents
@@ -12,8 +12,14 @@
 
 namespace kfm::shell {
 
+// The temporary folder taken when TMPDIR names no folder.
+inline constexpr char kFallbackTemporaryFolder[] = "/tmp";
 // The temporary folder with a trailing "/".
 std::string TemporaryFolder();
+// Points TMPDIR at the fallback folder when it names no folder, so that Qt (its runtime folder)
+// and the programs started from here make nothing under "/" either; a TMPDIR that is unset,
+// empty or a folder stays. Called at start-up, before anything reads it.
+void MendTemporaryFolderVariable();
 // The new file's path, or empty when none could be made.
 std::string MakeTemporaryFile(const std::string& prefix);
 // The same in folder.

@@ -5,7 +5,9 @@
 #include "DialogServices.h"
 #include "EdgeLocks.h"
 #include "FrameInsertion.h"
+#include "FrameTransparency.h"
 #include "GIFAnimDoc.h"
+#include "ImageUtilities.h"
 #include "Kfm5ResourceIds.h"
 #include "MetafileLoading.h"
 #include "ProgramState.h"
@@ -235,8 +237,15 @@ int CopyFramesToClipboard(HWND owner) {
     const CObjFrame* first = GetFirstSelFrame();
     if (put == BlockPut::Refused || !first)
         return put == BlockPut::Done;
-    if (const std::uint16_t picture = first->GetDisplayImage())
+    if (kfm::model::blendsInGrades(*first)) {
+        // Other programs get the picture the file holds: soft edges and shadow blended, not an
+        // opaque shadow around the glyphs.
+        const ScopedImage blended(kfm::model::pictureOverColour(*first, g_Settings.animBkColor));
+        if (blended.get())
+            KPXCopyImageToClipboard(owner, blended.get(), CF_DIB, 0);
+    } else if (const std::uint16_t picture = first->GetDisplayImage()) {
         KPXCopyImageToClipboard(owner, static_cast<KpxHandle>(picture), CF_DIB, 0);
+    }
     if (first->hasVector && first->vector->metafile) {
         OpenedClipboard clipboard(owner);
         // The clipboard owns what it is given: it gets a copy, so the frame's own metafile

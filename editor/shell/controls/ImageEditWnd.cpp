@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "Bitra5Qt.h"
 #include "ControlDrawing.h"
+#include "GradedPicture.h"
 #include "Kfm5ResourceIds.h"
 #include "MessageTarget.h"
 #include "PopupMenu.h"
@@ -234,7 +235,12 @@ void CImageEditWnd::drawOverlay(QPainter& painter) {
         return;
     const bool transparent = (objectFlags_ & (ie::kOverlayTransparent | ie::kOverlayAlpha)) &&
                              KPXIsImageTransparent(overlay_);
-    const QImage picture = KpxImageToQImage(overlay_, transparent);
+    // A picture with graded transparency (a text's soft edges and shadow) shows as the save
+    // blends it, not with its shadow opaque.
+    const bool graded =
+        (objectFlags_ & ie::kOverlayAlpha) && KPXGetImageTransparentImageEx(overlay_);
+    const QImage picture =
+        graded ? GradedPicture(overlay_) : KpxImageToQImage(overlay_, transparent);
     const int boxWidth = objectRect_.right - objectRect_.left;
     const int boxHeight = objectRect_.bottom - objectRect_.top;
     auto placeAcross = [this](int spare) {

@@ -1,6 +1,9 @@
 #include "FramePictures.h"
 
 #include "Bitra5Qt.h"
+#include "FrameTransparency.h"
+#include "GradedPicture.h"
+#include "ImageUtilities.h"
 #include "StripGeometry.h"
 
 #include <QPainter>
@@ -55,6 +58,40 @@ void applyAlphaImage(QImage& picture, KpxHandle alphaImage) {
     }
 }
 
+// A 24-bit image of what lies under the frame's place in the layer, over the background colour
+// where the layer lets it through, as a save composes the frame over the animation before it.
+ScopedImage underneath(const QImage& layer, QRect place, COLORREF background) {
+    ScopedImage under(KPXCreateImage(place.width(), place.height(), 24));
+    std::uint8_t* bits = under.get() ? KPXGetBits(under.get()) : nullptr;
+    if (!bits)
+        return ScopedImage();
+    const int stride = KPXGetScanBytes(under.get());
+    const QRgb fill = qRgb(GetRValue(background), GetGValue(background), GetBValue(background));
+    for (int y = 0; y < place.height(); ++y) {
+        // Stored rows are bottom-up, blue first.
+        std::uint8_t* out = bits + static_cast<std::size_t>(place.height() - 1 - y) * stride;
+        const int layerY = place.top() + y;
+        for (int x = 0; x < place.width(); ++x, out += 3) {
+            const int layerX = place.left() + x;
+            QRgb c = fill;
+            if (layer.rect().contains(layerX, layerY)) {
+                const QRgb p = reinterpret_cast<const QRgb*>(layer.constScanLine(layerY))[layerX];
+                const int a = qAlpha(p);
+                const auto over = [&](int premultipliedChannel, int backgroundChannel) {
+                    return premultipliedChannel + backgroundChannel * (255 - a) / 255;
+                };
+                c = a == 255 ? p
+                             : qRgb(over(qRed(p), qRed(fill)), over(qGreen(p), qGreen(fill)),
+                                    over(qBlue(p), qBlue(fill)));
+            }
+            out[0] = static_cast<std::uint8_t>(qBlue(c));
+            out[1] = static_cast<std::uint8_t>(qGreen(c));
+            out[2] = static_cast<std::uint8_t>(qRed(c));
+        }
+    }
+    return under;
+}
+
 bool drawnThroughAlpha(const CObjFrame& frame) {
     return (frame.hasVector || frame.softAlpha) && frame.GetMaskImage();
 }
@@ -94,6 +131,8 @@ QImage FramePicture(const CObjFrame& frame, Transparency transparency) {
         return {};
     if (transparency == Transparency::Opaque)
         return PictureOfImage(image);
+    if (kfm::model::blendsInGrades(frame))
+        return GradedPicture(image);
     if (!drawnThroughAlpha(frame))
         return premultiplied(KpxImageToQImage(image, true));
     QImage picture = PictureOfImage(image);
@@ -102,11 +141,46 @@ QImage FramePicture(const CObjFrame& frame, Transparency transparency) {
     return picture;
 }
 
+void DrawFrame(QImage& layer, QPoint at, const CObjFrame& frame, const QImage& picture,
+               COLORREF background) {
+    const QRect place(at, picture.size());
+    const auto image = static_cast<KpxHandle>(frame.GetDisplayImage());
+    if (!kfm::model::blendsInGrades(frame) || !image ||
+        picture.size() != QSize(KPXWidth(image), KPXHeight(image))) {
+        QPainter(&layer).drawImage(at, picture);
+        return;
+    }
+    const ScopedImage blended = underneath(layer, place, background);
+    if (!blended.get() || !kfm::model::blendPictureOnto(blended.get(), image))
+        return;
+    // The blended pixels replace the layer's where the frame shows; the others stay.
+    const QImage result = PictureOfImage(blended.get());
+    const QRect inside = place.intersected(layer.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const auto* shows = reinterpret_cast<const QRgb*>(picture.constScanLine(y - place.top()));
+        const auto* from = reinterpret_cast<const QRgb*>(result.constScanLine(y - place.top()));
+        auto* to = reinterpret_cast<QRgb*>(layer.scanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (qAlpha(shows[x - place.left()]) != 0)
+                to[x] = from[x - place.left()];
+    }
+}
+
 Thumbnail MakeThumbnail(const CObjFrame& frame, const ThumbnailStyle& style) {
     const RECT box{0, 0, style.thumbnail.width(), style.thumbnail.height()};
     QImage picture = FramePicture(frame, style.transparent || frame.hasText ? Transparency::Through
                                                                             : Transparency::Opaque);
-    if (!style.transparent && frame.hasText && !picture.isNull())
+    if (kfm::model::blendsInGrades(frame) && !picture.isNull()) {
+        // Blended as the save blends it, over the colour the thumbnail shows beneath it.
+        const COLORREF beneath =
+            style.transparent
+                ? style.background
+                : transparentColour(frame, static_cast<KpxHandle>(frame.GetDisplayImage()));
+        QImage blended(picture.size(), QImage::Format_ARGB32_Premultiplied);
+        blended.fill(toColor(beneath));
+        DrawFrame(blended, QPoint(0, 0), frame, picture, beneath);
+        picture = std::move(blended);
+    } else if (!style.transparent && frame.hasText && !picture.isNull())
         picture = overColour(
             picture, transparentColour(frame, static_cast<KpxHandle>(frame.GetDisplayImage())));
     const RECT placed = style.withPosition

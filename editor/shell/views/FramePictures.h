@@ -30,6 +30,14 @@ QImage PictureOfImage(KpxHandle image);
 // frame without an image.
 QImage FramePicture(const CObjFrame& frame, Transparency transparency);
 
+// Draws the frame's picture (FramePicture, Through) with its top-left corner at `at` onto layer
+// (ARGB32 premultiplied, holding what lies beneath). A frame that blends in grades (a text frame's
+// soft edges and shadow) is blended as a save blends it: with what the layer holds over the
+// background colour where the layer lets it through, so that it shows what the file will hold.
+// Other frames are drawn over the layer.
+void DrawFrame(QImage& layer, QPoint at, const CObjFrame& frame, const QImage& picture,
+               COLORREF background);
+
 // What a strip thumbnail depends on besides its frame.
 struct ThumbnailStyle {
     QSize thumbnail;     // the area inside the thumbnail's frame lines

@@ -7,6 +7,7 @@
 #include "DisplayHelpers.h"
 #include "EdgeLocks.h"
 #include "FrameChainBuild.h"
+#include "FrameTransparency.h"
 #include "Kfm5ResourceIds.h"
 #include "PaletteRender.h"
 #include "PreviewPlayer.h"
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -229,7 +231,20 @@ QImage CImageView::composeShownFrames() {
     QImage shown = background_.copy();
     if (!g_pAnimationData)
         return shown;
-    QPainter painter(&shown);
+    const auto blendsInGrades = [](const CObjFrame& f) {
+        return (f.selected || rules::IsFrameAlwaysShown(f)) && kfm::model::blendsInGrades(f);
+    };
+    // With a frame that blends in grades the frames go onto a layer of their own: such a frame
+    // is blended with the frames beneath it over the animation's background colour, as the save
+    // blends it, never with the checkerboard.
+    const bool layered = std::any_of(g_pAnimationData->frames.begin(),
+                                     g_pAnimationData->frames.end(), blendsInGrades);
+    QImage layer;
+    if (layered) {
+        layer = QImage(shown.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+    }
+    QImage& target = layered ? layer : shown;
     const auto picture = [](const CObjFrame& f) {
         return Thumbnail{FramePicture(f, Transparency::Through), QPoint(0, 0)};
     };
@@ -239,8 +254,11 @@ QImage CImageView::composeShownFrames() {
             const bool wanted =
                 selectedPass ? f.selected != 0 : !f.selected && rules::IsFrameAlwaysShown(f);
             if (wanted && f.GetDisplayImage())
-                painter.drawImage(QPoint(f.left, f.top), pictures_.Get(f, picture).image);
+                DrawFrame(target, QPoint(f.left, f.top), f, pictures_.Get(f, picture).image,
+                          g_Settings.animBkColor);
         }
+    if (layered)
+        QPainter(&shown).drawImage(0, 0, layer);
     return shown;
 }
 

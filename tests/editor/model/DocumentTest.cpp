@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -233,42 +234,88 @@ fs::perms modeOf(const fs::path& path) {
     return fs::symlink_status(path).permissions() & fs::perms::mask;
 }
 
+// The files of a preview: its ".tmp", ".gif" and ".htm" forms.
+std::vector<fs::path> previewFilesOf(const std::string& page) {
+    std::vector<fs::path> files;
+    for (const char* extension : {"tmp", "gif", "htm"})
+        files.emplace_back(ReplaceFileExtension(page, extension));
+    return files;
+}
+
 TEST_F(DocumentTest, PreviewFilesAreListedAndDeletedWithTheDocument) {
     addPatternFrame(0, 0, 4, 4, 1);
     addPatternFrame(0, 0, 4, 4, 2);
-    doc->SaveTempGIF();
-    doc->SaveTempGIF();
-    const std::vector<std::string> entries = doc->TemporaryFiles();
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_NE(entries[0], entries[1]);
-    // Both pages are in one folder of the document's own in the temporary folder, which only
-    // its owner may enter, and only the owner may read their files.
-    const fs::path folder = fs::path(entries[0]).parent_path();
+    const std::string page = doc->SaveTempGIF();
+    ASSERT_EQ(doc->TemporaryFiles(), std::vector<std::string>{page});
+    // The page is in a folder of the document's own in the temporary folder, which only its
+    // owner may enter, and only the owner may read its files.
+    const fs::path folder = fs::path(page).parent_path();
     EXPECT_EQ(folder.parent_path(), tempFolder.path());
     EXPECT_EQ(folder.filename().string().rfind("kfm", 0), 0u);
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
     EXPECT_EQ(modeOf(folder), fs::perms::owner_all);
-    for (const std::string& entry : entries) {
-        EXPECT_EQ(fs::path(entry).extension(), ".htm");
-        EXPECT_EQ(fs::path(entry).parent_path(), folder);
-        EXPECT_EQ(fs::path(entry).filename().string().rfind("kfm", 0), 0u);
-        for (const char* extension : {"tmp", "gif", "htm"}) {
-            const fs::path file = ReplaceFileExtension(entry, extension);
-            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
-            EXPECT_EQ(modeOf(file), fs::perms::owner_read | fs::perms::owner_write) << file;
-        }
+    EXPECT_EQ(fs::path(page).extension(), ".htm");
+    EXPECT_EQ(fs::path(page).filename().string().rfind("kfm", 0), 0u);
+    for (const fs::path& file : previewFilesOf(page)) {
+        EXPECT_EQ(file.parent_path(), folder);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
+        EXPECT_EQ(modeOf(file), fs::perms::owner_read | fs::perms::owner_write) << file;
     }
     // One file already gone does not keep the others.
-    fs::remove(ReplaceFileExtension(entries[0], "tmp"));
+    fs::remove(ReplaceFileExtension(page, "tmp"));
     // The preview changed nothing it did not undo.
     EXPECT_EQ(animation().frames.size(), 3u);
     EXPECT_FALSE(TheUndoHistory().CanUndo());
     doc.reset();
-    for (const std::string& entry : entries)
-        for (const char* extension : {"tmp", "gif", "htm"})
-            EXPECT_FALSE(fs::exists(ReplaceFileExtension(entry, extension))) << entry;
+    for (const fs::path& file : previewFilesOf(page))
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
     // Nothing of the preview is left in the temporary folder.
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+    EXPECT_TRUE(fs::is_empty(tempFolder.path()));
+}
+
+// A preview's files go as soon as the animation they show is replaced, and a new preview
+// replaces the files of the one before; a file that does not open replaces nothing.
+TEST_F(DocumentTest, PreviewFilesGoWithTheAnimationTheyShow) {
+    const std::string gif = (files.path() / "two.gif").string();
+    addPatternFrame(0, 0, 4, 4, 1);
+    addPatternFrame(0, 0, 4, 4, 2);
+    animation().AnimationWidth = 4;
+    animation().AnimationHeight = 4;
+    ASSERT_EQ(doc->OnSaveDocument(gif.c_str()), 1);
+    const std::string broken = (files.path() / "broken.gif").string();
+    writeFile(broken, "GIF89a");
+    struct Case {
+        const char* what;
+        std::function<void(CGIFAnimDoc&)> replace;
+        bool filesGo;
+    };
+    const Case cases[] = {
+        {"new", [](CGIFAnimDoc& d) { d.OnNewDocument(); }, true},
+        {"open", [&](CGIFAnimDoc& d) { EXPECT_TRUE(d.OnOpenDocument(gif.c_str())); }, true},
+        {"second preview", [](CGIFAnimDoc& d) { EXPECT_FALSE(d.SaveTempGIF().empty()); }, true},
+        {"failed open", [&](CGIFAnimDoc& d) { EXPECT_FALSE(d.OnOpenDocument(broken.c_str())); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(doc->OnOpenDocument(gif.c_str()));
+        const std::string page = doc->SaveTempGIF();
+        ASSERT_FALSE(page.empty());
+        const fs::path folder = fs::path(page).parent_path();
+        c.replace(*doc);
+        for (const fs::path& file : previewFilesOf(page))
+            EXPECT_EQ(fs::exists(fs::symlink_status(file)), !c.filesGo) << file;
+        EXPECT_EQ(fs::exists(fs::symlink_status(folder)), !c.filesGo);
+        // At most the set of one preview is left in the temporary folder.
+        const auto folders =
+            std::distance(fs::directory_iterator(tempFolder.path()), fs::directory_iterator());
+        EXPECT_EQ(folders, doc->TemporaryFiles().empty() ? 0 : 1);
+        for (const std::string& entry : doc->TemporaryFiles())
+            for (const fs::path& file : previewFilesOf(entry))
+                EXPECT_TRUE(fs::exists(file)) << file;
+    }
+    doc.reset();
     EXPECT_TRUE(fs::is_empty(tempFolder.path()));
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -92,6 +93,57 @@ TEST_F(TempFileNameTest, AFolderThatCannotBeMadeHasNoPath) {
     const PrivateTemporaryFolder folder("kfm5-test-");
     EXPECT_TRUE(folder.Path().empty());
     EXPECT_TRUE(folder.MakeFolder("1").empty());
+}
+
+TEST_F(TempFileNameTest, ATemporaryFolderThatIsNoFolderGivesWayToTheSystemsOwn) {
+    const fs::path fallback = kfm::shell::kFallbackTemporaryFolder;
+    fs::create_symlink(temp_ / "nothing", temp_ / "dangling");
+    for (const fs::path& named :
+         {temp_ / "missing", temp_ / "missing" / "deeper", temp_ / "dangling",
+          elsewhere_ / "keep.txt", elsewhere_ / "keep.txt" / "under a file"}) {
+        SCOPED_TRACE(named.string());
+        qputenv("TMPDIR", QByteArray::fromStdString(named.string()));
+        EXPECT_EQ(kfm::shell::TemporaryFolder(), fallback.string() + "/");
+        std::optional<PrivateTemporaryFolder> folder(std::in_place, "kfm5-test-");
+        const fs::path path = folder->Path();
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(path.parent_path(), fallback);
+        EXPECT_EQ(modeOf(path), kOwnerOnlyFolder);
+        folder.reset();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+        const fs::path file = kfm::shell::MakeTemporaryFile("kfm5-test-");
+        EXPECT_EQ(file.parent_path(), fallback);
+        EXPECT_TRUE(fs::remove(file));
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp_ / "missing")));
+    expectElsewhereUntouched();
+}
+
+// The variable itself is mended for Qt and the programs started from the editor.
+TEST_F(TempFileNameTest, ATemporaryFolderVariableThatNamesNoFolderIsMended) {
+    struct Case {
+        std::optional<std::string> named;
+        std::optional<std::string> mended;
+    };
+    const std::string folder = temp_.string();
+    const std::string missing = (temp_ / "missing").string();
+    const std::string file = (elsewhere_ / "keep.txt").string();
+    const Case cases[] = {{missing, kfm::shell::kFallbackTemporaryFolder},
+                          {file, kfm::shell::kFallbackTemporaryFolder},
+                          {folder, folder},
+                          {"", ""},
+                          {std::nullopt, std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named.value_or("(unset)"));
+        if (c.named)
+            qputenv("TMPDIR", QByteArray::fromStdString(*c.named));
+        else
+            qunsetenv("TMPDIR");
+        kfm::shell::MendTemporaryFolderVariable();
+        const char* now = std::getenv("TMPDIR");
+        EXPECT_EQ(now ? std::optional<std::string>(now) : std::nullopt, c.mended);
+    }
+    expectElsewhereUntouched();
 }
 
 TEST_F(TempFileNameTest, RemovalTakesLinksAndLeavesWhatTheyPointTo) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -446,6 +447,56 @@ TEST_F(ImageCreationTest, BrokenPackedDibsAreRefused) {
     GlobalFree(planes);
     EXPECT_EQ(KPXCreateImageFromGlobal(nullptr), 0);
     EXPECT_EQ(KpxLiveImageCount(), 0);
+}
+
+// A top-down DIB (negative height) holds its rows from the top: it gives the same upright image as
+// the bottom-up DIB of the same picture, at every depth and through both ways of reading.
+TEST_F(ImageCreationTest, TopDownDibsAreReadUpright) {
+    struct Case {
+        int bpp;
+        DWORD compression;
+        std::vector<DWORD> extra;
+    };
+    const std::vector<DWORD> grey = {0x000000, 0x404040, 0x808080, 0xC0C0C0, 0xFFFFFF};
+    const Case cases[] = {{1, BI_RGB, {0x000000, 0xFFFFFF}},
+                          {4, BI_RGB, grey},
+                          {8, BI_RGB, grey},
+                          {16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}},
+                          {24, BI_RGB, {}},
+                          {32, BI_RGB, {}}};
+    constexpr int kWidth = 5;
+    constexpr int kHeight = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bpp);
+        const std::size_t rowBytes = (kWidth * c.bpp + 31) / 32 * 4;
+        // Every row differs from the others, and so does every byte of a row.
+        std::vector<std::uint8_t> bottomUp(rowBytes * kHeight);
+        for (std::size_t i = 0; i < bottomUp.size(); ++i)
+            bottomUp[i] = static_cast<std::uint8_t>(i * 37 + 11);
+        std::vector<std::uint8_t> topDown;
+        for (int row = kHeight - 1; row >= 0; --row)
+            topDown.insert(topDown.end(), bottomUp.begin() + row * rowBytes,
+                           bottomUp.begin() + (row + 1) * rowBytes);
+        HGLOBAL upward = packedDib(kWidth, kHeight, c.bpp, c.compression, c.extra, bottomUp);
+        HGLOBAL downward = packedDib(kWidth, -kHeight, c.bpp, c.compression, c.extra, topDown);
+        const KpxHandle expected = keep(KPXCreateImageFromGlobal(upward));
+        const KpxHandle read = keep(KPXCreateImageFromGlobal(downward));
+        ASSERT_NE(expected, 0);
+        ASSERT_NE(read, 0);
+        EXPECT_EQ(KPXHeight(read), kHeight);
+        EXPECT_EQ(KPXbpp(read), KPXbpp(expected));
+        EXPECT_EQ(std::memcmp(KPXGetBits(read), KPXGetBits(expected),
+                              static_cast<std::size_t>(KPXGetScanBytes(read)) * kHeight),
+                  0);
+        GlobalFree(upward);
+        GlobalFree(downward);
+    }
+    // The most negative height names no picture.
+    HGLOBAL most = packedDib(1, 1, 24, BI_RGB, {}, std::vector<std::uint8_t>(4));
+    static_cast<BITMAPINFOHEADER*>(GlobalLock(most))->biHeight = INT32_MIN;
+    GlobalUnlock(most);
+    EXPECT_EQ(KPXCreateImageFromGlobal(most), 0);
+    GlobalFree(most);
 }
 
 TEST_F(ImageCreationTest, SixteenBitDibsBecomeTwentyFourBits) {

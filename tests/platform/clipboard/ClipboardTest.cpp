@@ -336,6 +336,35 @@ TEST_F(DesktopClipboard, PicturesOfOtherProgramsArriveAsPackedDibs) {
     EXPECT_TRUE(samePixels(pictureOfDib(read(CF_DIB)), picture));
 }
 
+// The palette DIB stored top-down: a negative height, its top row first.
+QByteArray topDownPaletteDib() {
+    QByteArray dib = paletteDib();
+    BITMAPINFOHEADER h{};
+    std::memcpy(&h, dib.constData(), sizeof h);
+    h.biHeight = -h.biHeight;
+    std::memcpy(dib.data(), &h, sizeof h);
+    // Two rows of four bytes after the header and the colour table.
+    const qsizetype rows = dib.size() - 8;
+    return dib.left(rows) + dib.mid(rows + 4, 4) + dib.mid(rows, 4);
+}
+
+// A top-down DIB of another program (a BMP file or bare) arrives upright as a bottom-up DIB, which
+// every reader of the clipboard's DIB takes.
+TEST_F(DesktopClipboard, TopDownPicturesOfOtherProgramsArriveUpright) {
+    const QImage picture = paletteDibPicture();
+    const QByteArray topDown = topDownPaletteDib();
+    ASSERT_TRUE(samePixels(QImage::fromData(bmpFileOf(topDown), "BMP"), picture));
+    for (const QByteArray& bytes : {bmpFileOf(topDown), topDown}) {
+        putForeign({{QStringLiteral("image/bmp"), bytes}});
+        const QByteArray dib = read(CF_DIB);
+        ASSERT_GE(dib.size(), 40);
+        BITMAPINFOHEADER h{};
+        std::memcpy(&h, dib.constData(), sizeof h);
+        EXPECT_EQ(h.biHeight, 2);
+        EXPECT_TRUE(samePixels(pictureOfDib(dib), picture));
+    }
+}
+
 TEST_F(DesktopClipboard, MetafilesOfOtherProgramsArriveAsEnhancedMetafiles) {
     const Bytes emf = kfm::test::EmfBuilder(5, 5).solidBrush(0xFF00).rectangle(0, 0, 5, 5).finish();
     for (const char* type : {"image/x-emf", "image/emf"}) {

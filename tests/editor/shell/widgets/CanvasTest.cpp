@@ -8,21 +8,33 @@
 #include "AnimationView.h"
 #include "AppSettings.h"
 #include "DisplayHelpers.h"
+#include "FramePictures.h"
+#include "FrameTransparency.h"
+#include "GIFAnimDoc.h"
 #include "ImageView.h"
 #include "Kfm5ResourceIds.h"
 #include "MainPanes.h"
 #include "PreviewPlayer.h"
 #include "ProgramState.h"
+#include "TextRender.h"
 #include "UndoHistory.h"
+#include "clipboard/Clipboard.h"
 #include "registry/RegistryHelpers.h"
+#include "text/TextFont.h"
 
 #include <QApplication>
+#include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QSplitterHandle>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -306,6 +318,165 @@ TEST_F(CanvasTest, PicturesOfTheStripAndTheCanvas) {
     for (int dy = 0; dy < 4; ++dy)
         for (int dx = 0; dx < 4; ++dx)
             EXPECT_EQ(picture.pixel(cell + QPoint(dx, dy)), picture.pixel(cell));
+}
+
+// ---- Text frames as the file holds them
+
+// An 8-bit frame of the screen's size: red on its left half and white on its right, or wholly
+// transparent.
+CObjFrame beneathFrame(int width, int height, bool opaque) {
+    const KpxHandle image = KPXCreateImage(width, height, 8);
+    BITMAPINFO* info = KPXGetBitmapInfoHeader(image);
+    info->bmiColors[0] = RGBQUAD{255, 255, 255, 0};
+    info->bmiColors[1] = RGBQUAD{0, 0, 255, 0};
+    std::uint8_t* bits = KPXGetBits(image);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bits[y * KPXGetScanBytes(image) + x] = opaque && x < width / 2 ? 1 : 0;
+    KPXFillDIBColorTable(image);
+    CObjFrame frame;
+    frame.SetImage(static_cast<std::uint16_t>(image));
+    frame.width = width;
+    frame.height = height;
+    frame.delay = 10;
+    if (!opaque) {
+        SetImageTransparent(static_cast<short>(image), 0);
+        frame.transparency = kfm::model::kIndexFlag;
+    }
+    return frame;
+}
+
+struct TextShadow {
+    const char* name;
+    bool shadow;
+    int transparency;
+    bool blurred;
+};
+
+// "Jgk4" in a dark blue at (left, top) with a black shadow offset by 5, 5, as Frame > New Text
+// Object makes it.
+CObjFrame textFrame(const TextShadow& style, int left, int top) {
+    TextObjectRecord record;
+    record.text = "Jgk4";
+    record.color = RGB(20, 30, 160);
+    record.antialias = 1;
+    record.isShadow = style.shadow;
+    record.shadowXOffset = 5;
+    record.shadowYOffset = 5;
+    record.shadowTransp = static_cast<std::uint8_t>(style.transparency);
+    record.isShadowBlur = style.blurred;
+    record.font.lfHeight = -30;
+    std::strcpy(record.font.lfFaceName, "Liberation Sans");
+    record.left = left;
+    record.top = top;
+    FrameInfo info{};
+    info.textObject = &record;
+    const short image = CreateTextImage(&info);
+    return CObjFrame(static_cast<std::uint16_t>(image), KPXWidth(image), KPXHeight(image), left,
+                     top, 10, 1, 0u, "", "", &record, nullptr, nullptr, nullptr, 0);
+}
+
+// The largest difference of a colour channel between two pictures of the same size; 255 for
+// pictures of different sizes.
+int maxDifference(const QImage& first, const QImage& second) {
+    if (first.size() != second.size())
+        return 255;
+    int worst = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb a = first.pixel(x, y);
+            const QRgb b = second.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    return worst;
+}
+
+// A text frame's soft edges and shadow show in the view as the saved file holds them: for every
+// kind of shadow, over a transparent frame and an opaque one (red and white), the view shows the
+// picture of the saved file's last frame (as Qt's GIF reader composes it) over the animation's
+// background; so do Edit > Copy and the strip's thumbnail of the text frame. They once showed the
+// shadow opaque where the file holds it blended.
+TEST_F(CanvasTest, TextFramesShowAsTheSavedFileHoldsThem) {
+    ASSERT_TRUE(kfm::text::faceExists("Liberation Sans", 0))
+        << "Liberation Sans (LiberationSans-Regular.ttf, fonts-liberation) is missing";
+    const ProgramSettings kept = g_Settings;
+    g_Settings.transparentGridSize = 0;
+    g_Settings.animBkColor = RGB(255, 255, 255);
+    constexpr int kWidth = 120;
+    constexpr int kHeight = 70;
+    const kfm::test::TempDir folder;
+    const TextShadow shadows[] = {{"no shadow", false, 0, false},
+                                  {"solid shadow", true, 0, false},
+                                  {"half transparent shadow", true, 50, false},
+                                  {"blurred shadow", true, 0, true}};
+    for (const bool opaque : {false, true})
+        for (const TextShadow& shadow : shadows) {
+            const std::string name =
+                std::string(shadow.name) + (opaque ? " over red and white" : " over nothing");
+            SCOPED_TRACE(name);
+            kfm::test::FillAnimation(editor, 0, 1, 1, kWidth, kHeight);
+            FrameList& frames = g_pAnimationData->frames;
+            frames.insert(std::prev(frames.end()), beneathFrame(kWidth, kHeight, opaque));
+            // Across the border of red and white.
+            frames.insert(std::prev(frames.end()), textFrame(shadow, 30, 10));
+            for (CObjFrame& f : frames)
+                f.selected = f.GetImage() ? 1 : 0;
+            g_pAnimationData->UpdateFrameCount();
+            ASSERT_TRUE(kfm::model::blendsInGrades(*std::next(frames.begin())));
+            canvas().RecalcCanvas();
+            canvas().RefreshCanvas();
+            canvas().viewport()->repaint();
+            const POINT origin = canvas().AreaOrigin();
+            const QImage shown = canvas().viewport()->grab().toImage().copy(
+                static_cast<int>(origin.x) + 1, static_cast<int>(origin.y) + 1, kWidth, kHeight);
+
+            const std::string path = (folder.path() / (name + ".gif")).string();
+            ASSERT_EQ(editor.App().Document()->OnSaveDocument(path.c_str()), 1);
+            QImageReader reader(QString::fromStdString(path));
+            QImage last;
+            for (QImage next = reader.read(); !next.isNull(); next = reader.read())
+                last = next;
+            ASSERT_EQ(last.size(), QSize(kWidth, kHeight));
+            QImage file(last.size(), QImage::Format_RGB32);
+            file.fill(Qt::white);
+            QPainter(&file).drawImage(0, 0, last);
+            shown.save(QString::fromStdString(kfm::test::ArtifactsFolder() + "/text-view " + name +
+                                              ".png"));
+
+            const int worst = maxDifference(shown, file);
+            // The file's palette holds the picture's colours, except those of a blurred shadow,
+            // which are more than 256: the save maps them to near ones.
+            const int allowed = shadow.blurred ? 4 : 0;
+            EXPECT_LE(worst, allowed);
+            if (opaque)
+                continue;
+
+            // Over nothing, the file holds the text frame over the background: Edit > Copy
+            // gives other programs that picture, and the strip's thumbnail at the frame's own
+            // size shows it.
+            CObjFrame& text = *std::next(frames.begin());
+            const QRect place(text.left, text.top, text.width, text.height);
+            const QImage expected = file.copy(place);
+            for (CObjFrame& f : frames)
+                f.selected = &f == &text ? 1 : 0;
+            ASSERT_TRUE(editor.Frame().Router().Execute(ID_EDIT_COPY));
+            ASSERT_TRUE(OpenClipboard(nullptr));
+            const KpxHandle copied =
+                KPXCreateImageFromGlobal(static_cast<HGLOBAL>(GetClipboardData(CF_DIB)));
+            CloseClipboard();
+            ASSERT_NE(copied, 0);
+            kfm::ui::ThumbnailStyle style;
+            style.thumbnail = place.size();
+            style.withPosition = false;
+            style.background = g_Settings.animBkColor;
+            const QImage thumbnail = kfm::ui::MakeThumbnail(text, style).image;
+            EXPECT_LE(maxDifference(kfm::ui::PictureOfImage(copied), expected), allowed);
+            EXPECT_LE(maxDifference(thumbnail, expected), allowed);
+            KPXDeleteImage(copied);
+        }
+    g_Settings = kept;
+    canvas().RecalcCanvas();
 }
 
 } // namespace

@@ -602,10 +602,11 @@ TEST_F(MenuCommandsTest, TheBrowserGetsANewTemporaryPageEachTimeWholeEvenWithBla
     ASSERT_EQ(runs[0].size(), 1u);
     ASSERT_EQ(runs[1].size(), 1u);
     EXPECT_NE(runs[0][0], runs[1][0]);
-    for (const auto& run : runs) {
+    for (const auto& run : runs)
         EXPECT_EQ(run[0].rfind(spaced, 0), 0u) << run[0];
-        EXPECT_TRUE(std::filesystem::exists(run[0])) << run[0];
-    }
+    // The second page replaced the first: only one set of files is kept.
+    EXPECT_FALSE(std::filesystem::exists(runs[0][0])) << runs[0][0];
+    EXPECT_TRUE(std::filesystem::exists(runs[1][0])) << runs[1][0];
 }
 
 TEST_F(MenuCommandsTest, MailHandsASavedCopyToTheMailProgram) {
