@@ -1,6 +1,7 @@
 #include "EmfClip.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +59,6 @@ RectRegion unionOf(const std::vector<Box>& boxes) {
 
 QPainterPath pathOf(const std::vector<Box>& boxes) {
     QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
     for (const Box& box : boxes) {
         path.moveTo(box.left, box.top);
         path.lineTo(box.right, box.top);
@@ -155,23 +155,39 @@ EmfClip::EmfClip(const QPainterPath& whole, QSize device, ClipMemory& memory)
 }
 
 void EmfClip::combine(const QPainterPath& shape, int mode) {
+    if (const auto boxes = rectanglesOf(shape))
+        combine(*boxes, mode, &shape);
+    else
+        combine(std::nullopt, mode, &shape);
+}
+
+void EmfClip::combine(const std::vector<Box>& boxes, int mode) {
+    combine(boxes, mode, nullptr);
+}
+
+void EmfClip::combine(const std::optional<std::vector<Box>>& boxes, int mode,
+                      const QPainterPath* given) {
     const bool combines = mode >= 1 && mode <= 4;
-    const auto boxes = rectanglesOf(shape);
+    const auto shapeOf = [&] {
+        if (given)
+            return *given;
+        QPainterPath path = pathOf(*boxes);
+        path.setFillRule(Qt::WindingFill); // the rectangles may overlap
+        return path;
+    };
     if (!pixels_ && boxes && boxes->size() > kExactSpans) {
         // Too many rectangles to combine exactly: the clip becomes pixels first.
-        pixels_ = std::make_shared<PixelRegion>(pixelsOf(path()));
-        region_.reset();
-        path_ = QPainterPath();
+        toPixels();
     }
     if (pixels_) {
         if (!combines) {
-            pixels_ = std::make_shared<PixelRegion>(pixelsOf(shape));
+            pixels_ = std::make_shared<PixelRegion>(boxes ? pixelsOf(*boxes) : pixelsOf(*given));
         } else if (boxes && boxes->size() == 1) {
             if (pixels_.use_count() > 1) // a saved state shares it
                 pixels_ = std::make_shared<PixelRegion>(*pixels_);
             pixels_->combine(pixelRect(boxes->front(), device_), *pixelOp(mode));
         } else {
-            combinePixels(pixelsOf(shape), mode);
+            combinePixels(boxes ? pixelsOf(*boxes) : pixelsOf(*given), mode);
         }
         return;
     }
@@ -181,6 +197,7 @@ void EmfClip::combine(const QPainterPath& shape, int mode) {
         return;
     }
     const QPainterPath current = region_ ? pathOf(region_->boxes()) : path_;
+    const QPainterPath shape = shapeOf();
     region_.reset();
     switch (mode) {
     case 1:
@@ -203,8 +220,12 @@ void EmfClip::combine(const QPainterPath& shape, int mode) {
 }
 
 void EmfClip::combine(const EmfClip& other, int mode) {
+    if (other.region_) {
+        combine(other.region_->boxes(), mode);
+        return;
+    }
     if (!other.pixels_) {
-        combine(other.path(), mode);
+        combine(other.path_, mode);
         return;
     }
     if (!pixels_ || !pixelOp(mode)) {
@@ -215,9 +236,7 @@ void EmfClip::combine(const EmfClip& other, int mode) {
             path_ = QPainterPath();
             return;
         }
-        pixels_ = std::make_shared<PixelRegion>(pixelsOf(path()));
-        region_.reset();
-        path_ = QPainterPath();
+        toPixels();
     }
     combinePixels(*other.pixels_, mode);
 }
@@ -241,14 +260,17 @@ void EmfClip::combinePixels(const PixelRegion& shape, int mode) {
 
 // A shape's pixels: rectangles rounded as the rasteriser rounds them, any other shape filled as
 // the painter fills it without anti-aliasing, a band of rows at a time.
+PixelRegion EmfClip::pixelsOf(const std::vector<Box>& boxes) const {
+    std::vector<QRect> rects;
+    rects.reserve(boxes.size());
+    for (const Box& box : boxes)
+        rects.push_back(pixelRect(box, device_));
+    return PixelRegion::unionOf(std::move(rects), device_, *memory_);
+}
+
 PixelRegion EmfClip::pixelsOf(const QPainterPath& shape) const {
-    if (const auto boxes = rectanglesOf(shape)) {
-        std::vector<QRect> rects;
-        rects.reserve(boxes->size());
-        for (const Box& box : *boxes)
-            rects.push_back(pixelRect(box, device_));
-        return PixelRegion::unionOf(std::move(rects), device_, *memory_);
-    }
+    if (const auto boxes = rectanglesOf(shape))
+        return pixelsOf(*boxes);
     PixelRegion region(device_, *memory_);
     const QRect area = QRectF(QPointF(0, 0), QSizeF(device_))
                            .intersected(shape.controlPointRect())
@@ -278,7 +300,11 @@ void EmfClip::keepBounded() {
         region_ ? region_->spanCount() > kExactSpans : path_.elementCount() > kPathElements;
     if (!grown)
         return;
-    pixels_ = std::make_shared<PixelRegion>(pixelsOf(path()));
+    toPixels();
+}
+
+void EmfClip::toPixels() {
+    pixels_ = std::make_shared<PixelRegion>(region_ ? pixelsOf(region_->boxes()) : pixelsOf(path_));
     region_.reset();
     path_ = QPainterPath();
 }
@@ -300,6 +326,19 @@ void EmfClip::offset(QPointF by) {
     } else {
         path_.translate(by);
     }
+}
+
+void EmfClip::clip(QPainter& painter) const {
+    if (!pixels_) {
+        painter.setClipPath(path());
+        return;
+    }
+    // The rectangles come band by band, left to right, neither touching nor overlapping, as a
+    // QRegion keeps them; the painter then clips to them without rasterising a path.
+    const std::vector<QRect> rects = pixels_->rects();
+    QRegion region;
+    region.setRects(rects.data(), static_cast<int>(rects.size()));
+    painter.setClipRegion(region);
 }
 
 QPainterPath EmfClip::path() const {

@@ -14,7 +14,11 @@
 #include <QPainterPath>
 #include <QSize>
 
+class QPainter;
+
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "PixelRegion.h"
 #include "RectRegion.h"
@@ -32,18 +36,26 @@ public:
     // that needs more pixels' rows is left out: the clip stays as it was, so the picture goes on
     // within the budget, only that cut missing.
     void combine(const QPainterPath& shape, int mode);
+    // The same for a shape that is the union of the rectangles.
+    void combine(const std::vector<Box>& boxes, int mode);
     // Combines another clip of the same device by a region mode, as above.
     void combine(const EmfClip& other, int mode);
     // Moves the clip by a device offset; a clip of pixels moves by whole pixels, rounded, and
     // what moves out of the device is dropped.
     void offset(QPointF by);
-    // The clip for the painter: a region's rectangles one by one, a single rectangle as such.
+    // Sets the clip on a painter whose transform is the identity.
+    void clip(QPainter& painter) const;
+    // The clip as a path: a region's rectangles one by one, a single rectangle as such.
     QPainterPath path() const;
 
 private:
+    // The shape is the boxes when given, else the path.
+    void combine(const std::optional<std::vector<Box>>& boxes, int mode, const QPainterPath* shape);
     void combineExact(const std::vector<Box>& boxes, int mode);
     void combinePixels(const PixelRegion& shape, int mode);
+    PixelRegion pixelsOf(const std::vector<Box>& boxes) const;
     PixelRegion pixelsOf(const QPainterPath& shape) const;
+    void toPixels();
     // Turns the clip into pixels when its exact form has grown past what a change may walk.
     void keepBounded();
 

@@ -313,9 +313,9 @@ void Player::applyClip() {
     if (state_.clip && state_.meta) {
         EmfClip within = *state_.clip;
         within.combine(*state_.meta, 1);
-        painter_.setClipPath(within.path());
+        within.clip(painter_);
     } else {
-        painter_.setClipPath(clip->path());
+        clip->clip(painter_);
     }
 }
 
@@ -687,10 +687,35 @@ bool Player::clipRegion(const Record& rec) {
         }
         return true;
     }
-    const auto region = regionAt(rec, 16, *cb);
-    if (!region)
+    const QTransform toDevice = deviceToTarget_ * baseTransform_;
+    if (toDevice.type() > QTransform::TxScale) {
+        const auto region = regionAt(rec, 16, *cb);
+        if (!region)
+            return false;
+        combineClip(toDevice.map(*region), static_cast<int>(*mode));
+        return true;
+    }
+    // Along the axes the rectangles stay rectangles: their corners are mapped as a path's
+    // points would be, without making the path.
+    if (*cb < 32 || !rec.has(16, *cb))
         return false;
-    combineClip((deviceToTarget_ * baseTransform_).map(*region), static_cast<int>(*mode));
+    const std::uint32_t count = *rec.u32(16 + 8);
+    if (std::uint64_t{count} * 16 > *cb - 32)
+        return false;
+    std::vector<Box> boxes;
+    boxes.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const QRectF r = readRect(rec, 16 + 32 + std::uint64_t{i} * 16);
+        const QPointF a = toDevice.map(r.topLeft()), b = toDevice.map(r.bottomRight());
+        const Box box{std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
+                      std::max(a.y(), b.y())};
+        if (!box.isEmpty())
+            boxes.push_back(box);
+    }
+    if (!state_.clip)
+        state_.clip.emplace(whole_, device_, clipMemory_);
+    state_.clip->combine(boxes, static_cast<int>(*mode));
+    clipChangedNow();
     return true;
 }
 

@@ -134,7 +134,7 @@ bool PixelRegion::combine(const QRect& given, Op op) {
     if (op == Op::And) {
         // Rows outside the rectangle go; only rows inside it are walked and trimmed.
         for (int y = 0; y < device_.height(); ++y)
-            if (y < rect.top() || y > rect.bottom())
+            if (rect.isEmpty() || y < rect.top() || y > rect.bottom())
                 rows_[static_cast<std::size_t>(y)].reset();
         if (rect.isEmpty())
             return true;

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "types/Export.h"
+
 namespace kfm::metafile::detail {
 
 // The bytes held by all regions of one play, against a fixed budget.
@@ -38,7 +40,8 @@ private:
     std::size_t used_ = 0;
 };
 
-class PixelRegion {
+// Exported for its tests.
+class KFM_PLATFORM_API PixelRegion {
 public:
     enum class Op { And, Or, Xor, Diff };
 
@@ -92,6 +95,6 @@ private:
 
 // The spans that the pixel regions' changes and readings have walked in this process, for tests
 // and diagnostics.
-std::uint64_t pixelRegionSpansWalked();
+KFM_PLATFORM_API std::uint64_t pixelRegionSpansWalked();
 
 } // namespace kfm::metafile::detail

@@ -117,7 +117,9 @@ def regions(count):
     return emf
 
 
-for name, emf in {"clip-stair.emf": stair(256), "clip-grid.emf": grid(96),
-                  "clip-saves.emf": saves(64, 128), "clip-regions.emf": regions(1000)}.items():
-    with open(os.path.join(HERE, name), "wb") as out:
-        out.write(emf.bytes())
+if __name__ == "__main__":
+    for name, emf in {"clip-stair.emf": stair(256), "clip-grid.emf": grid(96),
+                      "clip-saves.emf": saves(64, 128),
+                      "clip-regions.emf": regions(1000)}.items():
+        with open(os.path.join(HERE, name), "wb") as out:
+            out.write(emf.bytes())
