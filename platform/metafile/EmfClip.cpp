@@ -175,25 +175,32 @@ void EmfClip::combine(const std::optional<std::vector<Box>>& boxes, int mode,
         path.setFillRule(Qt::WindingFill); // the rectangles may overlap
         return path;
     };
-    if (!pixels_ && boxes && boxes->size() > kExactSpans) {
-        // Too many rectangles to combine exactly: the clip becomes pixels first.
-        toPixels();
-    }
+    // Too many rectangles to combine exactly: the clip becomes pixels first.
+    if (!pixels_ && boxes && boxes->size() > kExactSpans && !toPixels())
+        return;
     if (pixels_) {
         if (!combines) {
-            pixels_ = std::make_shared<PixelRegion>(boxes ? pixelsOf(*boxes) : pixelsOf(*given));
+            replacePixels(boxes ? pixelsOf(*boxes) : pixelsOf(*given));
         } else if (boxes && boxes->size() == 1) {
-            if (pixels_.use_count() > 1) // a saved state shares it
-                pixels_ = std::make_shared<PixelRegion>(*pixels_);
-            pixels_->combine(pixelRect(boxes->front(), device_), *pixelOp(mode));
+            if (ownPixels())
+                pixels_->combine(pixelRect(boxes->front(), device_), *pixelOp(mode));
         } else {
             combinePixels(boxes ? pixelsOf(*boxes) : pixelsOf(*given), mode);
         }
         return;
     }
+    // Kept to go back to when the clip grows past its exact forms and its pixels do not fit.
+    const std::shared_ptr<RectRegion> regionBefore = region_;
+    const QPainterPath pathBefore = path_;
+    const auto keepBoundedOrUndo = [&] {
+        if (keepBounded())
+            return;
+        region_ = regionBefore;
+        path_ = pathBefore;
+    };
     if (boxes && (region_ || !combines)) {
         combineExact(*boxes, mode);
-        keepBounded();
+        keepBoundedOrUndo();
         return;
     }
     const QPainterPath current = region_ ? pathOf(region_->boxes()) : path_;
@@ -216,7 +223,7 @@ void EmfClip::combine(const std::optional<std::vector<Box>>& boxes, int mode,
         path_ = shape;
         break;
     }
-    keepBounded();
+    keepBoundedOrUndo();
 }
 
 void EmfClip::combine(const EmfClip& other, int mode) {
@@ -236,7 +243,8 @@ void EmfClip::combine(const EmfClip& other, int mode) {
             path_ = QPainterPath();
             return;
         }
-        toPixels();
+        if (!toPixels())
+            return;
     }
     combinePixels(*other.pixels_, mode);
 }
@@ -253,9 +261,8 @@ void EmfClip::combineExact(const std::vector<Box>& boxes, int mode) {
 }
 
 void EmfClip::combinePixels(const PixelRegion& shape, int mode) {
-    if (pixels_.use_count() > 1) // a saved state shares it
-        pixels_ = std::make_shared<PixelRegion>(*pixels_);
-    pixels_->combine(shape, *pixelOp(mode));
+    if (ownPixels())
+        pixels_->combine(shape, *pixelOp(mode));
 }
 
 // A shape's pixels: rectangles rounded as the rasteriser rounds them, any other shape filled as
@@ -295,18 +302,40 @@ PixelRegion EmfClip::pixelsOf(const QPainterPath& shape) const {
     return region;
 }
 
-void EmfClip::keepBounded() {
+bool EmfClip::keepBounded() {
     const bool grown =
         region_ ? region_->spanCount() > kExactSpans : path_.elementCount() > kPathElements;
-    if (!grown)
-        return;
-    toPixels();
+    return !grown || toPixels();
 }
 
-void EmfClip::toPixels() {
-    pixels_ = std::make_shared<PixelRegion>(region_ ? pixelsOf(region_->boxes()) : pixelsOf(path_));
+bool EmfClip::withinBudget() const {
+    return memory_->used() <= memory_->budget();
+}
+
+bool EmfClip::toPixels() {
+    auto pixels =
+        std::make_shared<PixelRegion>(region_ ? pixelsOf(region_->boxes()) : pixelsOf(path_));
+    if (!withinBudget())
+        return false;
+    pixels_ = std::move(pixels);
     region_.reset();
     path_ = QPainterPath();
+    return true;
+}
+
+void EmfClip::replacePixels(PixelRegion&& pixels) {
+    auto made = std::make_shared<PixelRegion>(std::move(pixels));
+    if (withinBudget())
+        pixels_ = std::move(made);
+}
+
+bool EmfClip::ownPixels() {
+    if (pixels_.use_count() == 1)
+        return true;
+    if (!memory_->fits(pixels_->tableBytes()))
+        return false;
+    pixels_ = std::make_shared<PixelRegion>(*pixels_);
+    return true;
 }
 
 void EmfClip::offset(QPointF by) {
@@ -316,9 +345,10 @@ void EmfClip::offset(QPointF by) {
         const auto whole = [](double v, int extent) {
             return static_cast<int>(std::clamp(std::round(v), -double(extent), double(extent)));
         };
-        if (pixels_.use_count() > 1)
-            pixels_ = std::make_shared<PixelRegion>(*pixels_);
-        pixels_->offset(QPoint(whole(by.x(), device_.width()), whole(by.y(), device_.height())));
+        // Moved across, every row is made anew.
+        if (memory_->fits(pixels_->bytes()) && ownPixels())
+            pixels_->offset(
+                QPoint(whole(by.x(), device_.width()), whole(by.y(), device_.height())));
     } else if (region_) {
         if (region_.use_count() > 1)
             region_ = std::make_shared<RectRegion>(*region_);

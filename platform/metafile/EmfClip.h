@@ -32,9 +32,13 @@ public:
     EmfClip(const QPainterPath& whole, QSize device, ClipMemory& memory);
 
     // Combines the shape with the clip by a region mode: 1 and, 2 or, 3 exclusive or,
-    // 4 difference; any other mode makes the shape the clip. Past the memory budget a change
-    // that needs more pixels' rows is left out: the clip stays as it was, so the picture goes on
-    // within the budget, only that cut missing.
+    // 4 difference; any other mode makes the shape the clip.
+    //
+    // Past the memory budget a change that needs more memory is left out: the clip stays as it
+    // was, so the picture goes on drawing, bounded, only without that change. A change checks
+    // what it may need before it copies or grows rows; a region made whole (a region record, a
+    // shape's pixels) is dropped when it takes the clips past the budget, so at most one
+    // device's pixels more are held while it is made.
     void combine(const QPainterPath& shape, int mode);
     // The same for a shape that is the union of the rectangles.
     void combine(const std::vector<Box>& boxes, int mode);
@@ -55,9 +59,16 @@ private:
     void combinePixels(const PixelRegion& shape, int mode);
     PixelRegion pixelsOf(const std::vector<Box>& boxes) const;
     PixelRegion pixelsOf(const QPainterPath& shape) const;
-    void toPixels();
-    // Turns the clip into pixels when its exact form has grown past what a change may walk.
-    void keepBounded();
+    // Turns the clip into pixels when its exact form has grown past what a change may walk; false
+    // when they do not fit in the budget.
+    bool keepBounded();
+    bool toPixels(); // false, the clip as it was, when its pixels do not fit in the budget
+    // Makes the region the clip's pixels when it fits in the budget.
+    void replacePixels(PixelRegion&& pixels);
+    // Makes the pixels the clip's own, copying the row table a saved state shares; false when
+    // that does not fit in the budget.
+    bool ownPixels();
+    bool withinBudget() const;
 
     std::shared_ptr<RectRegion> region_;  // a few rectangles, exact
     std::shared_ptr<PixelRegion> pixels_; // the device's pixels

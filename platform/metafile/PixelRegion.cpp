@@ -269,6 +269,13 @@ std::size_t PixelRegion::spanCount() const {
     return count;
 }
 
+std::size_t PixelRegion::bytes() const {
+    std::size_t total = tableBytes();
+    for (int y = 0; y < device_.height(); ++y)
+        total += rowBytes(y);
+    return total;
+}
+
 std::vector<QRect> PixelRegion::rects() const {
     std::vector<QRect> out;
     std::size_t aboveFrom = 0; // where the rectangles of the row above start

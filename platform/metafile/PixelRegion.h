@@ -73,6 +73,9 @@ public:
     std::vector<QRect> rects() const;
     // The spans held, over all rows.
     std::size_t spanCount() const;
+    // What the row table takes, and what the table and the rows together take.
+    std::size_t tableBytes() const { return rows_.size() * sizeof(RowPtr); }
+    std::size_t bytes() const;
 
 private:
     struct Span {

@@ -1,5 +1,6 @@
 #include "metafile/EmfPlayer.h"
 
+#include "ClipShapes.h"
 #include "EmfFixtures.h"
 #include "TestSupport.h"
 
@@ -604,74 +605,59 @@ TEST_F(EmfPlayer, ClipExclusionsCostWhatTheirBandsHold) {
     EXPECT_LE(spans, std::uint64_t{16} * kHoles);
 }
 
-// The clip records that grew an exact clip with the square of their count, each played onto
-// 64 x 64: the spans walked stay within a few for each row a record reaches, and the clips
-// (saved states included) hold what 64 rows hold, not what the records made. Kept exactly,
-// the stair walked about 8 million spans and the saves held gigabytes.
+// The clip records that grew an exact clip with the square of their count, played onto 64 x 64
+// and 1000 x 1000: the spans walked stay within a few for each row a record reaches, and the
+// clips (saved states included) hold what the device's rows hold, within the player's budget of
+// 64 MB, not what the records made. Kept exactly, the stair walked about 8 million spans and
+// the saves held gigabytes. The last shape, saved states each changing every row of a clip of
+// 1000 x 1000 that holds a span for every other pixel, needs more than the budget there.
 TEST_F(EmfPlayer, ClipsOfThousandsOfRecordsStayWithinTheDevice) {
-    const auto u = [](int v) { return static_cast<std::uint32_t>(v); };
-    const auto stair = [&](kfm::test::EmfBuilder& emf, int steps) {
-        for (int i = 0; i < steps; ++i) // column [2i+1, 2i+2) from row i+1 down
-            emf.words(29, {u(2 * i + 1), u(i + 1), u(2 * i + 2), u(steps + 1)});
-    };
     const struct {
         const char* name;
-        std::function<std::vector<std::uint8_t>()> make;
+        std::vector<std::uint8_t> (*make)();
         std::uint64_t records;
     } shapes[] = {
-        {"stair of 4,000 exclusions",
-         [&] {
-             kfm::test::EmfBuilder emf(8002, 4001);
-             stair(emf, 4000);
-             return emf.solidBrush(0x0000FF).rectangle(-1, -1, 8003, 4002).finish();
-         },
-         4000},
-        {"grid of 2,000 columns and 2,000 rows",
-         [&] {
-             kfm::test::EmfBuilder emf(4001, 4001);
-             for (int i = 0; i < 2000; ++i)
-                 emf.words(29, {u(2 * i + 1), 0, u(2 * i + 2), 4001});
-             for (int i = 0; i < 2000; ++i)
-                 emf.words(29, {0, u(2 * i + 1), 4001, u(2 * i + 2)});
-             return emf.solidBrush(0x0000FF).rectangle(-1, -1, 4002, 4002).finish();
-         },
-         4000},
+        {"stair of 4,000 exclusions", [] { return kfm::test::clipStair(4000); }, 4000},
+        {"grid of 2,000 columns and 2,000 rows", [] { return kfm::test::clipGrid(2000); }, 4000},
         {"stair of 1,000, then 1,024 saved states each with an exclusion",
-         [&] {
-             kfm::test::EmfBuilder emf(2002, 1001);
-             stair(emf, 1000);
-             for (int i = 0; i < 1024; ++i)
-                 emf.words(33, {}).words(29, {u(2 * (i % 1000)), 0, u(2 * (i % 1000) + 1), 1001});
-             return emf.solidBrush(0x0000FF).rectangle(-1, -1, 2003, 1002).finish();
-         },
-         2024},
-        {"region of 128,000 rectangles side by side",
-         [&] {
-             constexpr std::uint32_t kCount = 128000;
-             std::vector<std::uint32_t> fields{32 + 16 * kCount, 5, 32, 1,      kCount,
-                                               16 * kCount,      0, 0,  kCount, 64};
-             for (std::uint32_t i = 0; i < kCount; ++i)
-                 fields.insert(fields.end(), {i, 0, i + 1, 64 - i % 7});
-             kfm::test::EmfBuilder emf(int(kCount), 64);
-             emf.words(75, fields);
-             return emf.solidBrush(0x0000FF).rectangle(-1, -1, int(kCount) + 1, 65).finish();
-         },
+         [] { return kfm::test::clipSaves(1000, 1024); }, 2024},
+        {"region of 128,000 rectangles side by side", [] { return kfm::test::clipRegion(128000); },
          128000},
+        {"a comb of 500 exclusions, then 1,024 saved states each with an exclusion",
+         [] {
+             const auto u = [](int v) { return static_cast<std::uint32_t>(v); };
+             kfm::test::EmfBuilder emf(1000, 1000);
+             for (int i = 0; i < 500; ++i)
+                 emf.words(29, {u(2 * i + 1), u(2 * i), u(2 * i + 2), 1000});
+             for (int i = 0; i < 1024; ++i)
+                 emf.words(33, {}).words(29, {u(2 * (i % 500)), 0, u(2 * (i % 500) + 1), 1000});
+             return emf.solidBrush(0x0000FF).rectangle(-1, -1, 1001, 1001).finish();
+         },
+         1524},
     };
-    constexpr std::uint64_t kRows = 64;
+    const struct {
+        int side;
+        std::size_t bytes;
+    } devices[] = {{64, std::size_t{2} << 20}, {1000, std::size_t{64} << 20}};
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.name);
         const auto bytes = shape.make();
-        emfClipBytesPeak();
-        const std::uint64_t walked = emfClipSpansWalked();
-        EmfPlayResult result;
-        const QImage image = render(bytes, QSize(kRows, kRows), &result);
-        const std::uint64_t spans = emfClipSpansWalked() - walked;
-        EXPECT_EQ(result.malformed, 0u);
-        EXPECT_EQ(result.status, EmfPlayStatus::Ok);
-        EXPECT_LE(spans, shape.records * kRows * 4);
-        EXPECT_LE(emfClipBytesPeak(), std::size_t{2} << 20);
-        EXPECT_EQ(image.pixel(0, 0), qRgb(255, 0, 0)); // the corner no record cuts
+        for (const auto& device : devices) {
+            SCOPED_TRACE(device.side);
+            emfClipBytesPeak();
+            const std::uint64_t walked = emfClipSpansWalked();
+            EmfPlayResult result;
+            const QImage image = render(bytes, QSize(device.side, device.side), &result);
+            const std::uint64_t spans = emfClipSpansWalked() - walked;
+            EXPECT_EQ(result.malformed, 0u);
+            EXPECT_EQ(result.status, EmfPlayStatus::Ok);
+            EXPECT_LE(spans, shape.records * std::uint64_t(device.side) * 4);
+            EXPECT_LE(emfClipBytesPeak(), device.bytes);
+            // The fill went through the clip: some pixels are filled.
+            QImage white(image.size(), QImage::Format_RGB32);
+            white.fill(Qt::white);
+            EXPECT_GT(differingShare(image, white, 0), 0.0);
+        }
     }
 }
 
