@@ -6,15 +6,15 @@
 // - the device's pixels (PixelRegion), once the clip holds more than a few hundred spans or path
 //   elements. Its rectangles are rounded as the painter's non-antialiased rasteriser rounds a
 //   clip of several rectangles, and other shapes are rasterised as it fills them, so the pixels
-//   clipped stay those the painter clipped to from the exact shapes. What a change costs is then
-//   bounded by the device, not by the records before it.
+//   clipped stay those the painter clipped to from the exact shapes (but for a clip of pixels
+//   that comes down to one rectangle: the painter rounds the edges of a lone rectangle a 1/128
+//   of a pixel apart from those of several). What a change costs is then bounded by the
+//   device, not by the records before it.
 // Copies share what they hold until one of them changes (as the saved states do); the pixels of
 // all clips of a play are held to the budget of their ClipMemory.
 
 #include <QPainterPath>
 #include <QSize>
-
-class QPainter;
 
 #include <memory>
 #include <optional>
@@ -22,6 +22,8 @@ class QPainter;
 
 #include "PixelRegion.h"
 #include "RectRegion.h"
+
+class QPainter;
 
 namespace kfm::metafile::detail {
 

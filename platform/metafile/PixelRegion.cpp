@@ -131,22 +131,20 @@ std::size_t PixelRegion::rowBytes(int y) const {
 
 bool PixelRegion::combine(const QRect& given, Op op) {
     const QRect rect = given & QRect(QPoint(0, 0), device_);
+    // A row may be copied (when shared) and grow by a span, its vector's room doubling.
+    std::size_t need = 0;
+    for (int y = rect.top(); y <= rect.bottom() && !rect.isEmpty(); ++y)
+        need += 2 * rowBytes(y) + kRowOverhead + 2 * sizeof(Span);
+    if (!memory_.fits(need))
+        return false;
     if (op == Op::And) {
         // Rows outside the rectangle go; only rows inside it are walked and trimmed.
         for (int y = 0; y < device_.height(); ++y)
             if (rect.isEmpty() || y < rect.top() || y > rect.bottom())
                 rows_[static_cast<std::size_t>(y)].reset();
-        if (rect.isEmpty())
-            return true;
-    } else if (rect.isEmpty()) {
-        return true;
     }
-    // A row may be copied (when shared) and grow by a span, its vector's room doubling.
-    std::size_t need = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        need += 2 * rowBytes(y) + kRowOverhead + 2 * sizeof(Span);
-    if (!memory_.fits(need))
-        return false;
+    if (rect.isEmpty())
+        return true;
     const int l = rect.left(), r = rect.right() + 1;
     const Span with[] = {{l, r}};
     std::vector<Span> merged;

@@ -1,10 +1,10 @@
 #pragma once
-// A region of axis-aligned rectangles in real coordinates, as the EMF player keeps a clip made of
-// rectangles: bands of rows, each with its sorted, disjoint spans. An edge is kept exactly as it
-// was given, never computed, so the region's edges fall where its rectangles put them. A change
-// by one rectangle walks only the bands that the rectangle reaches (an intersection is kept as a
-// window over the bands until another change needs it applied), so a long run of rectangles
-// costs about what its bands hold, not what every earlier rectangle left.
+// A region of axis-aligned rectangles in real coordinates, as the EMF player keeps a clip of a
+// few rectangles (EmfClip): bands of rows, each with its sorted, disjoint spans. An edge is kept
+// exactly as it was given, never computed, so the region's edges fall where its rectangles put
+// them. A change by one rectangle walks only the bands that the rectangle reaches (an
+// intersection is kept as a window over the bands until another change needs it applied), so a
+// long run of rectangles costs about what its bands hold, not what every earlier rectangle left.
 
 #include <cstddef>
 #include <cstdint>
