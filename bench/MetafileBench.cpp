@@ -4,8 +4,11 @@
 // PNG, which ours does not. Then the vector rasteriser with 4 x 4 supersampling for a 640 x 480
 // frame against decoding one 640 x 480 GIF frame. After the run the ratios are printed. Then two
 // crafted inputs at doubling sizes, whose time should double with them (the growth per doubling
-// is printed): EMFs of N clip exclusions scattered over a 1024 x 1024 picture, and WMFs stating
-// 65,535 object slots with N pen creates.
+// is printed): EMFs of N clip exclusions scattered over a 1024 x 1024 picture, the clip shapes
+// that grew an exact clip with their square played onto 1000 x 1000 (a stair of N exclusions, a
+// grid of N/2 columns and N/2 rows, a stair of N/2 then N/2 saved states each with an
+// exclusion, one region of N rectangles), and WMFs stating 65,535 object slots with N pen
+// creates.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "Bitra5.h"
+#include "ClipShapes.h"
 #include "EmfFixtures.h"
 #include "MetafileLoading.h"
 #include "VectorRender.h"
@@ -203,6 +207,32 @@ void runClipExclusions(benchmark::State& state) {
     }
 }
 
+// A clip shape of N records (or rectangles) played onto 1000 x 1000.
+template <std::vector<std::uint8_t> (*Make)(int)> void runClipShape(benchmark::State& state) {
+    const auto emf = Make(int(state.range(0)));
+    for (auto _ : state) {
+        QImage image(1000, 1000, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        kfm::metafile::playEmf(emf, painter, QRectF(0, 0, 1000, 1000));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+std::vector<std::uint8_t> clipStair(int records) {
+    return kfm::test::clipStair(records);
+}
+std::vector<std::uint8_t> clipGrid(int records) {
+    return kfm::test::clipGrid(records / 2);
+}
+std::vector<std::uint8_t> clipSaves(int records) {
+    return kfm::test::clipSaves(records / 2, records / 2);
+}
+std::vector<std::uint8_t> clipRegion(int rectangles) {
+    return kfm::test::clipRegion(rectangles);
+}
+
 // A WMF stating the most object slots, with N pen creates.
 std::vector<std::uint8_t> penCreates(int count) {
     kfm::test::WmfBuilder wmf(16, 16);
@@ -223,8 +253,10 @@ const struct {
     const char* name;
     void (*run)(benchmark::State&);
     int first;
-} kGrowthCases[] = {{"clip-exclusions", runClipExclusions, 1000},
-                    {"wmf-pen-creates", runPenCreates, 8000}};
+} kGrowthCases[] = {
+    {"clip-exclusions", runClipExclusions, 1000},     {"clip-stair", runClipShape<clipStair>, 1000},
+    {"clip-grid", runClipShape<clipGrid>, 1000},      {"clip-saves", runClipShape<clipSaves>, 1000},
+    {"clip-region", runClipShape<clipRegion>, 16000}, {"wmf-pen-creates", runPenCreates, 8000}};
 
 std::string growthName(const char* name, int count) {
     return std::string(name) + "/" + std::to_string(count);

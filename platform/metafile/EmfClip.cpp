@@ -1,5 +1,9 @@
 #include "EmfClip.h"
 
+#include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -65,6 +69,52 @@ QPainterPath pathOf(const std::vector<Box>& boxes) {
     return path;
 }
 
+QPainterPath pathOf(const std::vector<QRect>& rects) {
+    std::vector<Box> boxes;
+    boxes.reserve(rects.size());
+    for (const QRect& r : rects)
+        boxes.push_back(
+            {double(r.left()), double(r.top()), double(r.right()) + 1, double(r.bottom()) + 1});
+    return pathOf(boxes);
+}
+
+// The spans and path elements past which a clip is kept as the device's pixels: a change of the
+// exact forms walks what they hold, and Qt's path operations cost more than that.
+constexpr std::size_t kExactSpans = 256;
+constexpr int kPathElements = 1280;
+
+// The pixel boundary at or after which the painter's rasteriser starts (or stops) a shape edge
+// at x: it takes x to 1/64 of a pixel, then covers a pixel when its centre is past the left (top)
+// edge and not past the right (bottom) one. Kept within [0, limit].
+int pixelEdge(double x, int limit) {
+    const double fixed = std::floor(x * 64 + 0.5);
+    const double edge = std::floor((fixed + 32) / 64);
+    return static_cast<int>(std::clamp(edge, 0.0, double(limit)));
+}
+
+QRect pixelRect(const Box& box, QSize device) {
+    const int left = pixelEdge(box.left, device.width());
+    const int right = pixelEdge(box.right, device.width());
+    const int top = pixelEdge(box.top, device.height());
+    const int bottom = pixelEdge(box.bottom, device.height());
+    return left < right && top < bottom ? QRect(left, top, right - left, bottom - top) : QRect();
+}
+
+std::optional<PixelRegion::Op> pixelOp(int mode) {
+    switch (mode) {
+    case 1:
+        return PixelRegion::Op::And;
+    case 2:
+        return PixelRegion::Op::Or;
+    case 3:
+        return PixelRegion::Op::Xor;
+    case 4:
+        return PixelRegion::Op::Diff;
+    default:
+        return std::nullopt;
+    }
+}
+
 void combineRegion(RectRegion& region, const std::vector<Box>& boxes, int mode) {
     switch (mode) {
     case 1:
@@ -96,7 +146,8 @@ void combineRegion(RectRegion& region, const std::vector<Box>& boxes, int mode) 
 
 } // namespace
 
-EmfClip::EmfClip(const QPainterPath& whole) {
+EmfClip::EmfClip(const QPainterPath& whole, QSize device, ClipMemory& memory)
+    : device_(device), memory_(&memory) {
     if (const auto boxes = rectanglesOf(whole); boxes && boxes->size() == 1)
         region_ = std::make_shared<RectRegion>(boxes->front());
     else
@@ -104,20 +155,56 @@ EmfClip::EmfClip(const QPainterPath& whole) {
 }
 
 void EmfClip::combine(const QPainterPath& shape, int mode) {
+    if (const auto boxes = rectanglesOf(shape))
+        combine(*boxes, mode, &shape);
+    else
+        combine(std::nullopt, mode, &shape);
+}
+
+void EmfClip::combine(const std::vector<Box>& boxes, int mode) {
+    combine(boxes, mode, nullptr);
+}
+
+void EmfClip::combine(const std::optional<std::vector<Box>>& boxes, int mode,
+                      const QPainterPath* given) {
     const bool combines = mode >= 1 && mode <= 4;
-    const auto boxes = rectanglesOf(shape);
-    if (boxes && !combines) {
-        region_ = std::make_shared<RectRegion>(unionOf(*boxes));
-        path_ = QPainterPath();
+    const auto shapeOf = [&] {
+        if (given)
+            return *given;
+        QPainterPath path = pathOf(*boxes);
+        path.setFillRule(Qt::WindingFill); // the rectangles may overlap
+        return path;
+    };
+    // Too many rectangles to combine exactly: the clip becomes pixels first.
+    if (!pixels_ && boxes && boxes->size() > kExactSpans && !toPixels())
+        return;
+    if (pixels_) {
+        if (!combines) {
+            replacePixels(boxes ? pixelsOf(*boxes) : pixelsOf(*given));
+        } else if (boxes && boxes->size() == 1) {
+            if (ownPixels())
+                pixels_->combine(pixelRect(boxes->front(), device_), *pixelOp(mode));
+        } else {
+            combinePixels(boxes ? pixelsOf(*boxes) : pixelsOf(*given), mode);
+        }
         return;
     }
-    if (boxes && region_) {
-        if (region_.use_count() > 1) // a saved state shares it
-            region_ = std::make_shared<RectRegion>(*region_);
-        combineRegion(*region_, *boxes, mode);
+    // Kept to go back to when the clip grows past its exact forms and its pixels do not fit.
+    const std::shared_ptr<RectRegion> regionBefore = region_;
+    const QPainterPath pathBefore = path_;
+    const auto keepBoundedOrUndo = [&] {
+        if (keepBounded())
+            return;
+        region_ = regionBefore;
+        path_ = pathBefore;
+    };
+    if (boxes && (region_ || !combines)) {
+        combineExact(*boxes, mode);
+        keepBoundedOrUndo();
         return;
     }
     const QPainterPath current = region_ ? pathOf(region_->boxes()) : path_;
+    const QPainterPath shape = shapeOf();
     region_.reset();
     switch (mode) {
     case 1:
@@ -136,9 +223,157 @@ void EmfClip::combine(const QPainterPath& shape, int mode) {
         path_ = shape;
         break;
     }
+    keepBoundedOrUndo();
+}
+
+void EmfClip::combine(const EmfClip& other, int mode) {
+    if (other.region_) {
+        combine(other.region_->boxes(), mode);
+        return;
+    }
+    if (!other.pixels_) {
+        combine(other.path_, mode);
+        return;
+    }
+    if (!pixels_ || !pixelOp(mode)) {
+        const bool copies = !pixelOp(mode);
+        if (copies) {
+            pixels_ = other.pixels_;
+            region_.reset();
+            path_ = QPainterPath();
+            return;
+        }
+        if (!toPixels())
+            return;
+    }
+    combinePixels(*other.pixels_, mode);
+}
+
+void EmfClip::combineExact(const std::vector<Box>& boxes, int mode) {
+    if (!(mode >= 1 && mode <= 4)) {
+        region_ = std::make_shared<RectRegion>(unionOf(boxes));
+        path_ = QPainterPath();
+        return;
+    }
+    if (region_.use_count() > 1) // a saved state shares it
+        region_ = std::make_shared<RectRegion>(*region_);
+    combineRegion(*region_, boxes, mode);
+}
+
+void EmfClip::combinePixels(const PixelRegion& shape, int mode) {
+    if (ownPixels())
+        pixels_->combine(shape, *pixelOp(mode));
+}
+
+// A shape's pixels: rectangles rounded as the rasteriser rounds them, any other shape filled as
+// the painter fills it without anti-aliasing, a band of rows at a time.
+PixelRegion EmfClip::pixelsOf(const std::vector<Box>& boxes) const {
+    std::vector<QRect> rects;
+    rects.reserve(boxes.size());
+    for (const Box& box : boxes)
+        rects.push_back(pixelRect(box, device_));
+    return PixelRegion::unionOf(std::move(rects), device_, *memory_);
+}
+
+PixelRegion EmfClip::pixelsOf(const QPainterPath& shape) const {
+    if (const auto boxes = rectanglesOf(shape))
+        return pixelsOf(*boxes);
+    PixelRegion region(device_, *memory_);
+    const QRect area = QRectF(QPointF(0, 0), QSizeF(device_))
+                           .intersected(shape.controlPointRect())
+                           .toAlignedRect()
+                           .adjusted(-1, -1, 1, 1) &
+                       QRect(QPoint(0, 0), device_);
+    if (area.isEmpty())
+        return region;
+    constexpr int kBandPixels = 1 << 20;
+    const int bandRows = std::max(1, kBandPixels / area.width());
+    for (int top = area.top(); top <= area.bottom(); top += bandRows) {
+        const QRect band(area.left(), top, area.width(),
+                         std::min(bandRows, area.bottom() + 1 - top));
+        QImage mask(band.size(), QImage::Format_Grayscale8);
+        mask.fill(0);
+        QPainter painter(&mask);
+        painter.translate(-band.left(), -band.top());
+        painter.fillPath(shape, Qt::white);
+        painter.end();
+        region.setRows(mask, band.topLeft());
+    }
+    return region;
+}
+
+bool EmfClip::keepBounded() {
+    const bool grown =
+        region_ ? region_->spanCount() > kExactSpans : path_.elementCount() > kPathElements;
+    return !grown || toPixels();
+}
+
+bool EmfClip::withinBudget() const {
+    return memory_->used() <= memory_->budget();
+}
+
+bool EmfClip::toPixels() {
+    auto pixels =
+        std::make_shared<PixelRegion>(region_ ? pixelsOf(region_->boxes()) : pixelsOf(path_));
+    if (!withinBudget())
+        return false;
+    pixels_ = std::move(pixels);
+    region_.reset();
+    path_ = QPainterPath();
+    return true;
+}
+
+void EmfClip::replacePixels(PixelRegion&& pixels) {
+    auto made = std::make_shared<PixelRegion>(std::move(pixels));
+    if (withinBudget())
+        pixels_ = std::move(made);
+}
+
+bool EmfClip::ownPixels() {
+    if (pixels_.use_count() == 1)
+        return true;
+    if (!memory_->fits(pixels_->tableBytes()))
+        return false;
+    pixels_ = std::make_shared<PixelRegion>(*pixels_);
+    return true;
+}
+
+void EmfClip::offset(QPointF by) {
+    if (!std::isfinite(by.x()) || !std::isfinite(by.y()))
+        return;
+    if (pixels_) {
+        const auto whole = [](double v, int extent) {
+            return static_cast<int>(std::clamp(std::round(v), -double(extent), double(extent)));
+        };
+        // Moved across, every row is made anew.
+        if (memory_->fits(pixels_->bytes()) && ownPixels())
+            pixels_->offset(
+                QPoint(whole(by.x(), device_.width()), whole(by.y(), device_.height())));
+    } else if (region_) {
+        if (region_.use_count() > 1)
+            region_ = std::make_shared<RectRegion>(*region_);
+        region_->offset(by.x(), by.y());
+    } else {
+        path_.translate(by);
+    }
+}
+
+void EmfClip::clip(QPainter& painter) const {
+    if (!pixels_) {
+        painter.setClipPath(path());
+        return;
+    }
+    // The rectangles come band by band, left to right, neither touching nor overlapping, as a
+    // QRegion keeps them; the painter then clips to them without rasterising a path.
+    const std::vector<QRect> rects = pixels_->rects();
+    QRegion region;
+    region.setRects(rects.data(), static_cast<int>(rects.size()));
+    painter.setClipRegion(region);
 }
 
 QPainterPath EmfClip::path() const {
+    if (pixels_)
+        return pathOf(pixels_->rects());
     return region_ ? pathOf(region_->boxes()) : path_;
 }
 

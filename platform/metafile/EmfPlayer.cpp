@@ -2,6 +2,7 @@
 
 #include "EmfClip.h"
 #include "EmfObjects.h"
+#include "PixelRegion.h"
 #include "RectRegion.h"
 
 #include <QBrush>
@@ -14,6 +15,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <variant>
 #include <vector>
@@ -47,7 +49,9 @@ enum : std::uint32_t {
     EMR_SETTEXTALIGN = 22,
     EMR_SETTEXTCOLOR = 24,
     EMR_SETBKCOLOR = 25,
+    EMR_OFFSETCLIPRGN = 26,
     EMR_MOVETOEX = 27,
+    EMR_SETMETARGN = 28,
     EMR_EXCLUDECLIPRECT = 29,
     EMR_INTERSECTCLIPRECT = 30,
     EMR_SAVEDC = 33,
@@ -101,6 +105,12 @@ constexpr std::uint32_t kEmfSignature = 0x464D4520u; // " EMF"
 constexpr std::size_t kHeaderMinimum = 88;
 constexpr int kMaxSavedStates = 1024;
 constexpr std::uint32_t kStockObjectBit = 0x80000000u;
+// What the clips of one play, saved states included, may hold together: a clip of the device's
+// pixels holds at most a span for every two pixels, and saved states share what they do not
+// change, so only a file that changes many saved clips of a large device reaches it.
+constexpr std::size_t kClipMemoryBudget = std::size_t{64} << 20;
+
+std::atomic<std::size_t> g_clipBytesPeak{0};
 
 using namespace detail;
 
@@ -122,6 +132,7 @@ struct DcState {
     QPointF current{0, 0};
     QPointF brushOrigin{0, 0};   // device pixels
     std::optional<EmfClip> clip; // device coordinates
+    std::optional<EmfClip> meta; // the meta region, device coordinates: what clip is within
 };
 
 // The drawing of a bitmap record (a blit or a DIB drawn to the device); nothing for other records.
@@ -175,6 +186,14 @@ public:
                           QTransform::fromTranslate(target.left(), target.top());
         baseTransform_ = painter.transform();
         whole_.addRect(baseTransform_.mapRect(target.adjusted(-1, -1, 1, 1)));
+        if (const QPaintDevice* device = painter.device())
+            device_ = QSize(device->width(), device->height());
+    }
+    ~Player() {
+        std::size_t peak = g_clipBytesPeak.load();
+        while (peak < clipMemoryPeak_ &&
+               !g_clipBytesPeak.compare_exchange_weak(peak, clipMemoryPeak_)) {
+        }
     }
 
     // Returns false when the record is too short for its fields; -1 when it is unknown.
@@ -222,6 +241,9 @@ private:
     bool restoreDc(const Record& rec);
     bool modifyWorld(const Record& rec, bool set);
     void combineClip(const QPainterPath& shape, int mode);
+    void clipChangedNow();
+    bool offsetClip(const Record& rec);
+    void setMetaRegion();
     QPointF readPoint(const Record& rec, std::uint64_t offset, bool wide) const {
         return wide ? QPointF(rec.i32At(offset), rec.i32At(offset + 4))
                     : QPointF(rec.i16At(offset), rec.i16At(offset + 2));
@@ -243,10 +265,13 @@ private:
     std::int64_t decodedPixels_ = 0;
     QTransform deviceToTarget_;
     QTransform baseTransform_;
+    ClipMemory clipMemory_{kClipMemoryBudget}; // outlives the clips of state_ and saved_
     DcState state_;
     std::vector<DcState> saved_;
     QPainterPath whole_; // the clip before a record sets one: the target, a pixel around it
+    QSize device_;       // of the painter, whose pixels bound a clip
     bool clipChanged_ = false;
+    std::size_t clipMemoryPeak_ = 0;
     std::vector<GdiObject> objects_;
     std::optional<QPainterPath> path_; // open path bracket, logical coordinates
     bool pathDone_ = false;
@@ -300,19 +325,57 @@ void Player::applyClip() {
     if (!clipChanged_)
         return;
     clipChanged_ = false;
-    if (state_.clip) {
-        painter_.setTransform(QTransform());
-        painter_.setClipPath(state_.clip->path());
-    } else {
+    const std::optional<EmfClip>& clip = state_.clip ? state_.clip : state_.meta;
+    if (!clip) {
         painter_.setClipping(false);
+        return;
     }
+    painter_.setTransform(QTransform());
+    if (state_.clip && state_.meta) {
+        EmfClip within = *state_.clip;
+        within.combine(*state_.meta, 1);
+        within.clip(painter_);
+    } else {
+        clip->clip(painter_);
+    }
+}
+
+void Player::clipChangedNow() {
+    clipChanged_ = true;
+    clipMemoryPeak_ = std::max(clipMemoryPeak_, clipMemory_.used());
 }
 
 void Player::combineClip(const QPainterPath& shape, int mode) {
     if (!state_.clip)
-        state_.clip.emplace(whole_);
+        state_.clip.emplace(whole_, device_, clipMemory_);
     state_.clip->combine(shape, mode);
-    clipChanged_ = true;
+    clipChangedNow();
+}
+
+// The offset is in logical units; the clip moves by what they come to on the device.
+bool Player::offsetClip(const Record& rec) {
+    if (!rec.has(8, 8))
+        return false;
+    if (!state_.clip)
+        return true; // no clip: nothing to move
+    const QTransform toDevice = logicalToPainter();
+    state_.clip->offset(toDevice.map(QPointF(rec.i32At(8), rec.i32At(12))) -
+                        toDevice.map(QPointF(0, 0)));
+    clipChangedNow();
+    return true;
+}
+
+// The clip goes into the meta region (within the one before) and is reset: later clips stay
+// within it.
+void Player::setMetaRegion() {
+    if (!state_.clip)
+        return;
+    if (state_.meta)
+        state_.meta->combine(*state_.clip, 1);
+    else
+        state_.meta = state_.clip;
+    state_.clip.reset();
+    clipChangedNow();
 }
 
 bool Player::useRop() {
@@ -641,14 +704,39 @@ bool Player::clipRegion(const Record& rec) {
     if (*cb == 0) {
         if (*mode == 5) {
             state_.clip.reset();
-            clipChanged_ = true;
+            clipChangedNow();
         }
         return true;
     }
-    const auto region = regionAt(rec, 16, *cb);
-    if (!region)
+    const QTransform toDevice = deviceToTarget_ * baseTransform_;
+    if (toDevice.type() > QTransform::TxScale) {
+        const auto region = regionAt(rec, 16, *cb);
+        if (!region)
+            return false;
+        combineClip(toDevice.map(*region), static_cast<int>(*mode));
+        return true;
+    }
+    // Along the axes the rectangles stay rectangles: their corners are mapped as a path's
+    // points would be, without making the path.
+    if (*cb < 32 || !rec.has(16, *cb))
         return false;
-    combineClip((deviceToTarget_ * baseTransform_).map(*region), static_cast<int>(*mode));
+    const std::uint32_t count = *rec.u32(16 + 8);
+    if (std::uint64_t{count} * 16 > *cb - 32)
+        return false;
+    std::vector<Box> boxes;
+    boxes.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const QRectF r = readRect(rec, 16 + 32 + std::uint64_t{i} * 16);
+        const QPointF a = toDevice.map(r.topLeft()), b = toDevice.map(r.bottomRight());
+        const Box box{std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
+                      std::max(a.y(), b.y())};
+        if (!box.isEmpty())
+            boxes.push_back(box);
+    }
+    if (!state_.clip)
+        state_.clip.emplace(whole_, device_, clipMemory_);
+    state_.clip->combine(boxes, static_cast<int>(*mode));
+    clipChangedNow();
     return true;
 }
 
@@ -1039,6 +1127,11 @@ int Player::play(const Record& rec) {
     }
     case EMR_EXTSELECTCLIPRGN:
         return clipRegion(rec);
+    case EMR_OFFSETCLIPRGN:
+        return offsetClip(rec);
+    case EMR_SETMETARGN:
+        setMetaRegion();
+        return true;
     case EMR_FILLRGN:
         return fillRegion(rec);
     case EMR_CREATEDIBPATTERNBRUSHPT:
@@ -1191,7 +1284,11 @@ std::uint64_t emfPixelsDecoded() {
 }
 
 std::uint64_t emfClipSpansWalked() {
-    return rectRegionSpansWalked();
+    return rectRegionSpansWalked() + pixelRegionSpansWalked();
+}
+
+std::size_t emfClipBytesPeak() {
+    return g_clipBytesPeak.exchange(0);
 }
 
 } // namespace kfm::metafile

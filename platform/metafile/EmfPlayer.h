@@ -95,4 +95,8 @@ KFM_PLATFORM_API std::uint64_t emfPixelsDecoded();
 // of rectangles keeps them as bands of spans), for tests and diagnostics.
 KFM_PLATFORM_API std::uint64_t emfClipSpansWalked();
 
+// The most bytes that the clips of one play (saved states included) held together, over the
+// plays in this process since the last call, for tests and diagnostics.
+KFM_PLATFORM_API std::size_t emfClipBytesPeak();
+
 } // namespace kfm::metafile

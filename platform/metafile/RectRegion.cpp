@@ -176,6 +176,26 @@ void RectRegion::coalesce(double from, double to) {
     }
 }
 
+void RectRegion::offset(double dx, double dy) {
+    Bands moved;
+    for (auto& [top, band] : bands_) {
+        for (Span& span : band.spans)
+            span = {span.left + dx, span.right + dx};
+        moved.emplace_hint(moved.end(), top + dy, Band{band.bottom + dy, std::move(band.spans)});
+    }
+    bands_ = std::move(moved);
+    if (window_)
+        window_ =
+            Box{window_->left + dx, window_->top + dy, window_->right + dx, window_->bottom + dy};
+}
+
+std::size_t RectRegion::spanCount() const {
+    std::size_t count = 0;
+    for (const auto& [top, band] : bands_)
+        count += band.spans.size();
+    return count;
+}
+
 std::vector<Box> RectRegion::boxes() const {
     return collect(window_);
 }

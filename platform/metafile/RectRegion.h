@@ -1,11 +1,12 @@
 #pragma once
-// A region of axis-aligned rectangles in real coordinates, as the EMF player keeps a clip made of
-// rectangles: bands of rows, each with its sorted, disjoint spans. An edge is kept exactly as it
-// was given, never computed, so the region's edges fall where its rectangles put them. A change
-// by one rectangle walks only the bands that the rectangle reaches (an intersection is kept as a
-// window over the bands until another change needs it applied), so a long run of rectangles
-// costs about what its bands hold, not what every earlier rectangle left.
+// A region of axis-aligned rectangles in real coordinates, as the EMF player keeps a clip of a
+// few rectangles (EmfClip): bands of rows, each with its sorted, disjoint spans. An edge is kept
+// exactly as it was given, never computed, so the region's edges fall where its rectangles put
+// them. A change by one rectangle walks only the bands that the rectangle reaches (an
+// intersection is kept as a window over the bands until another change needs it applied), so a
+// long run of rectangles costs about what its bands hold, not what every earlier rectangle left.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -31,6 +32,10 @@ public:
     void subtract(const Box& box);
     void unite(const Box& box);
     void toggle(const Box& box); // exclusive or
+    void offset(double dx, double dy);
+
+    // The spans the bands hold, in time growing with the bands.
+    std::size_t spanCount() const;
 
     // The region as disjoint rectangles, band by band from the top, each band's from the left;
     // the rows of touching bands with the same spans make one rectangle.

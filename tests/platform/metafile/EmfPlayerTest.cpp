@@ -1,5 +1,6 @@
 #include "metafile/EmfPlayer.h"
 
+#include "ClipShapes.h"
 #include "EmfFixtures.h"
 #include "TestSupport.h"
 
@@ -17,6 +18,7 @@
 
 namespace {
 
+using kfm::metafile::emfClipBytesPeak;
 using kfm::metafile::emfClipSpansWalked;
 using kfm::metafile::EmfPlayResult;
 using kfm::metafile::EmfPlayStatus;
@@ -241,7 +243,8 @@ TEST_F(EmfPlayer, RecordsWithCountsPastTheirSizeAreMalformed) {
 
 // A step of a clip test: a clip record, SaveDC or RestoreDC(-1), or a fill of the whole picture.
 struct ClipStep {
-    enum Kind { Intersect, Exclude, Region, Reset, Save, Restore, Fill } kind;
+    // Offset moves the clip by the first rectangle's left and top; Meta makes it the meta region.
+    enum Kind { Intersect, Exclude, Region, Reset, Save, Restore, Fill, Offset, Meta } kind;
     int mode = 0;                  // of a region: 1 and, 2 or, 3 exclusive or, 4 difference, 5 copy
     std::vector<QRect> rects = {}; // left, top, right, bottom (QRect's own corners unused)
     QRgb colour = 0;
@@ -258,6 +261,20 @@ ClipStep regionStep(int mode, std::initializer_list<std::array<int, 4>> rects) {
 }
 ClipStep fillStep(QRgb colour) {
     return {ClipStep::Fill, 0, {}, colour};
+}
+ClipStep offsetStep(int dx, int dy) {
+    return {ClipStep::Offset, 0, {QRect(dx, dy, 1, 1)}};
+}
+// A region of many 1 x 1 rectangles, every `every`-th pixel of the rectangle given, moved by
+// (dx, dy): more than the clip keeps exactly, so it is kept as the device's pixels.
+ClipStep dottedRegion(int mode, QRect area, int every, int dx = 0, int dy = 0) {
+    ClipStep step{ClipStep::Region, mode, {}};
+    int i = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (i++ % every == 0)
+                step.rects.push_back(QRect(QPoint(x + dx, y + dy), QPoint(x + dx + 1, y + dy + 1)));
+    return step;
 }
 
 std::vector<std::uint8_t> clipMetafile(const std::vector<ClipStep>& steps) {
@@ -292,6 +309,12 @@ std::vector<std::uint8_t> clipMetafile(const std::vector<ClipStep>& steps) {
             break;
         case ClipStep::Restore:
             emf.words(34, {u(-1)});
+            break;
+        case ClipStep::Offset: // EMR_OFFSETCLIPRGN
+            emf.words(26, {u(step.rects.front().left()), u(step.rects.front().top())});
+            break;
+        case ClipStep::Meta: // EMR_SETMETARGN
+            emf.words(28, {});
             break;
         case ClipStep::Fill: // COLORREF is 0x00BBGGRR
             emf.solidBrush(
@@ -352,6 +375,10 @@ QImage expectedClipPicture(const std::vector<ClipStep>& steps, const QTransform&
                     if (clip)
                         image.setPixel(x, y, step.colour);
                     break;
+                case ClipStep::Offset: // compared with the same clips made in place instead
+                case ClipStep::Meta:
+                    ADD_FAILURE() << "not worked out pixel by pixel";
+                    break;
                 }
             }
         }
@@ -410,6 +437,26 @@ TEST_F(EmfPlayer, ClipRecordsCombineByTheirModes) {
          {fillStep(blue), rectStep(K::Exclude, 0, 0, 8, 16), fillStep(green),
           rectStep(K::Intersect, 0, 0, 16, 8), rectStep(K::Exclude, 9, 1, 10, 2), fillStep(red),
           regionStep(3, {{0, 0, 16, 16}}), fillStep(blue)}},
+        // Clips of more rectangles than are kept exactly, kept as the device's pixels.
+        {"a region of many rectangles in every mode",
+         {dottedRegion(5, QRect(0, 0, 16, 16), 3), fillStep(red),
+          dottedRegion(2, QRect(2, 2, 12, 12), 2), fillStep(green),
+          dottedRegion(3, QRect(0, 4, 16, 8), 5), rectStep(K::Exclude, 3, 3, 7, 12), fillStep(blue),
+          dottedRegion(4, QRect(0, 0, 16, 16), 7), rectStep(K::Intersect, 1, 1, 15, 14),
+          fillStep(red), dottedRegion(1, QRect(0, 0, 16, 16), 2), fillStep(green),
+          regionStep(2, {{6, 6, 10, 10}}), fillStep(blue)}},
+        {"saved states share a clip of many rectangles",
+         {dottedRegion(5, QRect(0, 0, 16, 16), 2),
+          {K::Save},
+          rectStep(K::Exclude, 4, 0, 12, 16),
+          fillStep(red),
+          {K::Save},
+          regionStep(3, {{0, 0, 16, 8}}),
+          fillStep(blue),
+          {K::Restore},
+          {K::Restore},
+          rectStep(K::Intersect, 0, 6, 16, 10),
+          fillStep(green)}},
     };
     const struct {
         const char* name;
@@ -434,6 +481,69 @@ TEST_F(EmfPlayer, ClipRecordsCombineByTheirModes) {
             const QImage expected =
                 expectedClipPicture(c.steps, QTransform::fromScale(scale, scale) * p.base, p.size);
             EXPECT_EQ(differingShare(image, expected, 0), 0.0);
+        }
+    }
+}
+
+// EMR_OFFSETCLIPRGN and EMR_SETMETARGN draw what the same clips made in place draw, for a clip of
+// a few rectangles and one of the device's pixels, at the picture's size and twice it.
+TEST_F(EmfPlayer, ClipOffsetsAndMetaRegionsDrawAsTheClipsTheyMake) {
+    using K = ClipStep::Kind;
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 160, 0);
+    const struct {
+        const char* name;
+        std::vector<ClipStep> steps, same;
+    } cases[] = {
+        {"a rectangle moved",
+         {rectStep(K::Intersect, 2, 2, 6, 6), offsetStep(4, 3), fillStep(red)},
+         {rectStep(K::Intersect, 6, 5, 10, 9), fillStep(red)}},
+        {"a clip of pixels moved",
+         {dottedRegion(5, QRect(1, 3, 12, 10), 2), offsetStep(3, -2), fillStep(red)},
+         {dottedRegion(5, QRect(1, 3, 12, 10), 2, 3, -2), fillStep(red)}},
+        {"a rectangle with a hole moved",
+         {rectStep(K::Intersect, 1, 1, 15, 15), rectStep(K::Exclude, 4, 4, 8, 8), offsetStep(-1, 2),
+          fillStep(red)},
+         {rectStep(K::Intersect, 0, 3, 14, 17), rectStep(K::Exclude, 3, 6, 7, 10), fillStep(red)}},
+        {"no clip: nothing moves", {offsetStep(5, 5), fillStep(red)}, {fillStep(red)}},
+        {"later clips within the meta region",
+         {rectStep(K::Intersect, 0, 0, 10, 10),
+          {K::Meta},
+          rectStep(K::Intersect, 5, 5, 16, 16),
+          fillStep(red)},
+         {rectStep(K::Intersect, 0, 0, 10, 10), rectStep(K::Intersect, 5, 5, 16, 16),
+          fillStep(red)}},
+        {"the meta region stays when the clip is reset",
+         {rectStep(K::Intersect, 2, 2, 12, 12), {K::Meta}, {K::Reset}, fillStep(red)},
+         {rectStep(K::Intersect, 2, 2, 12, 12), fillStep(red)}},
+        {"a meta region of pixels, then a region united",
+         {dottedRegion(5, QRect(0, 0, 16, 16), 2),
+          {K::Meta},
+          regionStep(2, {{0, 0, 8, 8}}),
+          fillStep(red)},
+         {dottedRegion(5, QRect(0, 0, 16, 16), 2), fillStep(red)}},
+        {"a saved state keeps the meta region",
+         {{K::Save},
+          rectStep(K::Intersect, 0, 0, 8, 16),
+          {K::Meta},
+          fillStep(red),
+          {K::Restore},
+          rectStep(K::Exclude, 0, 0, 4, 4),
+          fillStep(green)},
+         {{K::Save},
+          rectStep(K::Intersect, 0, 0, 8, 16),
+          fillStep(red),
+          {K::Restore},
+          rectStep(K::Exclude, 0, 0, 4, 4),
+          fillStep(green)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QSize size : {QSize(16, 16), QSize(32, 32)}) {
+            EmfPlayResult result;
+            const QImage image = render(clipMetafile(c.steps), size, &result);
+            EXPECT_EQ(result.malformed, 0u);
+            EXPECT_EQ(result.skipped, 0u);
+            EXPECT_EQ(differingShare(image, render(clipMetafile(c.same), size), 0), 0.0);
         }
     }
 }
@@ -493,6 +603,62 @@ TEST_F(EmfPlayer, ClipExclusionsCostWhatTheirBandsHold) {
                      (QPoint(x, y) == hole(y) ? qRgb(255, 255, 255) : qRgb(255, 0, 0));
     EXPECT_EQ(wrong, 0u);
     EXPECT_LE(spans, std::uint64_t{16} * kHoles);
+}
+
+// The clip records that grew an exact clip with the square of their count, played onto 64 x 64
+// and 1000 x 1000: the spans walked stay within a few for each row a record reaches, and the
+// clips (saved states included) hold what the device's rows hold, within the player's budget of
+// 64 MB, not what the records made. Kept exactly, the stair walked about 8 million spans and
+// the saves held gigabytes. The last shape, saved states each changing every row of a clip of
+// 1000 x 1000 that holds a span for every other pixel, needs more than the budget there.
+TEST_F(EmfPlayer, ClipsOfThousandsOfRecordsStayWithinTheDevice) {
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> (*make)();
+        std::uint64_t records;
+    } shapes[] = {
+        {"stair of 4,000 exclusions", [] { return kfm::test::clipStair(4000); }, 4000},
+        {"grid of 2,000 columns and 2,000 rows", [] { return kfm::test::clipGrid(2000); }, 4000},
+        {"stair of 1,000, then 1,024 saved states each with an exclusion",
+         [] { return kfm::test::clipSaves(1000, 1024); }, 2024},
+        {"region of 128,000 rectangles side by side", [] { return kfm::test::clipRegion(128000); },
+         128000},
+        {"a comb of 500 exclusions, then 1,024 saved states each with an exclusion",
+         [] {
+             const auto u = [](int v) { return static_cast<std::uint32_t>(v); };
+             kfm::test::EmfBuilder emf(1000, 1000);
+             for (int i = 0; i < 500; ++i)
+                 emf.words(29, {u(2 * i + 1), u(2 * i), u(2 * i + 2), 1000});
+             for (int i = 0; i < 1024; ++i)
+                 emf.words(33, {}).words(29, {u(2 * (i % 500)), 0, u(2 * (i % 500) + 1), 1000});
+             return emf.solidBrush(0x0000FF).rectangle(-1, -1, 1001, 1001).finish();
+         },
+         1524},
+    };
+    const struct {
+        int side;
+        std::size_t bytes;
+    } devices[] = {{64, std::size_t{2} << 20}, {1000, std::size_t{64} << 20}};
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const auto bytes = shape.make();
+        for (const auto& device : devices) {
+            SCOPED_TRACE(device.side);
+            emfClipBytesPeak();
+            const std::uint64_t walked = emfClipSpansWalked();
+            EmfPlayResult result;
+            const QImage image = render(bytes, QSize(device.side, device.side), &result);
+            const std::uint64_t spans = emfClipSpansWalked() - walked;
+            EXPECT_EQ(result.malformed, 0u);
+            EXPECT_EQ(result.status, EmfPlayStatus::Ok);
+            EXPECT_LE(spans, shape.records * std::uint64_t(device.side) * 4);
+            EXPECT_LE(emfClipBytesPeak(), device.bytes);
+            // The fill went through the clip: some pixels are filled.
+            QImage white(image.size(), QImage::Format_RGB32);
+            white.fill(Qt::white);
+            EXPECT_GT(differingShare(image, white, 0), 0.0);
+        }
+    }
 }
 
 TEST_F(EmfPlayer, ReadsTheHeader) {
