@@ -1,7 +1,8 @@
-// Render Animation States over many small frames: 4 x 4 frames of two pictures that take turns,
-// every other frame disposed to the background, all selected. The run makes the picture the
-// animation shows at each frame; it goes once through the frames, so its time grows with their
-// number (compare the counts of the two runs).
+// Render Animation States over many small frames: 4 x 4 frames of patterns that shift, every
+// other frame disposed to the background, every other frame selected (20,000 frames with a state
+// each would need 40,000 images, more than the library holds). The run makes the picture the
+// animation shows at each selected frame; it goes once through the frames, so its time grows
+// with their number (compare the runs of 2,000 and 20,000 frames).
 
 #include "AnimationData.h"
 #include "PaletteRender.h"
@@ -26,7 +27,7 @@ void addFrames(int count) {
         it->height = 4;
         it->delay = 10;
         it->disposal = i % 2 ? 2 : 1;
-        it->selected = 1;
+        it->selected = i % 2;
         it->PutFrameInfo(0);
     }
     g_pAnimationData->UpdateFrameCount();

@@ -342,6 +342,17 @@ TEST_F(ImageLimitTest, OpenOverAnotherOpensTheFileAsItOpensAlone) {
     EXPECT_FALSE(doc->IsModified());
     for (int i = 0; i < 40; ++i)
         ASSERT_EQ(frameAt(i).left, i % 4) << "frame " << i + 1;
+
+    // A file that fails for its own reasons after the animation made room for it leaves an
+    // empty, unchanged animation, and says why.
+    const std::string failing = gifFile("failing.gif", gifOfFrames(40, {0}));
+    shellFake.boxes.clear();
+    EXPECT_FALSE(doc->OpenDocumentFile(failing.c_str()));
+    EXPECT_EQ(shellFake.boxes.size(), 1u);
+    EXPECT_EQ(animation().RealFrameCount(), 0);
+    EXPECT_EQ(animation().frames.size(), 1u) << "the placeholder";
+    EXPECT_EQ(doc->GetTitle(), "Untitled");
+    EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(ImageLimitTest, OpenRefusesAFileWithMoreFramesThanTheEditorHolds) {
