@@ -38,7 +38,7 @@ int ChangeIndexInSelectedFrames(int from, int to, int swap) {
     for (CObjFrame& frame : frames) {
         if (!selectedWithImage(frame))
             continue;
-        if (KPXGetFreeImageCount() == 0) {
+        if (FreeImageCount() == 0) {
             history.CancelStep();
             ReportCreationUndone();
             return 0;
