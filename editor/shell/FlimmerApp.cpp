@@ -220,9 +220,12 @@ bool CFlimmerApp::OpenDocumentFile(const std::string& path) {
 }
 
 bool CFlimmerApp::openFile(const std::string& path) {
-    // A file that does not open has said why; the animation that was open stays as it was.
-    if (!document_->OpenDocumentFile(path.c_str()))
+    // A file that does not open has said why; the animation that was open stays as it was
+    // (or is empty, when it was released to make room for the file).
+    if (!document_->OpenDocumentFile(path.c_str())) {
+        afterDocumentChanged();
         return false;
+    }
     AddToRecentFileList(document_->GetPathName());
     afterDocumentChanged();
     showNewDocument(true);

@@ -633,3 +633,8 @@ int KpxLiveImageCount() {
     std::lock_guard lock(table().mutex);
     return table().liveCount;
 }
+
+int KPXGetFreeImageCount() {
+    std::lock_guard lock(table().mutex);
+    return kKpxHighestHandle - table().liveCount;
+}

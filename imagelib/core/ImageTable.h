@@ -12,7 +12,7 @@
 
 // The highest handle given out; every handle 1..kKpxHighestHandle is found through its slot of
 // the handle table.
-constexpr int kKpxHighestHandle = 32767;
+constexpr int kKpxHighestHandle = kKpxMostImages;
 
 namespace kpx {
 

@@ -220,6 +220,12 @@ BITRA5_API int KPXdecompress(std::uint8_t* dest, unsigned long* destLength,
 
 // -------------------- Images: creation, pixels and properties
 
+// The most images the library holds at once.
+constexpr int kKpxMostImages = 32767;
+// How many more images the library can make now: a command that makes images asks first, so that
+// it never stops halfway for want of a handle.
+BITRA5_API int KPXGetFreeImageCount();
+
 BITRA5_API KpxHandle KPXCreateImage(int width, int height, int depth);
 BITRA5_API KpxHandle KPXCreateImageFast(int width, int height, int depth, int clear);
 // KPXCreateImageFast with every pixel byte set to value (its low 8 bits) instead of 0: a work

@@ -398,6 +398,17 @@ constexpr KfmStringResource kStrings[] = {
     {kfm5res::IDS_OPEN_NO_VIDEO_MODULE,
      "The file %s cannot be opened: it is a video clip, and the video module that reads clips "
      "(libKfmVideoFFmpeg.so) is missing from the program's folder or cannot be loaded."},
+    {kfm5res::IDS_FRAMES_DO_NOT_FIT,
+     "This needs %s new frame pictures, and the editor can make only %s more. Nothing was "
+     "changed."},
+    {kfm5res::IDS_FRAMES_CREATION_UNDONE,
+     "The editor ran out of room for frame pictures halfway, so what was done was undone. Nothing "
+     "was changed."},
+    {kfm5res::IDS_OPEN_TOO_MANY_FRAMES,
+     "The file %s cannot be opened: it has %s frames, and the editor can hold %s."},
+    {kfm5res::IDS_SAVE_TOO_MANY_FRAMES,
+     "The animation cannot be saved as %s: its frames need %s more pictures of their own, and the "
+     "editor can make only %s more. The file was not changed."},
     {kfm5res::IDS_OPEN_OBJECTS_NOT_DRAWN,
      "The texts and drawings of some frames of %s were not drawn: they ask for more memory than "
      "a file of this size may take.\nFrames: %s\nThey show the pictures "

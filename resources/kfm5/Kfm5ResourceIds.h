@@ -237,6 +237,14 @@ constexpr Id IDS_OPEN_OBJECTS_NOT_DRAWN = 11046;
 constexpr Id IDS_MAIL_HELPER_MISSING = 11047;
 constexpr Id IDS_MAIL_NO_PROGRAM = 11048;
 constexpr Id IDS_MAIL_FAILED = 11049;
+// The image limit: a command's frames do not fit (the frames it needs, those the editor can still
+// make); a command ran out of images halfway and was undone; a file has more frames than the
+// editor can hold (the path, its frames, the frames the editor can hold); a save cannot give each
+// frame a picture of its own (the path, the pictures it needs, those the editor can still make).
+constexpr Id IDS_FRAMES_DO_NOT_FIT = 11059;
+constexpr Id IDS_FRAMES_CREATION_UNDONE = 11060;
+constexpr Id IDS_OPEN_TOO_MANY_FRAMES = 11061;
+constexpr Id IDS_SAVE_TOO_MANY_FRAMES = 11062;
 constexpr Id IDS_CAPTION_CLIP = 10872;
 constexpr Id IDS_CAPTION_RENDERING = 10873;
 constexpr Id IDS_CAPTION_GLOBAL_PALETTE = 10874;

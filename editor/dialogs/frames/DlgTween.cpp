@@ -1,9 +1,11 @@
 #include "DlgTween.h"
 
 #include "AnimationData.h"
+#include "FrameRoom.h"
 #include "Kfm5ResourceIds.h"
 #include "ProgramState.h"
 #include "ResourceAccess.h"
+#include "ShellServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string>
 
 namespace kfm::dialogs {
 
@@ -34,8 +37,10 @@ int realFrameCount() {
 CDlgTween::CDlgTween(QWidget* parent, int first, int second)
     : ResourceDialog(parent, kfm5res::IDD_TWEEN, kfm::ui::GetResourceHandle(), "Dlgs\\Tween") {
     const int frames = realFrameCount();
-    first_ = AddNumberField(kit(), kFirst, kFirstSpin, 1, frames, 3);
-    second_ = AddNumberField(kit(), kSecond, kSecondSpin, 1, frames, 3);
+    // The frame fields take every frame number the animation has.
+    const int frameDigits = std::max(3, static_cast<int>(std::to_string(frames).size()));
+    first_ = AddNumberField(kit(), kFirst, kFirstSpin, 1, frames, frameDigits);
+    second_ = AddNumberField(kit(), kSecond, kSecondSpin, 1, frames, frameDigits);
     count_ = AddNumberField(kit(), kCount, kCountSpin, 1, kMaxNewFrames, 3);
     delay_ = AddNumberField(kit(), kDelay, kDelaySpin, 0, kMaxDelay, 5);
     pictures_ = kit().add(kPictures, new QComboBox(this));
@@ -146,8 +151,19 @@ void CDlgTween::accept() {
     case TweenOutcome::NothingSelected:
         message_(this, kit().text(kfm5res::IDS_TWEEN_NOTHING_SELECTED));
         return;
+    case TweenOutcome::NoRoom:
+        message_(
+            this,
+            QString::fromStdString(FormatText(
+                kit().text(kfm5res::IDS_FRAMES_DO_NOT_FIT).toStdString(),
+                {GroupedNumber(kfm::model::TweenImagesNeeded(g_pAnimationData->frames, Request())),
+                 GroupedNumber(RoomForImages())})));
+        return;
     case TweenOutcome::Failed:
-        message_(this, kit().text(kfm5res::IDS_EMPTY_RESULT));
+        // Out of images halfway (the room was taken by another thread's work), or a picture
+        // too large for memory.
+        message_(this, kit().text(FreeImageCount() == 0 ? kfm5res::IDS_FRAMES_CREATION_UNDONE
+                                                        : kfm5res::IDS_EMPTY_RESULT));
         return;
     }
 }

@@ -12,6 +12,7 @@
 #include "FrameAlignment.h"
 #include "FrameChainBuild.h"
 #include "FrameObject.h"
+#include "FrameRoom.h"
 #include "ImageUtilities.h"
 #include "ImportReaders.h"
 #include "Kfm5ResourceIds.h"
@@ -1109,6 +1110,40 @@ void replaceByState(CObjFrame& frame, ScopedImage& state, int width, int height)
 
 } // namespace
 
+namespace {
+
+// The frames RenderAnimationStates walks (the real ones up to lastIndex) and the selected ones
+// among them with a picture, whose states it makes.
+struct StatesPlan {
+    int walked = 0;
+    int states = 0;
+};
+
+StatesPlan planStates(const FrameList& frames, int lastIndex) {
+    StatesPlan plan;
+    for (auto it = frames.begin(); it != frames.end() && std::next(it) != frames.end(); ++it) {
+        if (lastIndex != -1 && plan.walked > lastIndex)
+            break;
+        ++plan.walked;
+        plan.states += it->GetImage() && it->selected ? 1 : 0;
+    }
+    return plan;
+}
+
+// Images the run makes besides the states: the canvas, the pictures a disposal to the previous
+// state keeps, and the conversion's work picture.
+constexpr int kStatesWorkImages = 4;
+
+// An 8-bit picture of the canvas as it is; empty when it cannot be made.
+ScopedImage stateOfCanvas(KpxHandle canvas, int width, int height) {
+    ScopedImage state(KPXCreateImage(width, height, 8));
+    if (state.get())
+        KPXFineColorConvert(state.get(), canvas, 0, 256, 0, 0, nullptr, 0);
+    return state;
+}
+
+} // namespace
+
 int RenderAnimationStates(FrameList* frames, int lastIndex) {
     if (!frames || frames->size() <= 1 || lastIndex < -1 || !g_pAnimationData)
         return 0;
@@ -1116,29 +1151,52 @@ int RenderAnimationStates(FrameList* frames, int lastIndex) {
     const int height = g_pAnimationData->AnimationHeight;
     if (width <= 0 || height <= 0)
         return 0;
+    const StatesPlan plan = planStates(*frames, lastIndex);
+    // Every image the run makes must fit before it starts: the states, the rendered object
+    // frames, the copies the chain gives frames that share a picture, and the work pictures.
+    if (!ImagesFit(plan.states + CountObjectFrames(lastIndex) + FramesSharingImages(*frames) +
+                   kStatesWorkImages))
+        return 0;
     if (!renderObjectFrames(*frames, lastIndex))
         return 2;
+    // One canvas goes through the animation frame after frame, each drawn over the state the one
+    // before left (its disposal carried out first), as the player shows them: the state at every
+    // frame comes from one pass over the chain.
     std::vector<std::pair<CObjFrame*, ScopedImage>> states;
-    {
-        const ShownProgress progress(kfm5res::IDS_CAPTION_ANIMATION_STATES, GetSelFramesCount());
-        int index = 0;
-        for (auto it = frames->begin(); it != frames->end() && std::next(it) != frames->end();
-             ++it, ++index) {
-            if (lastIndex != -1 && index > lastIndex)
+    bool whole = true;
+    bool cancelled = false;
+    ScopedImage canvas(KPXCreateImage(width, height, 24));
+    if (!canvas.get() || BuildFramesImage(*frames, 1, 0) != 1) {
+        whole = false;
+    } else {
+        IPLImageFillByColor(canvas.get(), 0, g_Settings.animBkColor);
+        const auto head = static_cast<KpxHandle>(frames->front().GetDisplayImage());
+        const ShownProgress progress(kfm5res::IDS_CAPTION_ANIMATION_STATES, plan.walked);
+        auto it = frames->begin();
+        for (int index = 0; index < plan.walked; ++it, ++index) {
+            KPXStretchBltFrame(canvas.get(), 0, 0, width, height, head, index, 0, 0, 0, 0, 0, 0, 0,
+                               g_Settings.animBkColor, 0);
+            if (it->GetImage() && it->selected) {
+                ScopedImage state = stateOfCanvas(canvas.get(), width, height);
+                if (!state.get()) {
+                    whole = false;
+                    break;
+                }
+                states.emplace_back(&*it, std::move(state));
+            }
+            if (IsEscapePressed(0, index + 1, nullptr)) {
+                cancelled = true;
                 break;
-            if (!it->GetImage() || !it->selected)
-                continue;
-            ScopedImage canvas = composeState(*frames, index, 0, 0, width, height);
-            ScopedImage state(KPXCreateImage(width, height, 8));
-            if (!canvas.get() || !state.get())
-                continue;
-            KPXFineColorConvert(state.get(), canvas.get(), 0, 256, 0, 0, nullptr, 0);
-            states.emplace_back(&*it, std::move(state));
-            if (IsEscapePressed(0, static_cast<int>(states.size()), nullptr)) {
-                DeleteRenderedImages(*frames);
-                return 2;
             }
         }
+        SplitFramesImage(*frames, 1);
+    }
+    if (cancelled || !whole) {
+        // Nothing is replaced: the states made so far go with the vector.
+        DeleteRenderedImages(*frames);
+        if (!whole)
+            ReportCreationUndone();
+        return cancelled ? 2 : 0;
     }
     for (auto& [frame, state] : states)
         replaceByState(*frame, state, width, height);

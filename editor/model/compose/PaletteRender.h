@@ -106,5 +106,7 @@ short CreateRenderedPreviewImage(FrameList* frames, int index);
 
 // Replaces every selected frame up to lastIndex (-1 all) by the full animation picture shown at
 // it: an 8-bit image of the animation's size at 0,0, disposal 1, no transparency and no object
-// sources. 1 done, 0 for bad arguments (nothing changed), 2 when cancelled (nothing replaced).
+// sources. One pass over the frames, with progress over every frame it walks. 1 done, 0 for bad
+// arguments, for images that would not fit (the user is told before anything is made) and for an
+// image that could not be made halfway (said so); 2 when cancelled. Nothing is replaced but on 1.
 int RenderAnimationStates(FrameList* frames, int lastIndex);

@@ -8,6 +8,7 @@
 #include "DialogServices.h"
 #include "EdgeLocks.h"
 #include "FrameChainBuild.h"
+#include "FrameRoom.h"
 #include "Geometry.h"
 #include "ImportReaders.h"
 #include "Kfm5ResourceIds.h"
@@ -88,28 +89,20 @@ template <typename Importer> int runClipImport(const ClipChoice& choice, Importe
     return importer(g_pAnimationData, nullptr);
 }
 
-// The numbers from 1 of the given positions from 0, "-" for none.
-std::string frameNumbers(const std::vector<int>& positions) {
-    std::string text;
-    for (const int position : positions)
-        text += (text.empty() ? "" : ", ") + std::to_string(position + 1);
-    return text.empty() ? "-" : text;
-}
-
 // Tells the user which frames the load left out or could not decode in full.
 void reportIncompleteLoad(const char* path, const KpxFramesLoadReport& report) {
     if (report.complete())
         return;
     ShellMessageBoxLibraryText(
         bitra5res::IDS_FRAMES_NOT_READ, MB_ICONEXCLAMATION_,
-        {path, frameNumbers(report.lostImages), frameNumbers(report.damagedFrames)});
+        {path, FrameNumberList(report.lostImages), FrameNumberList(report.damagedFrames)});
 }
 
 // Tells the user which frames' texts and drawings were not drawn for what they would take.
 void reportObjectsNotDrawn(const char* path, const std::vector<int>& frames) {
     if (!frames.empty())
         ShellMessageBoxFormatted(kfm5res::IDS_OPEN_OBJECTS_NOT_DRAWN, MB_ICONEXCLAMATION_,
-                                 {path, frameNumbers(frames)});
+                                 {path, FrameNumberList(frames)});
 }
 
 // The frames of a chain in order, walked once (as far as the library counts them).
@@ -128,8 +121,9 @@ bool hasGradedTransparency(KpxHandle image) {
     return plane && KPXbpp(plane) == 8;
 }
 
+// leftOut: set when frames of the file are missing from list.
 int importThroughLibrary(CGIFAnimDoc& doc, const char* path, const KpxFileInfo& fileInfo,
-                         FrameList& list, AnimateInfo* animateInfo) {
+                         FrameList& list, AnimateInfo* animateInfo, bool& leftOut) {
     KpxHandle chain = 0;
     {
         shell().setWaitCursor(true);
@@ -150,12 +144,14 @@ int importThroughLibrary(CGIFAnimDoc& doc, const char* path, const KpxFileInfo& 
     // read, and the library turns the frame into a plain image without copying its pixels.
     const std::vector<KpxHandle> chainFrames = framesOfChain(chain);
     KPXSplitAllImageFrame(chain);
+    leftOut = !loadReport.lostImages.empty();
     for (std::size_t i = 0; i < chainFrames.size(); ++i) {
         FrameInfo info{};
         KPXGetImageFramesInfo(chainFrames[i], &info);
         const KpxHandle image = KPXTakeImageFrom(chainFrames[i]);
         if (!image) {
             FreeFrameParts(info, 0);
+            leftOut = true;
             continue;
         }
         if (info.textObject) {
@@ -313,9 +309,10 @@ int ImportMetafileFrame(const char* path, FrameList& list) {
 int CGIFAnimDoc::ImportFile(const char* path, FrameList& list, AnimateInfo* info) {
     if (!path || !*path)
         return kImportFailed;
+    lastImportLeftFramesOut_ = false;
     KpxFileInfo fileInfo{};
     if (KPXGetInfoFile(path, &fileInfo) && fileInfo.formatId != 0)
-        return importThroughLibrary(*this, path, fileInfo, list, info);
+        return importThroughLibrary(*this, path, fileInfo, list, info, lastImportLeftFramesOut_);
 
     ImportReaders& readers = importReaders();
     AviFileInformation aviInfo;
@@ -338,6 +335,16 @@ int CGIFAnimDoc::ImportFile(const char* path, FrameList& list, AnimateInfo* info
     if (extension == ".wmf" || extension == ".emf")
         return ImportMetafileFrame(path, list);
     return kImportFailed;
+}
+
+bool CGIFAnimDoc::FileFramesFit(const std::string& path) {
+    const int room = RoomForImages() - kOpenWorkImages;
+    const int frames = GifFramesBeyond(path, room);
+    if (frames == 0)
+        return true;
+    ShellMessageBoxFormatted(kfm5res::IDS_OPEN_TOO_MANY_FRAMES, MB_ICONEXCLAMATION_,
+                             {path, GroupedNumber(frames), GroupedNumber(std::max(room, 0))});
+    return false;
 }
 
 int CGIFAnimDoc::InsertFile(FrameList& list, const char* names, BOOL multiple) {
@@ -363,7 +370,7 @@ int CGIFAnimDoc::InsertFile(FrameList& list, const char* names, BOOL multiple) {
     }
     for (const std::string& path : paths) {
         FrameList imported;
-        if (ImportFile(path.c_str(), imported, nullptr) != kImportFailed)
+        if (FileFramesFit(path) && ImportFile(path.c_str(), imported, nullptr) != kImportFailed)
             list.insert(list.end(), imported.begin(), imported.end());
         if (mainWindow)
             ProgressStep();
@@ -393,7 +400,9 @@ std::unique_ptr<FrameList> CGIFAnimDoc::ImportDroppedFiles(HGLOBAL drop) {
     std::vector<std::string> failed;
     for (const std::string& name : names) {
         FrameList imported;
-        if (ImportFile(name.c_str(), imported, nullptr) == kImportFailed) {
+        if (!FileFramesFit(name)) {
+            // Said why; the file's frames do not fit beside the others.
+        } else if (ImportFile(name.c_str(), imported, nullptr) == kImportFailed) {
             failed.push_back(name);
         } else {
             for (CObjFrame& frame : imported) {

@@ -6,6 +6,7 @@
 #include "Bitra5.h"
 #include "FrameChainBuild.h"
 #include "FrameReduction.h"
+#include "FrameRoom.h"
 #include "Kfm5ResourceIds.h"
 #include "LibraryFrameFiles.h"
 #include "OpenFailure.h"
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -134,6 +136,9 @@ BOOL CGIFAnimDoc::IsModified() {
 }
 
 void CGIFAnimDoc::SetModifiedFlag(BOOL modified) {
+    // The flag the open of a file with frames left out clears as it ends stays set.
+    if (!modified && std::exchange(openedIncomplete_, false))
+        modified = TRUE;
     CDocument::SetModifiedFlag(modified);
 }
 
@@ -183,6 +188,7 @@ BOOL CGIFAnimDoc::OnNewDocument() {
 }
 
 BOOL CGIFAnimDoc::OnOpenDocument(const char* path) {
+    openedIncomplete_ = false;
     stopPreview();
     if (g_bStartingUp)
         ResetAnimationOptions();
@@ -193,7 +199,22 @@ BOOL CGIFAnimDoc::OnOpenDocument(const char* path) {
         return FALSE;
     }
     // The file is read into a list of its own: the animation that is open stays, with its
-    // changes, its undo steps and its title, until the file has loaded.
+    // changes, its undo steps and its title, until the file has loaded. A file whose frames do
+    // not fit beside it is refused when they would not fit alone either; otherwise the open
+    // animation's images are released first, so that the file opens as it opens alone.
+    const int free = FreeImageCount();
+    bool released = false;
+    if (const int fileFrames = GifFramesBeyond(file, free - kOpenWorkImages); fileFrames > 0) {
+        const int alone = free + ImagesHeldByDocument() - kOpenWorkImages;
+        if (fileFrames > alone) {
+            ShellMessageBoxFormatted(
+                kfm5res::IDS_OPEN_TOO_MANY_FRAMES, MB_ICONEXCLAMATION_,
+                {file, GroupedNumber(fileFrames), GroupedNumber(std::max(alone, 0))});
+            return FALSE;
+        }
+        releaseForOpen();
+        released = true;
+    }
     FrameList loaded;
     // Frames of a file that is not taken are unlinked before they go, as DeleteContents does.
     struct SplitWhenDropped {
@@ -207,12 +228,18 @@ BOOL CGIFAnimDoc::OnOpenDocument(const char* path) {
         ShowOpenFailure(file, {OpenFailureKind::TooLarge, info.screenWidth, info.screenHeight});
         return FALSE;
     }
-    if (result == kImportCancelled)
-        return FALSE;
-    if (result != kImportDone) {
-        ShowOpenFailure(file, DiagnoseOpenFailure(file));
+    if (result == kImportCancelled) {
+        if (released)
+            emptyAfterReleasedOpen();
         return FALSE;
     }
+    if (result != kImportDone) {
+        ShowOpenFailure(file, DiagnoseOpenFailure(file));
+        if (released)
+            emptyAfterReleasedOpen();
+        return FALSE;
+    }
+    const bool framesLeftOut = lastImportLeftFramesOut_;
     DeleteContents();
     CAnimationData& a = *g_pAnimationData;
     a.frames.splice(a.frames.end(), loaded);
@@ -229,12 +256,30 @@ BOOL CGIFAnimDoc::OnOpenDocument(const char* path) {
         a.AnimationHeight = a.frames.front().height;
     }
     ClearNPImageObjects(a.frames);
-    DeleteEmptyFrames();
+    const bool emptyFramesRemoved = DeleteEmptyFrames() == 0;
     TheUndoHistory().Reset();
     m_nContentsOrigin = 2;
+    // An animation with frames left out is not the file: Save and Exit ask before it replaces
+    // the file. The framework sets the path and clears the flag after a successful open, so the
+    // flag is set again once it has.
+    openedIncomplete_ = framesLeftOut || emptyFramesRemoved;
     shell().updateAllViews();
     RefreshViews(TRUE, TRUE);
     return TRUE;
+}
+
+void CGIFAnimDoc::releaseForOpen() {
+    DeleteContents();
+    TheUndoHistory().Reset();
+}
+
+void CGIFAnimDoc::emptyAfterReleasedOpen() {
+    appendPlaceholder();
+    g_pAnimationData->UpdateFrameCount();
+    ResetTitle();
+    m_nContentsOrigin = 1;
+    shell().updateAllViews();
+    RefreshViews(TRUE, TRUE);
 }
 
 BOOL CGIFAnimDoc::DoSave(const char* path, BOOL replace) {
@@ -357,6 +402,8 @@ BOOL CGIFAnimDoc::OnSaveDocument(const char* path) {
         ShellMessageBoxFormatted(kfm5res::IDS_NOT_GIF_NAME, MB_OK_, {target});
         return FALSE;
     }
+    if (!saveImagesFit(target))
+        return 0;
     internalStepOpen_ = true;
     int result = 0;
     if (prepareFramesForWrite(kfm5res::IDS_CAPTION_REDUCING, kfm5res::IDS_CAPTION_RENDERING,
@@ -364,9 +411,21 @@ BOOL CGIFAnimDoc::OnSaveDocument(const char* path) {
         PutAllFramesInfo(1);
         if (BuildFramesImage(frames(), 1, 1) == 1)
             result = writeChain(target, kfm5res::IDS_CAPTION_SAVING);
+        else if (FreeImageCount() == 0)
+            saveImagesFit(target, true);
     }
     undoInternalStep();
     return result;
+}
+
+bool CGIFAnimDoc::saveImagesFit(const std::string& target, bool ranOut) {
+    const int needed = ImagesASaveMakes();
+    const int free = FreeImageCount();
+    if (!ranOut && needed <= free)
+        return true;
+    ShellMessageBoxFormatted(kfm5res::IDS_SAVE_TOO_MANY_FRAMES, MB_ICONHAND_,
+                             {target, GroupedNumber(needed), GroupedNumber(free)});
+    return false;
 }
 
 void CGIFAnimDoc::ClipObjectFramesToAnimation() {

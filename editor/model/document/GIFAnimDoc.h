@@ -32,13 +32,18 @@ public:
     // keeps no path, so the document's path is always empty or a GIF file.
     void SetPathName(const std::string& path, BOOL addToMRU = TRUE) override;
     BOOL IsModified() override;
+    // Clearing the flag after an open that left frames out sets it instead, once.
     void SetModifiedFlag(BOOL modified = TRUE) override;
     // Splits a chain still built on the list, destroys every frame, empties the comment.
     void DeleteContents() override;
     BOOL OnNewDocument() override;
     // Reads the file into frames of their own and replaces the animation only once they have
     // loaded: a missing, refused, failed or cancelled file (each but the cancel says why) leaves
-    // the animation, its changes, its undo history and its title as they were.
+    // the animation, its changes, its undo history and its title as they were. A GIF whose
+    // frames do not fit beside the animation's images, but fit alone, is read after the
+    // animation is released (a failure then leaves an empty animation); one that does not fit
+    // alone is refused with its frame count. Frames left out of the file are named, and the
+    // document counts as changed.
     BOOL OnOpenDocument(const char* path) override;
     // Writes the animation as a GIF: 1 written, 0 failed, -1 stopped with Esc; FALSE for a
     // target that is not a GIF name and for a cancel while reducing or rendering.
@@ -73,6 +78,12 @@ public:
 
     // Import of files into frames (1 imported, 2 cancelled, 0 failed).
     int ImportFile(const char* path, FrameList& list, AnimateInfo* info);
+    // Whether the last ImportFile read a file through the image library with frames left out.
+    bool LastImportLeftFramesOut() const { return lastImportLeftFramesOut_; }
+    // True when the frames of the file at path fit beside the images the editor holds, keeping
+    // back the copies a save needs; otherwise tells the user how many frames the file has and
+    // how many the editor can still hold, and returns false.
+    bool FileFramesFit(const std::string& path);
     // Imports each file of a file-dialog result into list: one path (multiple FALSE) or a
     // folder followed by names, each zero-terminated, ended by an empty name. 1, or 0 for a null
     // or empty name.
@@ -104,18 +115,29 @@ private:
     int prepareFramesForWrite(UINT reduceCaption, UINT renderCaption, bool cropFirst);
     // The end of every save road after the internal step began.
     void undoInternalStep();
+    // True when the images a save makes fit; otherwise (and always with ranOut, when they ran
+    // out halfway) tells the user that the animation cannot be saved as target, and why.
+    bool saveImagesFit(const std::string& target, bool ranOut = false);
     // Writes the built chain to path with progress under caption; message 10786 on failure.
     int writeChain(const std::string& path, UINT caption);
     void stopPreview();
     void appendPlaceholder();
     // Deletes the preview's page, picture and folder.
     void removePreviewFiles();
+    // Open over an animation whose images leave no room for the file: the animation and its undo
+    // steps go before the file is read; a file that then fails leaves an empty animation.
+    void releaseForOpen();
+    void emptyAfterReleasedOpen();
 
     std::vector<std::string> m_TempFiles;
     // The folder the preview page is made in, made with it.
     struct PreviewFolder;
     std::unique_ptr<PreviewFolder> previewFolder_;
     bool internalStepOpen_ = false;
+    // The last ImportFile read a file through the image library with frames left out.
+    bool lastImportLeftFramesOut_ = false;
+    // The last open left frames of its file out: the document counts as changed.
+    bool openedIncomplete_ = false;
 };
 
 // Loads a Windows or enhanced metafile as one vector frame appended to list, sized in the

@@ -16,6 +16,10 @@ int ImportFiles(CGIFAnimDoc& document, const std::vector<std::string>& paths, in
         WaitCursor wait;
         for (const std::string& path : paths) {
             FrameList frames;
+            // A file whose frames do not fit beside the animation and the files before it is
+            // refused whole, with the reason.
+            if (!document.FileFramesFit(path))
+                continue;
             const int result = document.ImportFile(path.c_str(), frames, nullptr);
             if (result == kImportFailed)
                 unreadable.push_back(path);

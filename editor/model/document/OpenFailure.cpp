@@ -108,6 +108,26 @@ std::optional<OpenFailure> oversizedPicture(const std::string& path) {
 
 } // namespace
 
+int GifFramesBeyond(const std::string& path, int room) {
+    // The fewest bytes a GIF image takes (its descriptor, code size, one data block and the
+    // terminator): a smaller file cannot hold more images than room.
+    constexpr std::uintmax_t kSmallestImageBytes = 12;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size / kSmallestImageBytes <= static_cast<std::uintmax_t>(std::max(room, 0)) ||
+        KPXGetFormatFile(path.c_str()) != formatNumber(FormatId::Gif))
+        return 0;
+    constexpr std::int32_t kImage = 7;
+    // Before each image its graphic control block and perhaps a local table: room for a few
+    // blocks an image, and some for the header, the tables and extensions.
+    constexpr int kBlocksLooked = 4 * (kKpxMostImages + 1) + 64;
+    std::vector<KpxGifBlockInfo> blocks(kBlocksLooked);
+    const int count = std::max(KPXGetGifDetails(path.c_str(), blocks.data(), kBlocksLooked), 0);
+    const auto images = std::count_if(blocks.begin(), blocks.begin() + count,
+                                      [](const KpxGifBlockInfo& b) { return b.kind == kImage; });
+    return images > room ? static_cast<int>(images) : 0;
+}
+
 OpenFailure DiagnoseOpenFailure(const std::string& path) {
     std::error_code error;
     if (!readable(path) || isDrawing(path))

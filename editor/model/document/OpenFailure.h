@@ -27,3 +27,12 @@ UINT OpenFailureMessage(OpenFailureKind kind);
 
 // Tells the user why the file at path could not be opened.
 void ShowOpenFailure(const std::string& path, const OpenFailure& failure);
+
+// Images a file's load needs beyond one a frame: the load hands each frame's picture over
+// through a new image.
+constexpr int kOpenWorkImages = 1;
+
+// The frames of the GIF at path when it may have more than room; 0 for any other file and for a
+// GIF whose size leaves no room for more. The count goes as far as the GIF's list of blocks,
+// which stops a little after the most images the library holds.
+int GifFramesBeyond(const std::string& path, int room);

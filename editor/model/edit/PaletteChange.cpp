@@ -47,16 +47,18 @@ public:
     KpxHandle image() const { return static_cast<KpxHandle>(frame_.GetImage()); }
     int size() const { return paletteSize(image()); }
     COLORREF entry(int i) const { return KPXGetColorFromPalette(image(), i); }
-    void set(int i, COLORREF colour) {
+    // False when the copy could not be made (the frame keeps its image).
+    bool set(int i, COLORREF colour) {
         if (!copied_) {
             const KpxHandle copy = KPXCreateImageFrom(image(), 0);
             if (!copy)
-                return;
+                return false;
             KPXDeleteImage(
                 static_cast<KpxHandle>(frame_.SetImage(static_cast<std::uint16_t>(copy))));
             copied_ = true;
         }
         KPXSetColorToPalette(image(), i, colour);
+        return true;
     }
     bool changed() const { return copied_; }
 
@@ -65,13 +67,16 @@ private:
     bool copied_ = false;
 };
 
-void applyByIndex(TargetImage& target, const std::vector<EntryChange>& changes) {
+// Each returns false when the frame's copy could not be made.
+bool applyByIndex(TargetImage& target, const std::vector<EntryChange>& changes) {
     for (const EntryChange& change : changes)
-        if (change.index < target.size() && target.entry(change.index) != change.after)
-            target.set(change.index, change.after);
+        if (change.index < target.size() && target.entry(change.index) != change.after &&
+            !target.set(change.index, change.after))
+            return false;
+    return true;
 }
 
-void applyByColour(TargetImage& target, const std::vector<EntryChange>& changes) {
+bool applyByColour(TargetImage& target, const std::vector<EntryChange>& changes) {
     // Each entry is judged by the colour it had before this operation, so a colour changed into
     // another changed entry's old colour is not changed twice.
     std::vector<COLORREF> original;
@@ -79,11 +84,25 @@ void applyByColour(TargetImage& target, const std::vector<EntryChange>& changes)
         original.push_back(target.entry(j));
     for (const EntryChange& change : changes)
         for (int j = 0; j < static_cast<int>(original.size()); ++j)
-            if (original[j] == change.before)
-                target.set(j, change.after);
+            if (original[j] == change.before && !target.set(j, change.after))
+                return false;
+    return true;
+}
+
+bool isTarget(const CObjFrame& frame, bool currentOnly) {
+    const bool chosen = currentOnly ? frame.current != 0 : frame.selected != 0;
+    return chosen && paletteSize(static_cast<KpxHandle>(frame.GetImage())) > 0;
 }
 
 } // namespace
+
+int CountPaletteChangeTargets(bool currentOnly) {
+    if (!g_pAnimationData)
+        return 0;
+    return static_cast<int>(std::count_if(
+        g_pAnimationData->frames.begin(), g_pAnimationData->frames.end(),
+        [currentOnly](const CObjFrame& frame) { return isTarget(frame, currentOnly); }));
+}
 
 int ApplyPaletteChange(KpxHandle oldImage, KpxHandle newImage, int mode, bool currentOnly) {
     if (!g_pAnimationData || (mode != kPaletteApplyByIndex && mode != kPaletteApplyByColour))
@@ -93,16 +112,13 @@ int ApplyPaletteChange(KpxHandle oldImage, KpxHandle newImage, int mode, bool cu
         return 0;
     int changedFrames = 0;
     for (CObjFrame& frame : g_pAnimationData->frames) {
-        const bool target = currentOnly ? frame.current != 0 : frame.selected != 0;
-        if (!target || !frame.GetImage())
+        if (!isTarget(frame, currentOnly))
             continue;
         TargetImage image(frame);
-        if (image.size() == 0)
-            continue;
-        if (mode == kPaletteApplyByIndex)
-            applyByIndex(image, changes);
-        else
-            applyByColour(image, changes);
+        const bool whole = mode == kPaletteApplyByIndex ? applyByIndex(image, changes)
+                                                        : applyByColour(image, changes);
+        if (!whole)
+            return -1;
         changedFrames += image.changed() ? 1 : 0;
     }
     return changedFrames;

@@ -13,5 +13,8 @@ constexpr int kPaletteApplyByColour = 2;
 // its new colour in each target frame that has an entry i. Mode 2 (by colour): in each target
 // frame, every entry holding a changed entry's old colour gets its new colour. The targets are
 // the selected frames, or the current frame alone with currentOnly; frames without a palette are
-// left alone. The number of frames whose image changed.
+// left alone. The number of frames whose image changed; -1 when a frame's copy could not be made,
+// which leaves the frames before it changed (the caller's undo step takes them back).
 int ApplyPaletteChange(KpxHandle oldImage, KpxHandle newImage, int mode, bool currentOnly = false);
+// The frames ApplyPaletteChange looks at: the copies it may make.
+int CountPaletteChangeTargets(bool currentOnly);

@@ -1,6 +1,7 @@
 #include "Tween.h"
 
 #include "EdgeLocks.h"
+#include "FrameRoom.h"
 #include "FrameTransparency.h"
 #include "ImageUtilities.h"
 #include "Kfm5ResourceIds.h"
@@ -335,10 +336,18 @@ int TweenFrameCount(const FrameList& frames, const TweenRequest& request) {
     return plan.count;
 }
 
+int TweenImagesNeeded(const FrameList& frames, const TweenRequest& request) {
+    // A and B converted for drawing, and one frame of a role at a time.
+    constexpr int kWorkImages = 3;
+    return 2 * TweenFrameCount(frames, request) + kWorkImages;
+}
+
 TweenOutcome TweenFrames(FrameList& list, const TweenRequest& request) {
     Plan plan;
     if (const TweenOutcome refused = makePlan(list, request, plan); refused != TweenOutcome::Done)
         return refused;
+    if (TweenImagesNeeded(list, request) > RoomForImages())
+        return TweenOutcome::NoRoom;
     const RECT area = canvasRect(list, request, plan);
     const bool drawA = request.pictures != TweenPictures::OnlySecond;
     const bool drawB = request.pictures != TweenPictures::OnlyFirst;

@@ -37,6 +37,7 @@ enum class TweenOutcome {
     NothingBetween,      // update between: no frame lies between A and B
     NothingSelected,     // update selected: no selected frame besides A and B
     Failed,              // an image could not be made: nothing changed
+    NoRoom,              // the images the run makes do not fit (TweenImagesNeeded): nothing changed
 };
 
 // The k-th of steps equal parts of full (k = 1..steps - 1): k times the whole part full / steps
@@ -46,6 +47,10 @@ int TweenLevel(int k, int steps, int full);
 // The number of frames the request makes for the list (0 when none; the placeholder never
 // counts).
 int TweenFrameCount(const FrameList& frames, const TweenRequest& request);
+
+// The images a run of the request makes at most: a picture and its transparency for each new
+// frame, and the work pictures of the frames it draws.
+int TweenImagesNeeded(const FrameList& frames, const TweenRequest& request);
 
 // Makes the frames and puts them into the list. Progress shows on the main window; Esc stops the
 // run with the list untouched. A and B are clamped into the real frames.

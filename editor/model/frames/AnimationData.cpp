@@ -461,16 +461,15 @@ int DeleteEmptyFrames() {
     if (frames().empty())
         return 1;
     bool removed = false;
-    for (bool again = true; again;) {
-        again = false;
-        const auto last = std::prev(frames().end());
-        for (auto it = frames().begin(); it != last; ++it) {
-            if (!it->GetImage()) {
-                frames().erase(it);
-                removed = again = true;
-                break;
-            }
+    // One pass: the placeholder at the end stays whatever it holds.
+    const auto last = std::prev(frames().end());
+    for (auto it = frames().begin(); it != last;) {
+        if (it->GetImage()) {
+            ++it;
+            continue;
         }
+        it = frames().erase(it);
+        removed = true;
     }
     g_pAnimationData->UpdateFrameCount();
     if (!removed)

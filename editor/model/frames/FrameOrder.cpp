@@ -1,5 +1,6 @@
 #include "FrameOrder.h"
 
+#include "FrameRoom.h"
 #include "UndoHistory.h"
 
 #include <iterator>
@@ -42,6 +43,9 @@ int CopyFramesList() {
         if (it->selected) {
             copies.push_back(*it);
             copies.back().TakeNewId();
+            // A copy whose picture could not be made: none of the copies go in.
+            if (it->GetImage() && !copies.back().GetImage())
+                return -1;
         }
     const int count = static_cast<int>(copies.size());
     if (count == 0)
@@ -85,9 +89,21 @@ int MoveSelectedFramesLater() {
 }
 
 int CopyFramesListStep() {
+    if (!hasRealFrames())
+        return 0;
+    int selected = 0;
+    for (auto it = frames().begin(); it != placeholder(); ++it)
+        selected += it->selected ? 1 : 0;
+    // Every copy needs a picture of its own by the time the animation is saved.
+    if (!ImagesFit(selected))
+        return 0;
     CUndoHistory& undo = TheUndoHistory();
     undo.BeginStep(kUndoKindDuplicateFrames);
-    CopyFramesList();
+    if (CopyFramesList() < 0) {
+        undo.DropStep();
+        ReportCreationUndone();
+        return 0;
+    }
     return undo.EndStep(0);
 }
 

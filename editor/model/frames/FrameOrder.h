@@ -7,7 +7,7 @@
 
 // Appends copies of the selected real frames, in list order, after the last real frame. Each
 // copy gets an id of its own; the copies become the selection, the first of them current. The
-// number of copies.
+// number of copies; -1, with the list unchanged, when a copy's picture could not be made.
 int CopyFramesList();
 
 // Moves the selected real frames, in their order, in front of the entry before the first
@@ -19,7 +19,8 @@ int MoveSelectedFramesEarlier();
 int MoveSelectedFramesLater();
 
 // The commands over these, each one undo step: duplicate (kind 37) and the moves (kind 16, frames
-// without a picture removed). 1 when the step changed the animation.
+// without a picture removed). 1 when the step changed the animation. Duplicate refuses whole
+// when the copies would not fit (FrameRoom.h) and is undone when a copy fails; each says so.
 int CopyFramesListStep();
 int MoveSelectedFramesStep(bool earlier);
 

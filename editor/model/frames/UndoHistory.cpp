@@ -147,14 +147,7 @@ int CUndoHistory::Undo() {
     CAnimationData& a = *g_pAnimationData;
     if (!CheckEdgeLocks(&snapshot.frames, nullptr))
         return 0;
-    a.AnimationWidth = snapshot.AnimationWidth;
-    a.AnimationHeight = snapshot.AnimationHeight;
-    if (kinds_[current_] == kUndoKindElasticSize)
-        a.AnimationStateElasticSize = snapshot.AnimationStateElasticSize;
-    a.comment = snapshot.comment;
-    a.loopCount = snapshot.loopCount;
-    a.sizeBefore = snapshot.sizeBefore;
-    a.sizeAfter = snapshot.sizeAfter;
+    restoreValues(snapshot, kinds_[current_], a);
     copyFrames(snapshot.frames, a.frames);
     snapshot.frames.clear();
     kinds_[current_] = 0;
@@ -165,6 +158,38 @@ int CUndoHistory::Undo() {
     if (cleanAtBottom_ && kinds_[current_] == 0)
         shell().setDocumentModified(false);
     return 1;
+}
+
+void CUndoHistory::restoreValues(const CAnimationData& snapshot, int kind, CAnimationData& a) {
+    a.AnimationWidth = snapshot.AnimationWidth;
+    a.AnimationHeight = snapshot.AnimationHeight;
+    if (kind == kUndoKindElasticSize)
+        a.AnimationStateElasticSize = snapshot.AnimationStateElasticSize;
+    a.comment = snapshot.comment;
+    a.loopCount = snapshot.loopCount;
+    a.sizeBefore = snapshot.sizeBefore;
+    a.sizeAfter = snapshot.sizeAfter;
+}
+
+void CUndoHistory::CancelStep() {
+    if (!g_pAnimationData || kinds_[building_] == 0)
+        return;
+    CAnimationData& snapshot = *slots_[building_];
+    CAnimationData& a = *g_pAnimationData;
+    restoreValues(snapshot, kinds_[building_], a);
+    // The snapshot's frames hold the images as they were: they go back without a copy, and the
+    // changed frames go with the slot.
+    a.frames.swap(snapshot.frames);
+    a.UpdateFrameCount();
+    DropStep();
+}
+
+void CUndoHistory::DropStep() {
+    if (kinds_[building_] == 0)
+        return;
+    slots_[building_]->frames.clear();
+    kinds_[building_] = 0;
+    building_ = current_;
 }
 
 int CUndoHistory::countSteps() const {

@@ -66,6 +66,12 @@ public:
     void Reset();
     void BeginStep(int kind);
     int EndStep(int force);
+    // Ends the open step without keeping it: the animation goes back to the step's snapshot,
+    // taking its frames (and so its images) without a copy. For an edit that could not finish.
+    void CancelStep();
+    // Ends the open step without keeping it, the animation as it is: for an edit that stopped
+    // before it changed anything.
+    void DropStep();
     int Undo();
     int GetCurrentKind() const { return kinds_[current_]; }
     int CanUndo() const { return kinds_[current_] != 0; }
@@ -79,9 +85,17 @@ public:
     static int IsSnapshotEqual(const CAnimationData& snapshot, const CAnimationData& animation);
     // The string id of an action kind (0 for kinds without one).
     static UINT KindStringId(int kind);
+    // Calls visit with each snapshot the ring holds (their images stay held while they are kept).
+    template <typename Visit> void ForEachSnapshot(Visit visit) const {
+        for (const auto& slot : slots_)
+            if (slot)
+                visit(*slot);
+    }
 
 private:
     void copyFromAnimation(CAnimationData& slot) const;
+    // The animation's values (not its frames) as the snapshot of a step of the kind holds them.
+    static void restoreValues(const CAnimationData& snapshot, int kind, CAnimationData& a);
     static void clearSlot(CAnimationData& slot);
     // The number of undoable steps in the ring.
     int countSteps() const;

@@ -2,6 +2,7 @@
 
 #include "ByteReader.h"
 #include "ByteWriter.h"
+#include "FrameRoom.h"
 #include "Kfm5ResourceIds.h"
 #include "ObjectRecordBytes.h"
 #include "PaletteRender.h"
@@ -385,6 +386,23 @@ kfm::model::FramesBlockContents ReadClipboardFramesBytes(std::span<const std::ui
     return contents;
 }
 
+int CountClipboardFramesImages(std::span<const std::uint8_t> bytes) {
+    using F = FramesEntryField;
+    int images = 0;
+    kpx::ByteReader in(bytes);
+    while (in.peek() != 0 && in.remaining() >= kfm::model::kFramesEntryHeaderSize) {
+        EntryHeader h;
+        for (std::uint32_t& value : h.values)
+            value = in.u32le();
+        if (!headerAddsUp(h, in.remaining()))
+            break;
+        images += h[F::AlphaDibSize] > 0 ? 2 : 1;
+        for (int i = 1; i < kFieldCount; ++i)
+            in.skip(h.values[i]);
+    }
+    return images;
+}
+
 HGLOBAL CreateClipboardFramesBlock() {
     if (!g_pAnimationData)
         return nullptr;
@@ -419,8 +437,19 @@ std::unique_ptr<FrameList> ReadClipboardFramesBlock(HGLOBAL block, bool* complet
     const auto* memory = static_cast<const std::uint8_t*>(GlobalLock(block));
     if (!memory)
         return nullptr;
-    auto contents = ReadClipboardFramesBytes(std::span(memory, GlobalSize(block)));
+    const std::span bytes(memory, GlobalSize(block));
+    if (!ImagesFit(CountClipboardFramesImages(bytes))) {
+        GlobalUnlock(block);
+        return nullptr;
+    }
+    auto contents = ReadClipboardFramesBytes(bytes);
     GlobalUnlock(block);
+    // Stopped for want of an image, not for the block's bytes: nothing of it goes in.
+    if (!contents.complete && FreeImageCount() == 0) {
+        contents.frames.reset();
+        ReportCreationUndone();
+        return nullptr;
+    }
     if (complete)
         *complete = contents.complete;
     return std::move(contents.frames);

@@ -69,6 +69,9 @@ WriteClipboardFramesBlock(std::span<const CObjFrame* const> frames);
 
 // The frames of block bytes; never reads outside the span.
 kfm::model::FramesBlockContents ReadClipboardFramesBytes(std::span<const std::uint8_t> bytes);
+// The images reading the bytes makes (a picture for every entry, and its mask), walking the
+// entries' headers only: as far as the entries add up.
+int CountClipboardFramesImages(std::span<const std::uint8_t> bytes);
 
 // The block of the selected frames with a base image of the program-wide animation, in movable
 // zero-initialised memory that the caller owns; null when there is no such frame or memory. Marks
@@ -77,5 +80,7 @@ kfm::model::FramesBlockContents ReadClipboardFramesBytes(std::span<const std::ui
 HGLOBAL CreateClipboardFramesBlock();
 
 // A new list of the frames of the block (the block stays the caller's); null for a null or
-// unlockable handle. complete, when given, tells whether every entry was read.
+// unlockable handle. complete, when given, tells whether every entry was read. A block whose
+// images do not fit beside the animation's is not read: the user is told (FrameRoom.h), null.
+// A read that runs out of images halfway keeps nothing and says so.
 std::unique_ptr<FrameList> ReadClipboardFramesBlock(HGLOBAL block, bool* complete = nullptr);

@@ -2,6 +2,7 @@
 
 #include "AnimationData.h"
 #include "DlgPaletteImage.h"
+#include "FrameRoom.h"
 #include "FrameTransforms.h"
 #include "Kfm5ResourceIds.h"
 #include "MainFrame.h"
@@ -35,11 +36,20 @@ void FrameCommands::palette() {
                                           kfm::dialogs::CDlgPaletteImage::kModePaletteColour);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    const bool currentOnly = dialog.GetApplySelection() == 0;
+    // Each changed frame takes a copy of its picture: the change goes to every frame or none.
+    if (!ImagesFit(CountPaletteChangeTargets(currentOnly)))
+        return;
     CUndoHistory& undo = TheUndoHistory();
     undo.BeginStep(kUndoKindPalette);
-    ApplyPaletteChange(static_cast<KpxHandle>(current->GetImage()),
-                       static_cast<KpxHandle>(copy.GetImage()), dialog.GetApplyMethod(),
-                       dialog.GetApplySelection() == 0);
+    if (ApplyPaletteChange(static_cast<KpxHandle>(current->GetImage()),
+                           static_cast<KpxHandle>(copy.GetImage()), dialog.GetApplyMethod(),
+                           currentOnly) < 0) {
+        undo.CancelStep();
+        ReportCreationUndone();
+        RefreshAfterEdit(kRebuildStrip | kCanvas | kFramePage);
+        return;
+    }
     if (undo.EndStep(0))
         RefreshAfterEdit(kRebuildStrip | kCanvas | kFramePage);
 }

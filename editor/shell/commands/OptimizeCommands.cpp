@@ -79,10 +79,11 @@ void OptimizeCommands::renderStates() {
     WaitCursor wait;
     CUndoHistory& undo = TheUndoHistory();
     undo.BeginStep(kUndoKindRenderStates);
-    RenderAnimationStates(&g_pAnimationData->frames, GetLastSelFrameIndex());
+    const int result = RenderAnimationStates(&g_pAnimationData->frames, GetLastSelFrameIndex());
+    // A run that was refused or stopped has said why (or was cancelled) and changed nothing.
     if (undo.EndStep(0))
         RefreshAfterEdit(kFramesShown);
-    else
+    else if (result == 1)
         ShowWhyNothingChanged(IDS_STATUS_STATES_SHOWN_ALREADY);
 }
 

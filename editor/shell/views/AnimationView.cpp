@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "CommandRouter.h"
+#include "FrameRoom.h"
 #include "FrameTransfer.h"
 #include "Kfm5ResourceIds.h"
 #include "PopupMenu.h"
@@ -506,6 +507,14 @@ void CAnimationView::dropEvent(QDropEvent* event) {
     }
     FrameList incoming = FramesFromDrop(*data, document_);
     if (incoming.empty()) {
+        event->ignore();
+        return;
+    }
+    // Frames of this program's own drag share their pictures until a save gives each its own:
+    // a copy of them must leave room for that.
+    if (qobject_cast<const FramesMimeData*>(data) &&
+        !(effect == DropEffect::Move && fromThisView) &&
+        !ImagesFit(static_cast<int>(incoming.size()))) {
         event->ignore();
         return;
     }

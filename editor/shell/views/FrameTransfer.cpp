@@ -2,6 +2,7 @@
 
 #include "Bitra5Qt.h"
 #include "ClipboardFramesBlock.h"
+#include "FrameRoom.h"
 #include "GIFAnimDoc.h"
 #include "ProgramState.h"
 #include "StripEdits.h"
@@ -102,8 +103,12 @@ FrameList FramesFromDrop(const QMimeData& data, CGIFAnimDoc* document) {
         return own->Frames();
     if (data.hasFormat(FramesMimeType())) {
         const QByteArray bytes = data.data(FramesMimeType());
-        auto read = ReadClipboardFramesBytes(
-            std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size()));
+        const std::span block(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                              static_cast<std::size_t>(bytes.size()));
+        // Frames whose pictures do not fit are refused whole, with the counts.
+        if (!ImagesFit(CountClipboardFramesImages(block)))
+            return {};
+        auto read = ReadClipboardFramesBytes(block);
         if (!read.frames->empty())
             return std::move(*read.frames);
     }

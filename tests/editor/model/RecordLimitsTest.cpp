@@ -21,6 +21,7 @@
 
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -64,11 +65,14 @@ protected:
 
 constexpr std::int64_t kMiB = std::int64_t{1} << 20;
 
-// The numbers from 1 of frames first .. last, as the open's messages list them.
+// The numbers from 1 of frames first .. last, as the open's messages list them: eight at most,
+// then how many there are.
 std::string numbers(int first, int last) {
     std::string text;
-    for (int n = first; n <= last; ++n)
+    for (int n = first; n <= std::min(last, first + 7); ++n)
         text += (text.empty() ? "" : ", ") + std::to_string(n);
+    if (last - first + 1 > 8)
+        text += " ... (" + std::to_string(last - first + 1) + " frames)";
     return text;
 }
 

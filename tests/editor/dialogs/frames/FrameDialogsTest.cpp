@@ -110,6 +110,31 @@ TEST_F(FrameDialogTest, TweenOkMakesTheFramesAndStoresTheSettings) {
     EXPECT_EQ(stored("Dlgs\\Tween", "InsertFrames"), 1);
 }
 
+// The frame fields take every frame number of the animation, five digits and more; a tween of
+// frames far into it is made at once.
+TEST_F(FrameDialogTest, TweenFrameFieldsTakeEveryFrameNumber) {
+    animation().AnimationWidth = 2;
+    animation().AnimationHeight = 2;
+    constexpr int kFrames = 12345;
+    for (int i = 0; i < kFrames; ++i)
+        addFrame(0, 0, 2, 2, 8);
+    CDlgTween dialog(nullptr, kFrames - 1, kFrames);
+    dialog.SetMessageSink(recordMessages());
+    showDialog(dialog);
+    EXPECT_EQ(fieldValue(dialog.kit(), CDlgTween::kFirst), kFrames - 1);
+    EXPECT_EQ(fieldValue(dialog.kit(), CDlgTween::kSecond), kFrames);
+    typeInto(dialog.kit(), CDlgTween::kFirst, 10001);
+    typeInto(dialog.kit(), CDlgTween::kSecond, 12000);
+    typeInto(dialog.kit(), CDlgTween::kCount, 2);
+    EXPECT_EQ(fieldValue(dialog.kit(), CDlgTween::kFirst), 10001);
+    EXPECT_EQ(fieldValue(dialog.kit(), CDlgTween::kSecond), 12000);
+    click(dialog.kit(), IDOK);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(animation().RealFrameCount(), kFrames + 2);
+    EXPECT_EQ(frameAt(10001).disposal, 3) << "the new frames follow frame 10,001";
+}
+
 TEST_F(FrameDialogTest, TweenCancelStoresTheSettingsAndChangesNothing) {
     open("gif/peers/im-disposals.gif");
     CDlgTween dialog(nullptr, 1, 3);
