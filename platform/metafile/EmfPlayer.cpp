@@ -2,7 +2,10 @@
 
 #include "EmfClip.h"
 #include "EmfObjects.h"
+#include "GradientFill.h"
+#include "MonoPattern.h"
 #include "RectRegion.h"
+#include "RegionRecords.h"
 
 #include <QBrush>
 #include <QByteArray>
@@ -38,6 +41,7 @@ enum : std::uint32_t {
     EMR_SETVIEWPORTORGEX = 12,
     EMR_SETBRUSHORGEX = 13,
     EMR_EOF = 14,
+    EMR_SETPIXELV = 15,
     EMR_SETMAPPERFLAGS = 16,
     EMR_SETMAPMODE = 17,
     EMR_SETBKMODE = 18,
@@ -50,6 +54,8 @@ enum : std::uint32_t {
     EMR_MOVETOEX = 27,
     EMR_EXCLUDECLIPRECT = 29,
     EMR_INTERSECTCLIPRECT = 30,
+    EMR_SCALEVIEWPORTEXTEX = 31,
+    EMR_SCALEWINDOWEXTEX = 32,
     EMR_SAVEDC = 33,
     EMR_RESTOREDC = 34,
     EMR_SETWORLDTRANSFORM = 35,
@@ -66,6 +72,7 @@ enum : std::uint32_t {
     EMR_PIE = 47,
     EMR_LINETO = 54,
     EMR_ARCTO = 55,
+    EMR_SETARCDIRECTION = 57,
     EMR_SETMITERLIMIT = 58,
     EMR_BEGINPATH = 59,
     EMR_ENDPATH = 60,
@@ -77,6 +84,9 @@ enum : std::uint32_t {
     EMR_ABORTPATH = 68,
     EMR_GDICOMMENT = 70,
     EMR_FILLRGN = 71,
+    EMR_FRAMERGN = 72,
+    EMR_INVERTRGN = 73,
+    EMR_PAINTRGN = 74,
     EMR_EXTSELECTCLIPRGN = 75,
     EMR_BITBLT = 76,
     EMR_STRETCHBLT = 77,
@@ -92,9 +102,13 @@ enum : std::uint32_t {
     EMR_POLYLINETO16 = 89,
     EMR_POLYPOLYLINE16 = 90,
     EMR_POLYPOLYGON16 = 91,
+    EMR_CREATEMONOBRUSH = 93,
     EMR_CREATEDIBPATTERNBRUSHPT = 94,
     EMR_EXTCREATEPEN = 95,
+    EMR_SMALLTEXTOUT = 108,
     EMR_ALPHABLEND = 114,
+    EMR_SETLAYOUT = 115,
+    EMR_GRADIENTFILL = 118,
 };
 
 constexpr std::uint32_t kEmfSignature = 0x464D4520u; // " EMF"
@@ -117,6 +131,7 @@ struct DcState {
     QColor bkColor = Qt::white;
     bool opaqueBackground = true;
     std::uint32_t textAlign = 0;
+    bool arcsClockwise = false;
     std::uint32_t rop2 = 13;
     Qt::FillRule fillRule = Qt::OddEvenFill;
     QPointF current{0, 0};
@@ -176,6 +191,8 @@ private:
     bool useRop(); // false when the mode draws nothing
     // A brush as the painter fills with it: a pattern keeps to device pixels.
     QBrush paintBrush(const BrushObject& brush) const;
+    // A monochrome pattern in the text and background colours (the last one made is kept).
+    QBrush monoBrush(const BrushObject& brush) const;
     void addOrDraw(const QPainterPath& path, bool fill, bool stroke);
 
     bool polyPoints(const Record& rec, bool wide, int kind);
@@ -183,6 +200,9 @@ private:
     bool rectShape(const Record& rec, int kind);
     bool arcShape(const Record& rec, int kind);
     bool text(const Record& rec, bool wide);
+    bool smallText(const Record& rec);
+    // Draws the string at the reference point (logical units) as the text records do.
+    void drawString(const QPointF& reference, const QString& string);
     bool createFont(const Record& rec);
     GdiObject objectNamed(std::uint32_t index);
     bool selectObject(const Record& rec);
@@ -190,6 +210,14 @@ private:
                                          std::uint32_t size) const;
     bool clipRegion(const Record& rec);
     bool fillRegion(const Record& rec);
+    bool frameRegion(const Record& rec);
+    bool invertRegion(const Record& rec);
+    bool paintRegion(const Record& rec);
+    bool gradientFill(const Record& rec);
+    bool createMonoBrush(const Record& rec);
+    bool setPixel(const Record& rec);
+    // Scales the extent by the record's fractions in the modes that have extents.
+    bool scaleExtent(const Record& rec, QSizeF& extent);
     bool createPatternBrush(const Record& rec);
     GdiObject patternBrushOf(const DibBytes& dib);
     bool bitmapRecord(const BitmapRecord& record);
@@ -230,6 +258,12 @@ private:
     std::optional<QPainterPath> path_; // open path bracket, logical coordinates
     bool pathDone_ = false;
     QPainterPath closedPath_;
+    struct MonoBrushMade {
+        qint64 pattern = 0;
+        QRgb text = 0, background = 0;
+        QBrush brush;
+    };
+    mutable std::optional<MonoBrushMade> monoBrushMade_;
 };
 
 QTransform Player::pageTransform() const {
@@ -324,10 +358,24 @@ bool Player::useRop() {
 QBrush Player::paintBrush(const BrushObject& brush) const {
     if (!brush.pattern)
         return brush.brush;
-    QBrush tiled = brush.brush;
+    QBrush tiled = brush.mono ? monoBrush(brush) : brush.brush;
     tiled.setTransform(QTransform::fromTranslate(state_.brushOrigin.x(), state_.brushOrigin.y()) *
                        painter_.transform().inverted());
     return tiled;
+}
+
+QBrush Player::monoBrush(const BrushObject& brush) const {
+    const QImage pattern = brush.brush.textureImage();
+    const QRgb text = state_.textColor.rgb(), background = state_.bkColor.rgb();
+    const MonoBrushMade* made = monoBrushMade_ ? &*monoBrushMade_ : nullptr;
+    if (made && made->pattern == pattern.cacheKey() && made->text == text &&
+        made->background == background)
+        return made->brush;
+    QImage coloured = pattern;
+    coloured.setColorTable({text, background});
+    monoBrushMade_ = MonoBrushMade{pattern.cacheKey(), text, background,
+                                   QBrush(coloured.convertToFormat(QImage::Format_RGB32))};
+    return monoBrushMade_->brush;
 }
 
 void Player::drawPath(const QPainterPath& path, bool fill, bool stroke, const BrushObject* with) {
@@ -468,7 +516,10 @@ bool Player::arcShape(const Record& rec, int kind) {
     };
     const double a0 = angleOf(start);
     double sweep = angleOf(end) - a0;
-    if (sweep <= 0)
+    // From start to end the way the arc direction goes; the whole ellipse when they meet.
+    if (state_.arcsClockwise && sweep >= 0)
+        sweep -= 360;
+    else if (!state_.arcsClockwise && sweep <= 0)
         sweep += 360;
     QPainterPath path;
     if (kind == 2) {
@@ -529,9 +580,14 @@ bool Player::text(const Record& rec, bool wide) {
         string = QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()),
                                      static_cast<qsizetype>(bytes.size()));
     }
+    drawString(reference, string);
+    return true;
+}
+
+void Player::drawString(const QPointF& reference, const QString& string) {
     applyClip();
     if (!useRop())
-        return true;
+        return;
     const QTransform toPainter = logicalToPainter();
     const bool updateCp = state_.textAlign & 1;
     const QPointF origin = toPainter.map(updateCp ? state_.current : reference);
@@ -571,6 +627,33 @@ bool Player::text(const Record& rec, bool wide) {
     painter_.drawText(QPointF(x, y), string);
     if (updateCp)
         state_.current = toPainter.inverted().map(painter_.transform().map(QPointF(x + width, 0)));
+}
+
+// EMR_SMALLTEXTOUT: the reference point, the count of characters, the options (ETO_NO_RECT
+// leaves out the rectangle before the string, ETO_SMALL_CHARS gives one byte a character),
+// the graphics mode and scales, the rectangle, the string.
+bool Player::smallText(const Record& rec) {
+    constexpr std::uint32_t kNoRect = 0x100, kSmallChars = 0x200;
+    if (!rec.has(8, 28))
+        return false;
+    const QPointF reference(rec.i32At(8), rec.i32At(12));
+    const std::uint32_t chars = *rec.u32(16);
+    const std::uint32_t options = *rec.u32(20);
+    const std::uint64_t stringAt = (options & kNoRect) ? 36 : 52;
+    const bool wide = !(options & kSmallChars);
+    const std::uint64_t length = std::uint64_t{chars} * (wide ? 2 : 1);
+    if (!rec.has(stringAt, length))
+        return false;
+    const auto bytes = rec.slice(stringAt, length);
+    QString string;
+    if (wide) {
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            string.append(QChar(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8))));
+    } else {
+        string = QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()),
+                                     static_cast<qsizetype>(bytes.size()));
+    }
+    drawString(reference, string);
     return true;
 }
 
@@ -641,6 +724,115 @@ bool Player::fillRegion(const Record& rec) {
     const GdiObject object = objectNamed(*rec.u32(28));
     if (const auto* brush = std::get_if<BrushObject>(&object); brush && !brush->null)
         drawPath(*region, true, false, brush);
+    return true;
+}
+
+// EMR_FRAMERGN: the region (logical units) framed with the brush the record names, the frame
+// as wide and high as its stroke size.
+bool Player::frameRegion(const Record& rec) {
+    if (!rec.has(8, 32))
+        return false;
+    const auto boxes = regionBoxes(rec, 40, *rec.u32(24));
+    if (!boxes)
+        return false;
+    const GdiObject object = objectNamed(*rec.u32(28));
+    const auto* brush = std::get_if<BrushObject>(&object);
+    if (!brush || brush->null)
+        return true;
+    const std::vector<Box> frame = frameOfRegion(*boxes, rec.i32At(32), rec.i32At(36));
+    drawPath(pathOfBoxes(frame), true, false, brush);
+    return true;
+}
+
+// EMR_INVERTRGN: the colours of the region (logical units) turned to their inverse.
+bool Player::invertRegion(const Record& rec) {
+    if (!rec.has(8, 20))
+        return false;
+    const auto boxes = regionBoxes(rec, 28, *rec.u32(24));
+    if (!boxes)
+        return false;
+    applyClip();
+    painter_.setTransform(logicalToPainter());
+    painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter_.fillPath(pathOfBoxes(*boxes), Qt::white);
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    return true;
+}
+
+// EMR_PAINTRGN: the region (logical units) filled with the selected brush.
+bool Player::paintRegion(const Record& rec) {
+    if (!rec.has(8, 20))
+        return false;
+    const auto boxes = regionBoxes(rec, 28, *rec.u32(24));
+    if (!boxes)
+        return false;
+    if (!state_.brush.null)
+        drawPath(pathOfBoxes(*boxes), true, false);
+    return true;
+}
+
+bool Player::gradientFill(const Record& rec) {
+    const auto fill = readGradientFill(rec);
+    if (!fill)
+        return false;
+    applyClip();
+    const QPaintDevice* device = painter_.device();
+    QRect bounds = baseTransform_.mapRect(target_).toAlignedRect();
+    if (device && device->width() > 0 && device->height() > 0)
+        bounds &= QRect(0, 0, device->width(), device->height());
+    drawGradientFill(painter_, *fill, logicalToPainter(), bounds);
+    return true;
+}
+
+// The brush of a monochrome DIB takes the text and background colours when it draws; any other
+// DIB makes a pattern brush of its own colours.
+bool Player::createMonoBrush(const Record& rec) {
+    const auto brush = readPatternBrush(rec);
+    if (!brush)
+        return false;
+    GdiObject* slot = objectAt(brush->slot);
+    if (!slot)
+        return true;
+    const auto mono = MonoPattern::of(brush->dib, *rec.u32(12));
+    if (!mono) {
+        *slot = patternBrushOf(brush->dib);
+        return true;
+    }
+    *slot = GdiObject{};
+    if (takePixels(mono->cost()))
+        *slot = BrushObject{QBrush(mono->decode()), false, true, true};
+    return true;
+}
+
+// EMR_SETPIXELV: the device pixel at the point takes the colour, whatever the mix mode.
+bool Player::setPixel(const Record& rec) {
+    if (!rec.has(8, 12))
+        return false;
+    const QPointF at = logicalToPainter().map(QPointF(rec.i32At(8), rec.i32At(12)));
+    if (!std::isfinite(at.x()) || !std::isfinite(at.y()))
+        return true;
+    applyClip();
+    painter_.setTransform(QTransform());
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.fillRect(QRectF(std::floor(at.x()), std::floor(at.y()), 1, 1),
+                      colorFrom(*rec.u32(16)));
+    return true;
+}
+
+// The numerators and denominators of x and y; GDI refuses a zero among them and keeps an extent
+// of at least 1, in whole units.
+bool Player::scaleExtent(const Record& rec, QSizeF& extent) {
+    if (!rec.has(8, 16))
+        return false;
+    const double xNum = rec.i32At(8), xDenom = rec.i32At(12);
+    const double yNum = rec.i32At(16), yDenom = rec.i32At(20);
+    if ((state_.mapMode != 7 && state_.mapMode != 8) || !xNum || !xDenom || !yNum || !yDenom)
+        return true;
+    const auto scaled = [](double value, double num, double denom) {
+        const double v = std::trunc(value * num / denom);
+        return v == 0 ? 1.0 : std::clamp(v, double(INT32_MIN), double(INT32_MAX));
+    };
+    extent = QSizeF(scaled(extent.width(), xNum, xDenom), scaled(extent.height(), yNum, yDenom));
     return true;
 }
 
@@ -1007,6 +1199,26 @@ int Player::play(const Record& rec) {
         return clipRegion(rec);
     case EMR_FILLRGN:
         return fillRegion(rec);
+    case EMR_FRAMERGN:
+        return frameRegion(rec);
+    case EMR_INVERTRGN:
+        return invertRegion(rec);
+    case EMR_PAINTRGN:
+        return paintRegion(rec);
+    case EMR_GRADIENTFILL:
+        return gradientFill(rec);
+    case EMR_CREATEMONOBRUSH:
+        return createMonoBrush(rec);
+    case EMR_SETPIXELV:
+        return setPixel(rec);
+    case EMR_SCALEVIEWPORTEXTEX:
+        return scaleExtent(rec, state_.viewportExt);
+    case EMR_SCALEWINDOWEXTEX:
+        return scaleExtent(rec, state_.windowExt);
+    case EMR_SETARCDIRECTION:
+        return valueAt8([&](std::uint32_t v) { state_.arcsClockwise = v == 2; });
+    case EMR_SMALLTEXTOUT:
+        return smallText(rec);
     case EMR_CREATEDIBPATTERNBRUSHPT:
         return createPatternBrush(rec);
     case EMR_STRETCHDIBITS:
@@ -1053,7 +1265,12 @@ std::int64_t pixelsDecodedAtMost(const BitmapRecord& record) {
 }
 
 std::int64_t pixelsDecodedAtMost(const Record& rec) {
-    if (rec.type() == EMR_CREATEDIBPATTERNBRUSHPT) {
+    if (rec.type() == EMR_CREATEMONOBRUSH) {
+        if (const auto brush = readPatternBrush(rec))
+            if (const auto mono = MonoPattern::of(brush->dib, *rec.u32(12)))
+                return mono->cost();
+    }
+    if (rec.type() == EMR_CREATEDIBPATTERNBRUSHPT || rec.type() == EMR_CREATEMONOBRUSH) {
         if (const auto brush = readPatternBrush(rec)) {
             const DibPicture picture(brush->dib, DibAlpha::Ignored);
             return picture.cost(picture.held());
