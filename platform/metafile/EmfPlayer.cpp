@@ -132,6 +132,7 @@ struct DcState {
     bool opaqueBackground = true;
     std::uint32_t textAlign = 0;
     bool arcsClockwise = false;
+    bool rightToLeft = false; // the layout mirrors the picture left to right
     std::uint32_t rop2 = 13;
     Qt::FillRule fillRule = Qt::OddEvenFill;
     QPointF current{0, 0};
@@ -181,8 +182,10 @@ public:
 private:
     QTransform pageTransform() const;
     QTransform logicalToPainter() const {
-        return state_.world * pageTransform() * deviceToTarget_ * baseTransform_;
+        return state_.world * pageTransform() * layoutMirror() * deviceToTarget_ * baseTransform_;
     }
+    // The right-to-left layout's mirror of the picture frame, device pixels.
+    QTransform layoutMirror() const;
     // Hands the clip to the painter when it changed since it last did.
     void applyClip();
     // Draws with the selected pen and the given brush (the selected one without).
@@ -265,6 +268,13 @@ private:
     };
     mutable std::optional<MonoBrushMade> monoBrushMade_;
 };
+
+QTransform Player::layoutMirror() const {
+    if (!state_.rightToLeft)
+        return {};
+    const QRectF frame = header_.framePixels();
+    return QTransform(-1, 0, 0, 1, 2 * frame.left() + frame.width(), 0);
+}
 
 QTransform Player::pageTransform() const {
     const DcState& s = state_;
@@ -605,12 +615,15 @@ void Player::drawString(const QPointF& reference, const QString& string) {
     font.setStrikeOut(f.strikeOut);
     painter_.setTransform(QTransform::fromTranslate(origin.x(), origin.y()));
     if (f.escapement != 0)
-        painter_.rotate(-static_cast<double>(f.escapement) / 10.0);
+        painter_.rotate((state_.rightToLeft ? 1 : -1) * static_cast<double>(f.escapement) / 10.0);
     painter_.setFont(font);
     const QFontMetricsF metrics(font);
     const double width = metrics.horizontalAdvance(string);
     double x = 0;
-    const std::uint32_t horizontal = state_.textAlign & 6;
+    std::uint32_t horizontal = state_.textAlign & 6;
+    // Mirrored, the string runs from the point to the left, its glyphs as they are.
+    if (state_.rightToLeft && horizontal != 6)
+        horizontal ^= 2;
     if (horizontal == 2)
         x = -width;
     else if (horizontal == 6)
@@ -625,8 +638,10 @@ void Player::drawString(const QPointF& reference, const QString& string) {
         painter_.fillRect(QRectF(x, y - metrics.ascent(), width, metrics.height()), state_.bkColor);
     painter_.setPen(state_.textColor);
     painter_.drawText(QPointF(x, y), string);
-    if (updateCp)
-        state_.current = toPainter.inverted().map(painter_.transform().map(QPointF(x + width, 0)));
+    if (updateCp) {
+        const double end = state_.rightToLeft ? x : x + width;
+        state_.current = toPainter.inverted().map(painter_.transform().map(QPointF(end, 0)));
+    }
 }
 
 // EMR_SMALLTEXTOUT: the reference point, the count of characters, the options (ETO_NO_RECT
@@ -1219,6 +1234,8 @@ int Player::play(const Record& rec) {
         return valueAt8([&](std::uint32_t v) { state_.arcsClockwise = v == 2; });
     case EMR_SMALLTEXTOUT:
         return smallText(rec);
+    case EMR_SETLAYOUT:
+        return valueAt8([&](std::uint32_t v) { state_.rightToLeft = v & 1; });
     case EMR_CREATEDIBPATTERNBRUSHPT:
         return createPatternBrush(rec);
     case EMR_STRETCHDIBITS:

@@ -69,6 +69,18 @@ void solidBrush(UemfWriter& emf, QRgb colour) {
     emf.append(U_EMRSELECTOBJECT_set(U_NULL_PEN));
 }
 
+// Selects a new bold font of the default face whose characters are height pixels high, and red
+// text on a transparent background.
+void redText(UemfWriter& emf, int height) {
+    const std::uint32_t font = emf.newHandle();
+    const U_LOGFONT logfont = logfont_set(-height, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    emf.append(
+        U_EMREXTCREATEFONTINDIRECTW_set(font, reinterpret_cast<const char*>(&logfont), nullptr));
+    emf.append(U_EMRSELECTOBJECT_set(font));
+    emf.append(U_EMRSETTEXTCOLOR_set(colorref(kRed)));
+    emf.append(U_EMRSETBKMODE_set(U_TRANSPARENT));
+}
+
 bool near(QRgb a, QRgb b, int tolerance) {
     return std::abs(qRed(a) - qRed(b)) <= tolerance &&
            std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
@@ -159,13 +171,7 @@ TEST_F(EmfDrawingRecords, SmallTextDrawsAsTheTextRecordDoes) {
     const std::u16string wide(text.begin(), text.end());
     const auto withFont = [](const std::function<void(UemfWriter&)>& draw) {
         UemfWriter emf(160, 40);
-        const std::uint32_t font = emf.newHandle();
-        const U_LOGFONT logfont = logfont_set(-20, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
-        emf.append(U_EMREXTCREATEFONTINDIRECTW_set(font, reinterpret_cast<const char*>(&logfont),
-                                                   nullptr));
-        emf.append(U_EMRSELECTOBJECT_set(font));
-        emf.append(U_EMRSETTEXTCOLOR_set(colorref(kRed)));
-        emf.append(U_EMRSETBKMODE_set(U_TRANSPARENT));
+        redText(emf, 20);
         draw(emf);
         return emf.finish();
     };
@@ -457,6 +463,68 @@ TEST_F(EmfDrawingRecords, ScalingRecordsScaleTheExtents) {
                                  return inside(x, y, 0, 0, c.width, c.height) ? kRed : kBackground;
                              }),
                   0);
+    }
+}
+
+// A right-to-left layout mirrors the picture left to right, the shapes and where strings go, but
+// not the glyphs: an "L" drawn from a point runs to its left and keeps its foot to the right. A
+// layout without it (bitmap orientation only) mirrors nothing; SaveDC keeps the layout.
+TEST_F(EmfDrawingRecords, RightToLeftLayoutMirrorsThePicture) {
+    const struct {
+        const char* name;
+        std::uint32_t layout;
+        bool restored;
+        bool mirrored;
+    } cases[] = {
+        {"right to left", U_LAYOUT_RTL, false, true},
+        {"right to left, bitmaps kept", U_LAYOUT_RTL | U_LAYOUT_BITMAPORIENTATIONPRESERVED, false,
+         true},
+        {"bitmaps kept only", U_LAYOUT_BITMAPORIENTATIONPRESERVED, false, false},
+        {"right to left, restored", U_LAYOUT_RTL, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UemfWriter emf(120, 60);
+        if (c.restored)
+            emf.append(U_EMRSAVEDC_set());
+        emf.append(U_EMRSETLAYOUT_set(c.layout));
+        if (c.restored)
+            emf.append(U_EMRRESTOREDC_set(-1));
+        solidBrush(emf, kBlue);
+        emf.append(U_EMRRECTANGLE_set(U_RECTL{0, 0, 11, 11}));
+        redText(emf, 40);
+        const std::u16string letter = u"L";
+        emf.append(U_EMRSMALLTEXTOUT_set(point32_set(30, 10), 1, U_ETO_NO_RECT, U_GM_COMPATIBLE,
+                                         1.0f, 1.0f, U_RECTL{0, 0, -1, -1},
+                                         reinterpret_cast<const char*>(letter.data())));
+        const QImage image = play(emf.finish(), QSize(120, 60));
+        const int square = c.mirrored ? 110 : 0;
+        EXPECT_EQ(mismatches(image.copy(0, 0, 120, 10),
+                             [&](int x, int) {
+                                 return x >= square && x < square + 10 ? kBlue : kBackground;
+                             }),
+                  0);
+        // The ink of the letter: left or right of x = 30 (90 mirrored), foot to the right.
+        int left = 120, right = -1, top = 60, bottom = -1;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (qRed(image.pixel(x, y)) > 200 && qGreen(image.pixel(x, y)) < 100) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        ASSERT_GT(bottom, top + 10);
+        if (c.mirrored)
+            EXPECT_LE(right, 90);
+        else
+            EXPECT_GE(left, 30);
+        int stemRight = -1, footRight = -1;
+        for (int x = 0; x < 120; ++x) {
+            if (qRed(image.pixel(x, top + 2)) > 200 && qGreen(image.pixel(x, top + 2)) < 100)
+                stemRight = x;
+            if (qRed(image.pixel(x, bottom - 1)) > 200 && qGreen(image.pixel(x, bottom - 1)) < 100)
+                footRight = x;
+        }
+        EXPECT_GT(footRight, stemRight + 5);
     }
 }
 
