@@ -4,8 +4,9 @@
 // PNG, which ours does not. Then the vector rasteriser with 4 x 4 supersampling for a 640 x 480
 // frame against decoding one 640 x 480 GIF frame. After the run the ratios are printed. Then two
 // crafted inputs at doubling sizes, whose time should double with them (the growth per doubling
-// is printed): EMFs of N clip exclusions scattered over a 1024 x 1024 picture, and WMFs stating
-// 65,535 object slots with N pen creates.
+// is printed): EMFs of N clip exclusions scattered over a 1024 x 1024 picture, WMFs stating
+// 65,535 object slots with N pen creates, and EMFs framing a region of N rectangles that each
+// reach the rows of all the others.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -203,6 +204,35 @@ void runClipExclusions(benchmark::State& state) {
     }
 }
 
+// A framed region of N tall rectangles in a staircase, each starting a row lower and a column
+// further right than the one before, so that each reaches the rows of all the others: the most
+// bands for a frame to walk.
+std::vector<std::uint8_t> framedStaircase(int count) {
+    std::vector<std::uint32_t> fields = {0, 0, 1024, 1024, 0, 0x80000004u, 3, 3}; // black brush
+    const auto rectangles = std::uint32_t(count);
+    fields[4] = 32 + 16 * rectangles;
+    for (const std::uint32_t v : {32u, 1u, rectangles, 16 * rectangles, 0u, 0u, 1024u, 1024u})
+        fields.push_back(v);
+    for (std::uint32_t i = 0; i < rectangles; ++i)
+        for (const std::uint32_t v : {2 * i, i, 2 * i + 1, rectangles + i})
+            fields.push_back(v);
+    kfm::test::EmfBuilder emf(1024, 1024);
+    emf.words(72, fields); // EMR_FRAMERGN
+    return emf.finish();
+}
+
+void runFramedStaircase(benchmark::State& state) {
+    const auto emf = framedStaircase(int(state.range(0)));
+    for (auto _ : state) {
+        QImage image(1024, 1024, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        kfm::metafile::playEmf(emf, painter, QRectF(0, 0, 1024, 1024));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 // A WMF stating the most object slots, with N pen creates.
 std::vector<std::uint8_t> penCreates(int count) {
     kfm::test::WmfBuilder wmf(16, 16);
@@ -224,7 +254,8 @@ const struct {
     void (*run)(benchmark::State&);
     int first;
 } kGrowthCases[] = {{"clip-exclusions", runClipExclusions, 1000},
-                    {"wmf-pen-creates", runPenCreates, 8000}};
+                    {"wmf-pen-creates", runPenCreates, 8000},
+                    {"framed-staircase", runFramedStaircase, 500}};
 
 std::string growthName(const char* name, int count) {
     return std::string(name) + "/" + std::to_string(count);

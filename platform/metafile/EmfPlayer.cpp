@@ -186,6 +186,9 @@ private:
     }
     // The right-to-left layout's mirror of the picture frame, device pixels.
     QTransform layoutMirror() const;
+    // The target's pixels on the painter's device, the most that a record drawn pixel by pixel
+    // (a gradient's triangle, a region's frame) covers.
+    QRect deviceBounds() const;
     // Hands the clip to the painter when it changed since it last did.
     void applyClip();
     // Draws with the selected pen and the given brush (the selected one without).
@@ -268,6 +271,14 @@ private:
     };
     mutable std::optional<MonoBrushMade> monoBrushMade_;
 };
+
+QRect Player::deviceBounds() const {
+    QRect bounds = baseTransform_.mapRect(target_).toAlignedRect();
+    const QPaintDevice* device = painter_.device();
+    if (device && device->width() > 0 && device->height() > 0)
+        bounds &= QRect(0, 0, device->width(), device->height());
+    return bounds;
+}
 
 QTransform Player::layoutMirror() const {
     if (!state_.rightToLeft)
@@ -743,7 +754,8 @@ bool Player::fillRegion(const Record& rec) {
 }
 
 // EMR_FRAMERGN: the region (logical units) framed with the brush the record names, the frame
-// as wide and high as its stroke size.
+// as wide and high as its stroke size. The frame is found in device pixels, which a mapping that
+// turns the picture does not keep apart from the region's edges: there it is not drawn.
 bool Player::frameRegion(const Record& rec) {
     if (!rec.has(8, 32))
         return false;
@@ -752,10 +764,24 @@ bool Player::frameRegion(const Record& rec) {
         return false;
     const GdiObject object = objectNamed(*rec.u32(28));
     const auto* brush = std::get_if<BrushObject>(&object);
-    if (!brush || brush->null)
+    const QTransform toDevice = logicalToPainter();
+    bool invertible = false;
+    const QTransform back = toDevice.inverted(&invertible);
+    if (!brush || brush->null || toDevice.isRotating() || !invertible)
         return true;
-    const std::vector<Box> frame = frameOfRegion(*boxes, rec.i32At(32), rec.i32At(36));
-    drawPath(pathOfBoxes(frame), true, false, brush);
+    std::vector<QRectF> onDevice;
+    onDevice.reserve(boxes->size());
+    for (const Box& box : *boxes)
+        onDevice.push_back(
+            toDevice.mapRect(QRectF(QPointF(box.left, box.top), QPointF(box.right, box.bottom))));
+    const double width = rec.i32At(32) * toDevice.m11();
+    const double height = rec.i32At(36) * toDevice.m22();
+    forEachFrameBand(onDevice, width, height, deviceBounds(), [&](const std::vector<QRect>& runs) {
+        QPainterPath path;
+        for (const QRect& run : runs)
+            path.addRect(run);
+        drawPath(back.map(path), true, false, brush);
+    });
     return true;
 }
 
@@ -791,11 +817,7 @@ bool Player::gradientFill(const Record& rec) {
     if (!fill)
         return false;
     applyClip();
-    const QPaintDevice* device = painter_.device();
-    QRect bounds = baseTransform_.mapRect(target_).toAlignedRect();
-    if (device && device->width() > 0 && device->height() > 0)
-        bounds &= QRect(0, 0, device->width(), device->height());
-    drawGradientFill(painter_, *fill, logicalToPainter(), bounds);
+    drawGradientFill(painter_, *fill, logicalToPainter(), deviceBounds());
     return true;
 }
 

@@ -3,11 +3,15 @@
 // rectangles of their RGNDATA, and the frame that FrameRgn paints inside a region's edges.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "EmfObjects.h"
 #include "RectRegion.h"
+
+#include <QRect>
+#include <QRectF>
 
 class QPainterPath;
 
@@ -19,10 +23,15 @@ namespace kfm::metafile::detail {
 std::optional<std::vector<Box>> regionBoxes(const Record& rec, std::uint64_t offset,
                                             std::uint32_t size);
 
-// The part of the region that is within width of its left or right edges or height of its top
-// or bottom ones, as GDI's FrameRgn finds it: the region less its part that it still covers when
-// moved by width either way across and by height either way down.
-std::vector<Box> frameOfRegion(const std::vector<Box>& boxes, double width, double height);
+// The frame that GDI's FrameRgn paints of a region, in device pixels: the pixels whose centres
+// are in the region and from which a step of width left or right, or of height up or down,
+// leaves it (the region less its part that it still covers when moved so). The boxes are the
+// region's rectangles on the device; the frame is found within bounds, a band of rows at a time,
+// and handed to paint as runs of pixels a row high. What it costs is the boxes once for each band
+// and the pixels of the bounds a few times, whatever the shape of the region.
+void forEachFrameBand(const std::vector<QRectF>& boxes, double width, double height,
+                      const QRect& bounds,
+                      const std::function<void(const std::vector<QRect>& runs)>& paint);
 
 // The boxes as one path to fill.
 QPainterPath pathOfBoxes(const std::vector<Box>& boxes);
