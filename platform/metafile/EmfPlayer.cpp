@@ -385,6 +385,8 @@ QBrush Player::paintBrush(const BrushObject& brush) const {
     return tiled;
 }
 
+// Each colouring of a pattern takes its pixels from the budget, as its decoding did, so that a run
+// of colour changes costs what the metafile's bytes allow; beyond it the brush fills nothing.
 QBrush Player::monoBrush(const BrushObject& brush) const {
     const QImage pattern = brush.brush.textureImage();
     const QRgb text = state_.textColor.rgb(), background = state_.bkColor.rgb();
@@ -392,10 +394,11 @@ QBrush Player::monoBrush(const BrushObject& brush) const {
     if (made && made->pattern == pattern.cacheKey() && made->text == text &&
         made->background == background)
         return made->brush;
+    if (!budget_.take(std::int64_t{pattern.width()} * pattern.height()))
+        return QBrush(Qt::NoBrush);
     QImage coloured = pattern;
     coloured.setColorTable({text, background});
-    monoBrushMade_ = MonoBrushMade{pattern.cacheKey(), text, background,
-                                   QBrush(coloured.convertToFormat(QImage::Format_RGB32))};
+    monoBrushMade_ = MonoBrushMade{pattern.cacheKey(), text, background, QBrush(coloured)};
     return monoBrushMade_->brush;
 }
 

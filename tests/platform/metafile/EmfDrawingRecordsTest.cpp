@@ -352,6 +352,38 @@ TEST_F(EmfDrawingRecords, MonochromeBrushesDrawInTheTextAndBackgroundColours) {
     }
 }
 
+// Each colouring of a monochrome brush takes its pixels from the metafile's budget: a run of
+// colour changes between fills of a large brush, each in a colour of its own, stops colouring it
+// when the budget is spent, and the fills after draw nothing. The brush of 4096 x 64 zero bits
+// costs 262,144 pixels a colouring; its 33 KB allow the play about 8.4 million.
+TEST_F(EmfDrawingRecords, ColouringsOfAMonochromeBrushAreHeldToTheBudget) {
+    TestDib dib = TestDib::raw(4096, 64, 1, U_BI_RGB, std::vector<std::uint8_t>(512 * 64, 0),
+                               {qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    UemfWriter emf(100, 4);
+    const std::uint32_t brush = emf.newHandle();
+    emf.append(
+        U_EMRCREATEMONOBRUSH_set(brush, U_DIB_RGB_COLORS, dib.info(), dib.bitsSize(), dib.bits()));
+    emf.append(U_EMRSELECTOBJECT_set(brush));
+    emf.append(U_EMRSELECTOBJECT_set(U_NULL_PEN));
+    for (int i = 0; i < 100; ++i) {
+        emf.append(U_EMRSETTEXTCOLOR_set(colorref(qRgb(255 - i, 0, 0))));
+        emf.append(U_EMRRECTANGLE_set(U_RECTL{i, 0, i + 2, 2}));
+    }
+    const auto bytes = emf.finish();
+    kfm::metafile::EmfPixelBudget budget(bytes.size());
+    const std::int64_t allowed = budget.left();
+    QImage image(100, 4, QImage::Format_RGB32);
+    image.fill(kBackground);
+    QPainter painter(&image);
+    playEmf(bytes, painter, QRectF(image.rect()), &budget);
+    painter.end();
+    EXPECT_TRUE(budget.refused());
+    const std::int64_t perColouring = 4096 * 64;
+    const int coloured = int(allowed / perColouring) - 1; // the decoding took one share
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(image.pixel(i, 0), i < coloured ? qRgb(255 - i, 0, 0) : kBackground) << i;
+}
+
 // The region data of the rectangles (malloc'ed, as libUEMF makes it).
 PU_RGNDATA regionOf(const std::vector<U_RECTL>& rects) {
     U_RECTL bounds = rects.front();
