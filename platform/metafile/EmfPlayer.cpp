@@ -158,6 +158,17 @@ std::optional<BitmapRecord> readBitmapRecord(const Record& rec) {
     }
 }
 
+// The string of a text record: UTF-16 code units, or Latin-1 bytes.
+QString stringOf(std::span<const std::uint8_t> bytes, bool wide) {
+    if (!wide)
+        return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<qsizetype>(bytes.size()));
+    QString string;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        string.append(QChar(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8))));
+    return string;
+}
+
 class Player {
 public:
     Player(QPainter& painter, const EmfHeaderInfo& header, const QRectF& target,
@@ -595,16 +606,8 @@ bool Player::text(const Record& rec, bool wide) {
     const std::uint32_t offString = *rec.u32(48);
     if (!rec.has(offString, std::uint64_t{chars} * (wide ? 2 : 1)))
         return false;
-    QString string;
-    const auto bytes = rec.slice(offString, std::uint64_t{chars} * (wide ? 2 : 1));
-    if (wide) {
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-            string.append(QChar(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8))));
-    } else {
-        string = QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()),
-                                     static_cast<qsizetype>(bytes.size()));
-    }
-    drawString(reference, string);
+    drawString(reference,
+               stringOf(rec.slice(offString, std::uint64_t{chars} * (wide ? 2 : 1)), wide));
     return true;
 }
 
@@ -673,16 +676,7 @@ bool Player::smallText(const Record& rec) {
     const std::uint64_t length = std::uint64_t{chars} * (wide ? 2 : 1);
     if (!rec.has(stringAt, length))
         return false;
-    const auto bytes = rec.slice(stringAt, length);
-    QString string;
-    if (wide) {
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-            string.append(QChar(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8))));
-    } else {
-        string = QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()),
-                                     static_cast<qsizetype>(bytes.size()));
-    }
-    drawString(reference, string);
+    drawString(reference, stringOf(rec.slice(stringAt, length), wide));
     return true;
 }
 
