@@ -7,8 +7,8 @@
 // is printed): EMFs of N clip exclusions scattered over a 1024 x 1024 picture, the clip shapes
 // that grew an exact clip with their square played onto 1000 x 1000 (a stair of N exclusions, a
 // grid of N/2 columns and N/2 rows, a stair of N/2 then N/2 saved states each with an
-// exclusion, one region of N rectangles), and WMFs stating 65,535 object slots with N pen
-// creates.
+// exclusion, one region of N rectangles), WMFs stating 65,535 object slots with N pen creates,
+// and EMFs framing a region of N rectangles that each reach the rows of all the others.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -220,6 +220,35 @@ template <std::vector<std::uint8_t> (*Make)(int)> void runClipShape(benchmark::S
     }
 }
 
+// A framed region of N tall rectangles in a staircase, each starting a row lower and a column
+// further right than the one before, so that each reaches the rows of all the others: the most
+// bands for a frame to walk.
+std::vector<std::uint8_t> framedStaircase(int count) {
+    std::vector<std::uint32_t> fields = {0, 0, 1024, 1024, 0, 0x80000004u, 3, 3}; // black brush
+    const auto rectangles = std::uint32_t(count);
+    fields[4] = 32 + 16 * rectangles;
+    for (const std::uint32_t v : {32u, 1u, rectangles, 16 * rectangles, 0u, 0u, 1024u, 1024u})
+        fields.push_back(v);
+    for (std::uint32_t i = 0; i < rectangles; ++i)
+        for (const std::uint32_t v : {2 * i, i, 2 * i + 1, rectangles + i})
+            fields.push_back(v);
+    kfm::test::EmfBuilder emf(1024, 1024);
+    emf.words(72, fields); // EMR_FRAMERGN
+    return emf.finish();
+}
+
+void runFramedStaircase(benchmark::State& state) {
+    const auto emf = framedStaircase(int(state.range(0)));
+    for (auto _ : state) {
+        QImage image(1024, 1024, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        kfm::metafile::playEmf(emf, painter, QRectF(0, 0, 1024, 1024));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 std::vector<std::uint8_t> clipStair(int records) {
     return kfm::test::clipStair(records);
 }
@@ -256,7 +285,8 @@ const struct {
 } kGrowthCases[] = {
     {"clip-exclusions", runClipExclusions, 1000},     {"clip-stair", runClipShape<clipStair>, 1000},
     {"clip-grid", runClipShape<clipGrid>, 1000},      {"clip-saves", runClipShape<clipSaves>, 1000},
-    {"clip-region", runClipShape<clipRegion>, 16000}, {"wmf-pen-creates", runPenCreates, 8000}};
+    {"clip-region", runClipShape<clipRegion>, 16000}, {"wmf-pen-creates", runPenCreates, 8000},
+    {"framed-staircase", runFramedStaircase, 500}};
 
 std::string growthName(const char* name, int count) {
     return std::string(name) + "/" + std::to_string(count);

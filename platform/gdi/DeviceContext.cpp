@@ -326,6 +326,31 @@ QImage sourceImage(const DibPixels& s) {
     return copy;
 }
 
+// Puts the rows of a bottom-up DIB in the order of the picture, top row first, for as long as it
+// lives, and puts them back after: in place, so that drawing needs no second picture.
+class RowsTopFirst {
+public:
+    explicit RowsTopFirst(const DibPixels& pixels) : pixels_(pixels) {
+        if (pixels_.bottomUp)
+            reverseRows();
+    }
+    ~RowsTopFirst() {
+        if (pixels_.bottomUp)
+            reverseRows();
+    }
+    RowsTopFirst(const RowsTopFirst&) = delete;
+    RowsTopFirst& operator=(const RowsTopFirst&) = delete;
+
+private:
+    void reverseRows() const {
+        for (int top = 0, bottom = pixels_.height - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(pixels_.row(top), pixels_.row(top) + pixels_.stride,
+                             pixels_.row(bottom));
+    }
+
+    const DibPixels& pixels_;
+};
+
 // GDI leaves the fourth byte of 32-bit pixels 0; QPainter writes 255 there.
 void clearFourthByte(const DibPixels& t, QRect stored) {
     if (t.bpp != 32)
@@ -725,9 +750,10 @@ bool paintOnDC(HDC dc, const std::function<void(QPainter&)>& draw) {
     if (!view)
         return false;
     {
+        // A painter turned over with a flip would mirror the glyphs of text and the device
+        // patterns of brushes, so the painter draws on the rows top row first.
+        const RowsTopFirst upright(*t);
         QPainter painter(&*view);
-        if (t->bottomUp) // the view holds the rows as stored: turn it the picture's way up
-            painter.setTransform(QTransform(1, 0, 0, -1, 0, t->height));
         draw(painter);
     }
     clearFourthByte(*t, QRect(0, 0, t->width, t->height));

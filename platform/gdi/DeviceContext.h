@@ -88,7 +88,9 @@ KFM_PLATFORM_API QImage dibStoredRows(const BITMAPINFOHEADER* header, const void
 
 // Runs draw with a painter over the DC's surface in the DC's own coordinates (the top row
 // first): the painter of a painter DC, or one over the selected 16-, 24- or 32-bit bitmap of a
-// memory DC. The painter's state is restored afterwards. False when the DC has no such surface.
+// memory DC. A bottom-up bitmap has its rows put top row first while draw runs, in place, so
+// that the painter is not turned over (which would mirror text and patterns). The painter's
+// state is restored afterwards. False when the DC has no such surface.
 KFM_PLATFORM_API bool paintOnDC(HDC dc, const std::function<void(QPainter&)>& draw);
 
 } // namespace kfm::gdi

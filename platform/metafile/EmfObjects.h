@@ -79,6 +79,8 @@ struct BrushObject {
     QBrush brush;
     bool null = false;
     bool pattern = false; // a bitmap that tiles in device pixels from the brush origin
+    // A pattern of two indices, drawn in the text colour (0) and the background colour (1).
+    bool mono = false;
 };
 struct FontObject {
     int height = 0;

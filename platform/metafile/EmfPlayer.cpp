@@ -2,8 +2,11 @@
 
 #include "EmfClip.h"
 #include "EmfObjects.h"
+#include "GradientFill.h"
+#include "MonoPattern.h"
 #include "PixelRegion.h"
 #include "RectRegion.h"
+#include "RegionRecords.h"
 
 #include <QBrush>
 #include <QByteArray>
@@ -40,6 +43,7 @@ enum : std::uint32_t {
     EMR_SETVIEWPORTORGEX = 12,
     EMR_SETBRUSHORGEX = 13,
     EMR_EOF = 14,
+    EMR_SETPIXELV = 15,
     EMR_SETMAPPERFLAGS = 16,
     EMR_SETMAPMODE = 17,
     EMR_SETBKMODE = 18,
@@ -54,6 +58,8 @@ enum : std::uint32_t {
     EMR_SETMETARGN = 28,
     EMR_EXCLUDECLIPRECT = 29,
     EMR_INTERSECTCLIPRECT = 30,
+    EMR_SCALEVIEWPORTEXTEX = 31,
+    EMR_SCALEWINDOWEXTEX = 32,
     EMR_SAVEDC = 33,
     EMR_RESTOREDC = 34,
     EMR_SETWORLDTRANSFORM = 35,
@@ -70,6 +76,7 @@ enum : std::uint32_t {
     EMR_PIE = 47,
     EMR_LINETO = 54,
     EMR_ARCTO = 55,
+    EMR_SETARCDIRECTION = 57,
     EMR_SETMITERLIMIT = 58,
     EMR_BEGINPATH = 59,
     EMR_ENDPATH = 60,
@@ -81,6 +88,9 @@ enum : std::uint32_t {
     EMR_ABORTPATH = 68,
     EMR_GDICOMMENT = 70,
     EMR_FILLRGN = 71,
+    EMR_FRAMERGN = 72,
+    EMR_INVERTRGN = 73,
+    EMR_PAINTRGN = 74,
     EMR_EXTSELECTCLIPRGN = 75,
     EMR_BITBLT = 76,
     EMR_STRETCHBLT = 77,
@@ -96,9 +106,13 @@ enum : std::uint32_t {
     EMR_POLYLINETO16 = 89,
     EMR_POLYPOLYLINE16 = 90,
     EMR_POLYPOLYGON16 = 91,
+    EMR_CREATEMONOBRUSH = 93,
     EMR_CREATEDIBPATTERNBRUSHPT = 94,
     EMR_EXTCREATEPEN = 95,
+    EMR_SMALLTEXTOUT = 108,
     EMR_ALPHABLEND = 114,
+    EMR_SETLAYOUT = 115,
+    EMR_GRADIENTFILL = 118,
 };
 
 constexpr std::uint32_t kEmfSignature = 0x464D4520u; // " EMF"
@@ -127,6 +141,8 @@ struct DcState {
     QColor bkColor = Qt::white;
     bool opaqueBackground = true;
     std::uint32_t textAlign = 0;
+    bool arcsClockwise = false;
+    bool rightToLeft = false; // the layout mirrors the picture left to right
     std::uint32_t rop2 = 13;
     Qt::FillRule fillRule = Qt::OddEvenFill;
     QPointF current{0, 0};
@@ -173,6 +189,17 @@ QImage framedByEdges(const QImage& pixels) {
     return framed;
 }
 
+// The string of a text record: UTF-16 code units, or Latin-1 bytes.
+QString stringOf(std::span<const std::uint8_t> bytes, bool wide) {
+    if (!wide)
+        return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<qsizetype>(bytes.size()));
+    QString string;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        string.append(QChar(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8))));
+    return string;
+}
+
 class Player {
 public:
     Player(QPainter& painter, const EmfHeaderInfo& header, const QRectF& target,
@@ -205,8 +232,13 @@ public:
 private:
     QTransform pageTransform() const;
     QTransform logicalToPainter() const {
-        return state_.world * pageTransform() * deviceToTarget_ * baseTransform_;
+        return state_.world * pageTransform() * layoutMirror() * deviceToTarget_ * baseTransform_;
     }
+    // The right-to-left layout's mirror of the picture frame, device pixels.
+    QTransform layoutMirror() const;
+    // The target's pixels on the painter's device, the most that a record drawn pixel by pixel
+    // (a gradient's triangle, a region's frame) covers.
+    QRect deviceBounds() const;
     // Hands the clip to the painter when it changed since it last did.
     void applyClip();
     // Draws with the selected pen and the given brush (the selected one without).
@@ -215,6 +247,8 @@ private:
     bool useRop(); // false when the mode draws nothing
     // A brush as the painter fills with it: a pattern keeps to device pixels.
     QBrush paintBrush(const BrushObject& brush) const;
+    // A monochrome pattern in the text and background colours (the last one made is kept).
+    QBrush monoBrush(const BrushObject& brush) const;
     void addOrDraw(const QPainterPath& path, bool fill, bool stroke);
 
     bool polyPoints(const Record& rec, bool wide, int kind);
@@ -222,6 +256,9 @@ private:
     bool rectShape(const Record& rec, int kind);
     bool arcShape(const Record& rec, int kind);
     bool text(const Record& rec, bool wide);
+    bool smallText(const Record& rec);
+    // Draws the string at the reference point (logical units) as the text records do.
+    void drawString(const QPointF& reference, const QString& string);
     bool createFont(const Record& rec);
     GdiObject objectNamed(std::uint32_t index);
     bool selectObject(const Record& rec);
@@ -229,6 +266,14 @@ private:
                                          std::uint32_t size) const;
     bool clipRegion(const Record& rec);
     bool fillRegion(const Record& rec);
+    bool frameRegion(const Record& rec);
+    bool invertRegion(const Record& rec);
+    bool paintRegion(const Record& rec);
+    bool gradientFill(const Record& rec);
+    bool createMonoBrush(const Record& rec);
+    bool setPixel(const Record& rec);
+    // Scales the extent by the record's fractions in the modes that have extents.
+    bool scaleExtent(const Record& rec, QSizeF& extent);
     bool createPatternBrush(const Record& rec);
     GdiObject patternBrushOf(const DibBytes& dib);
     bool bitmapRecord(const BitmapRecord& record);
@@ -276,7 +321,28 @@ private:
     std::optional<QPainterPath> path_; // open path bracket, logical coordinates
     bool pathDone_ = false;
     QPainterPath closedPath_;
+    struct MonoBrushMade {
+        qint64 pattern = 0;
+        QRgb text = 0, background = 0;
+        QBrush brush;
+    };
+    mutable std::optional<MonoBrushMade> monoBrushMade_;
 };
+
+QRect Player::deviceBounds() const {
+    QRect bounds = baseTransform_.mapRect(target_).toAlignedRect();
+    const QPaintDevice* device = painter_.device();
+    if (device && device->width() > 0 && device->height() > 0)
+        bounds &= QRect(0, 0, device->width(), device->height());
+    return bounds;
+}
+
+QTransform Player::layoutMirror() const {
+    if (!state_.rightToLeft)
+        return {};
+    const QRectF frame = header_.framePixels();
+    return QTransform(-1, 0, 0, 1, 2 * frame.left() + frame.width(), 0);
+}
 
 QTransform Player::pageTransform() const {
     const DcState& s = state_;
@@ -408,10 +474,27 @@ bool Player::useRop() {
 QBrush Player::paintBrush(const BrushObject& brush) const {
     if (!brush.pattern)
         return brush.brush;
-    QBrush tiled = brush.brush;
+    QBrush tiled = brush.mono ? monoBrush(brush) : brush.brush;
     tiled.setTransform(QTransform::fromTranslate(state_.brushOrigin.x(), state_.brushOrigin.y()) *
                        painter_.transform().inverted());
     return tiled;
+}
+
+// Each colouring of a pattern takes its pixels from the budget, as its decoding did, so that a run
+// of colour changes costs what the metafile's bytes allow; beyond it the brush fills nothing.
+QBrush Player::monoBrush(const BrushObject& brush) const {
+    const QImage pattern = brush.brush.textureImage();
+    const QRgb text = state_.textColor.rgb(), background = state_.bkColor.rgb();
+    const MonoBrushMade* made = monoBrushMade_ ? &*monoBrushMade_ : nullptr;
+    if (made && made->pattern == pattern.cacheKey() && made->text == text &&
+        made->background == background)
+        return made->brush;
+    if (!budget_.take(std::int64_t{pattern.width()} * pattern.height()))
+        return QBrush(Qt::NoBrush);
+    QImage coloured = pattern;
+    coloured.setColorTable({text, background});
+    monoBrushMade_ = MonoBrushMade{pattern.cacheKey(), text, background, QBrush(coloured)};
+    return monoBrushMade_->brush;
 }
 
 void Player::drawPath(const QPainterPath& path, bool fill, bool stroke, const BrushObject* with) {
@@ -552,7 +635,10 @@ bool Player::arcShape(const Record& rec, int kind) {
     };
     const double a0 = angleOf(start);
     double sweep = angleOf(end) - a0;
-    if (sweep <= 0)
+    // From start to end the way the arc direction goes; the whole ellipse when they meet.
+    if (state_.arcsClockwise && sweep >= 0)
+        sweep -= 360;
+    else if (!state_.arcsClockwise && sweep <= 0)
         sweep += 360;
     QPainterPath path;
     if (kind == 2) {
@@ -604,18 +690,15 @@ bool Player::text(const Record& rec, bool wide) {
     const std::uint32_t offString = *rec.u32(48);
     if (!rec.has(offString, std::uint64_t{chars} * (wide ? 2 : 1)))
         return false;
-    QString string;
-    const auto bytes = rec.slice(offString, std::uint64_t{chars} * (wide ? 2 : 1));
-    if (wide) {
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-            string.append(QChar(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8))));
-    } else {
-        string = QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()),
-                                     static_cast<qsizetype>(bytes.size()));
-    }
+    drawString(reference,
+               stringOf(rec.slice(offString, std::uint64_t{chars} * (wide ? 2 : 1)), wide));
+    return true;
+}
+
+void Player::drawString(const QPointF& reference, const QString& string) {
     applyClip();
     if (!useRop())
-        return true;
+        return;
     const QTransform toPainter = logicalToPainter();
     const bool updateCp = state_.textAlign & 1;
     const QPointF origin = toPainter.map(updateCp ? state_.current : reference);
@@ -633,12 +716,15 @@ bool Player::text(const Record& rec, bool wide) {
     font.setStrikeOut(f.strikeOut);
     painter_.setTransform(QTransform::fromTranslate(origin.x(), origin.y()));
     if (f.escapement != 0)
-        painter_.rotate(-static_cast<double>(f.escapement) / 10.0);
+        painter_.rotate((state_.rightToLeft ? 1 : -1) * static_cast<double>(f.escapement) / 10.0);
     painter_.setFont(font);
     const QFontMetricsF metrics(font);
     const double width = metrics.horizontalAdvance(string);
     double x = 0;
-    const std::uint32_t horizontal = state_.textAlign & 6;
+    std::uint32_t horizontal = state_.textAlign & 6;
+    // Mirrored, the string runs from the point to the left, its glyphs as they are.
+    if (state_.rightToLeft && horizontal != 6)
+        horizontal ^= 2;
     if (horizontal == 2)
         x = -width;
     else if (horizontal == 6)
@@ -653,8 +739,28 @@ bool Player::text(const Record& rec, bool wide) {
         painter_.fillRect(QRectF(x, y - metrics.ascent(), width, metrics.height()), state_.bkColor);
     painter_.setPen(state_.textColor);
     painter_.drawText(QPointF(x, y), string);
-    if (updateCp)
-        state_.current = toPainter.inverted().map(painter_.transform().map(QPointF(x + width, 0)));
+    if (updateCp) {
+        const double end = state_.rightToLeft ? x : x + width;
+        state_.current = toPainter.inverted().map(painter_.transform().map(QPointF(end, 0)));
+    }
+}
+
+// EMR_SMALLTEXTOUT: the reference point, the count of characters, the options (ETO_NO_RECT
+// leaves out the rectangle before the string, ETO_SMALL_CHARS gives one byte a character),
+// the graphics mode and scales, the rectangle, the string.
+bool Player::smallText(const Record& rec) {
+    constexpr std::uint32_t kNoRect = 0x100, kSmallChars = 0x200;
+    if (!rec.has(8, 28))
+        return false;
+    const QPointF reference(rec.i32At(8), rec.i32At(12));
+    const std::uint32_t chars = *rec.u32(16);
+    const std::uint32_t options = *rec.u32(20);
+    const std::uint64_t stringAt = (options & kNoRect) ? 36 : 52;
+    const bool wide = !(options & kSmallChars);
+    const std::uint64_t length = std::uint64_t{chars} * (wide ? 2 : 1);
+    if (!rec.has(stringAt, length))
+        return false;
+    drawString(reference, stringOf(rec.slice(stringAt, length), wide));
     return true;
 }
 
@@ -750,6 +856,126 @@ bool Player::fillRegion(const Record& rec) {
     const GdiObject object = objectNamed(*rec.u32(28));
     if (const auto* brush = std::get_if<BrushObject>(&object); brush && !brush->null)
         drawPath(*region, true, false, brush);
+    return true;
+}
+
+// EMR_FRAMERGN: the region (logical units) framed with the brush the record names, the frame
+// as wide and high as its stroke size. The frame is found in device pixels, which a mapping that
+// turns the picture does not keep apart from the region's edges: there it is not drawn.
+bool Player::frameRegion(const Record& rec) {
+    if (!rec.has(8, 32))
+        return false;
+    const auto boxes = regionBoxes(rec, 40, *rec.u32(24));
+    if (!boxes)
+        return false;
+    const GdiObject object = objectNamed(*rec.u32(28));
+    const auto* brush = std::get_if<BrushObject>(&object);
+    const QTransform toDevice = logicalToPainter();
+    bool invertible = false;
+    const QTransform back = toDevice.inverted(&invertible);
+    if (!brush || brush->null || toDevice.isRotating() || !invertible)
+        return true;
+    std::vector<QRectF> onDevice;
+    onDevice.reserve(boxes->size());
+    for (const Box& box : *boxes)
+        onDevice.push_back(
+            toDevice.mapRect(QRectF(QPointF(box.left, box.top), QPointF(box.right, box.bottom))));
+    const double width = rec.i32At(32) * toDevice.m11();
+    const double height = rec.i32At(36) * toDevice.m22();
+    forEachFrameBand(onDevice, width, height, deviceBounds(), [&](const std::vector<QRect>& runs) {
+        QPainterPath path;
+        for (const QRect& run : runs)
+            path.addRect(run);
+        drawPath(back.map(path), true, false, brush);
+    });
+    return true;
+}
+
+// EMR_INVERTRGN: the colours of the region (logical units) turned to their inverse.
+bool Player::invertRegion(const Record& rec) {
+    if (!rec.has(8, 20))
+        return false;
+    const auto boxes = regionBoxes(rec, 28, *rec.u32(24));
+    if (!boxes)
+        return false;
+    applyClip();
+    painter_.setTransform(logicalToPainter());
+    painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter_.fillPath(pathOfBoxes(*boxes), Qt::white);
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    return true;
+}
+
+// EMR_PAINTRGN: the region (logical units) filled with the selected brush.
+bool Player::paintRegion(const Record& rec) {
+    if (!rec.has(8, 20))
+        return false;
+    const auto boxes = regionBoxes(rec, 28, *rec.u32(24));
+    if (!boxes)
+        return false;
+    if (!state_.brush.null)
+        drawPath(pathOfBoxes(*boxes), true, false);
+    return true;
+}
+
+bool Player::gradientFill(const Record& rec) {
+    const auto fill = readGradientFill(rec);
+    if (!fill)
+        return false;
+    applyClip();
+    drawGradientFill(painter_, *fill, logicalToPainter(), deviceBounds());
+    return true;
+}
+
+// The brush of a monochrome DIB takes the text and background colours when it draws; any other
+// DIB makes a pattern brush of its own colours.
+bool Player::createMonoBrush(const Record& rec) {
+    const auto brush = readPatternBrush(rec);
+    if (!brush)
+        return false;
+    GdiObject* slot = objectAt(brush->slot);
+    if (!slot)
+        return true;
+    const auto mono = MonoPattern::of(brush->dib, *rec.u32(12));
+    if (!mono) {
+        *slot = patternBrushOf(brush->dib);
+        return true;
+    }
+    *slot = GdiObject{};
+    if (takePixels(mono->cost()))
+        *slot = BrushObject{QBrush(mono->decode()), false, true, true};
+    return true;
+}
+
+// EMR_SETPIXELV: the device pixel at the point takes the colour, whatever the mix mode.
+bool Player::setPixel(const Record& rec) {
+    if (!rec.has(8, 12))
+        return false;
+    const QPointF at = logicalToPainter().map(QPointF(rec.i32At(8), rec.i32At(12)));
+    if (!std::isfinite(at.x()) || !std::isfinite(at.y()))
+        return true;
+    applyClip();
+    painter_.setTransform(QTransform());
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.fillRect(QRectF(std::floor(at.x()), std::floor(at.y()), 1, 1),
+                      colorFrom(*rec.u32(16)));
+    return true;
+}
+
+// The numerators and denominators of x and y; GDI refuses a zero among them and keeps an extent
+// of at least 1, in whole units.
+bool Player::scaleExtent(const Record& rec, QSizeF& extent) {
+    if (!rec.has(8, 16))
+        return false;
+    const double xNum = rec.i32At(8), xDenom = rec.i32At(12);
+    const double yNum = rec.i32At(16), yDenom = rec.i32At(20);
+    if ((state_.mapMode != 7 && state_.mapMode != 8) || !xNum || !xDenom || !yNum || !yDenom)
+        return true;
+    const auto scaled = [](double value, double num, double denom) {
+        const double v = std::trunc(value * num / denom);
+        return v == 0 ? 1.0 : std::clamp(v, double(INT32_MIN), double(INT32_MAX));
+    };
+    extent = QSizeF(scaled(extent.width(), xNum, xDenom), scaled(extent.height(), yNum, yDenom));
     return true;
 }
 
@@ -1134,6 +1360,28 @@ int Player::play(const Record& rec) {
         return true;
     case EMR_FILLRGN:
         return fillRegion(rec);
+    case EMR_FRAMERGN:
+        return frameRegion(rec);
+    case EMR_INVERTRGN:
+        return invertRegion(rec);
+    case EMR_PAINTRGN:
+        return paintRegion(rec);
+    case EMR_GRADIENTFILL:
+        return gradientFill(rec);
+    case EMR_CREATEMONOBRUSH:
+        return createMonoBrush(rec);
+    case EMR_SETPIXELV:
+        return setPixel(rec);
+    case EMR_SCALEVIEWPORTEXTEX:
+        return scaleExtent(rec, state_.viewportExt);
+    case EMR_SCALEWINDOWEXTEX:
+        return scaleExtent(rec, state_.windowExt);
+    case EMR_SETARCDIRECTION:
+        return valueAt8([&](std::uint32_t v) { state_.arcsClockwise = v == 2; });
+    case EMR_SMALLTEXTOUT:
+        return smallText(rec);
+    case EMR_SETLAYOUT:
+        return valueAt8([&](std::uint32_t v) { state_.rightToLeft = v & 1; });
     case EMR_CREATEDIBPATTERNBRUSHPT:
         return createPatternBrush(rec);
     case EMR_STRETCHDIBITS:
@@ -1180,7 +1428,12 @@ std::int64_t pixelsDecodedAtMost(const BitmapRecord& record) {
 }
 
 std::int64_t pixelsDecodedAtMost(const Record& rec) {
-    if (rec.type() == EMR_CREATEDIBPATTERNBRUSHPT) {
+    if (rec.type() == EMR_CREATEMONOBRUSH) {
+        if (const auto brush = readPatternBrush(rec))
+            if (const auto mono = MonoPattern::of(brush->dib, *rec.u32(12)))
+                return mono->cost();
+    }
+    if (rec.type() == EMR_CREATEDIBPATTERNBRUSHPT || rec.type() == EMR_CREATEMONOBRUSH) {
         if (const auto brush = readPatternBrush(rec)) {
             const DibPicture picture(brush->dib, DibAlpha::Ignored);
             return picture.cost(picture.held());

@@ -718,6 +718,11 @@ bool Converter::convert(std::uint16_t function, std::uint64_t at, std::uint64_t 
         return pair(11); // SETVIEWPORTEXT
     case 0x0214:
         return pair(27); // MOVETO
+    case 0x041F:         // SETPIXEL: colour, y, x
+        if (length < 8)
+            return false;
+        out_.record(15, {word(in_.i16(at + 6)), word(in_.i16(at + 4)), in_.u32(at)});
+        return true;
     case 0x0213:
         return pair(54); // LINETO
     case 0x001E:

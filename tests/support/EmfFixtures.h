@@ -83,6 +83,24 @@ public:
         return *this;
     }
 
+    // Creates a font (EMR_EXTCREATEFONTINDIRECTW) of the face the player takes by default and
+    // selects it; a negative height is the height of the characters, a positive one of the cell.
+    EmfBuilder& font(int height, int weight) {
+        const std::uint32_t handle = ++handles_;
+        std::vector<std::uint32_t> fields(24, 0); // the slot, then LOGFONTW without a face
+        fields[0] = handle;
+        fields[1] = std::uint32_t(height);
+        fields[5] = std::uint32_t(weight);
+        words(82, fields);
+        words(37, {handle});
+        return *this;
+    }
+    // EMR_EXTTEXTOUTW of one character at the reference point, in the selected text alignment.
+    EmfBuilder& character(int x, int y, char16_t c) {
+        return words(84, {0, 0, 0, 0, 1, kFloatOne, kFloatOne, std::uint32_t(x), std::uint32_t(y),
+                          1, 76, 0, 0, 0, 0, 0, 0, std::uint32_t(c)});
+    }
+
     // Creates a DIB pattern brush (EMR_CREATEDIBPATTERNBRUSHPT) and selects it, with the null
     // pen, so shapes are filled with it only.
     EmfBuilder& patternBrush(const DibFixture& dib) {
@@ -300,6 +318,59 @@ inline std::vector<std::uint8_t> metafileOfRecords(DibRecord record, int count,
     for (int i = 0; i < count; ++i)
         drawWhole(emf, record, dib, side);
     return emf.finish();
+}
+
+// A picture of side x side pixels of one large bold black "T" on a transparent ground, its
+// characters 5/8 of the side high and hanging from the reference point (side / 4, side / 8).
+inline std::vector<std::uint8_t> emfOfLetterT(int side) {
+    return EmfBuilder(side, side)
+        .font(-(side * 5 / 8), 700)
+        .words(18, {1}) // EMR_SETBKMODE: transparent
+        .words(24, {0}) // EMR_SETTEXTCOLOR: black
+        .character(side / 4, side / 8, u'T')
+        .finish();
+}
+// The same as a plain WMF whose window is side x side units.
+inline std::vector<std::uint8_t> wmfOfLetterT(int side) {
+    std::vector<std::uint16_t> font(25, 0); // LOGFONT16 without a face
+    font[0] = std::uint16_t(-(side * 5 / 8));
+    font[4] = 700;
+    return WmfBuilder(side, side)
+        .words(0x02FB, font)   // META_CREATEFONTINDIRECT
+        .words(0x012D, {0})    // META_SELECTOBJECT
+        .words(0x0102, {1})    // META_SETBKMODE: transparent
+        .words(0x0209, {0, 0}) // META_SETTEXTCOLOR: black
+        .words(0x0521, {1, u'T', std::uint16_t(side / 8), std::uint16_t(side / 4)}) // META_TEXTOUT
+        .finish();
+}
+
+// How a "T" lies in a picture: the rows from its first to its last row of ink, and whether it
+// stands upright (the widest row of ink in the top fifth of them is more than twice as wide as
+// the widest in the bottom fifth, where the stem is). ink(x, y) tells whether the pixel, from
+// the top row, is ink.
+struct LetterT {
+    int top = -1, bottom = -1;
+    bool upright = false;
+};
+template <typename Ink> LetterT letterTIn(int width, int height, Ink ink) {
+    LetterT letter;
+    std::vector<int> inkInRow(std::size_t(height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            inkInRow[std::size_t(y)] += ink(x, y) ? 1 : 0;
+    for (int y = 0; y < height; ++y)
+        if (inkInRow[std::size_t(y)] > 0) {
+            letter.top = letter.top < 0 ? y : letter.top;
+            letter.bottom = y;
+        }
+    if (letter.top < 0)
+        return letter;
+    const int fifth = std::max(1, (letter.bottom - letter.top + 1) / 5);
+    const auto widest = [&](int from) {
+        return *std::max_element(inkInRow.begin() + from, inkInRow.begin() + from + fifth);
+    };
+    letter.upright = widest(letter.top) > 2 * widest(letter.bottom + 1 - fifth);
+    return letter;
 }
 
 } // namespace kfm::test

@@ -2,7 +2,9 @@
 
 #include "EmfFixtures.h"
 #include "ImageUtilities.h"
+#include "MetafileLoading.h"
 #include "PackedPixels.h"
+#include "TestSupport.h"
 #include "metafile/EnhMetafile.h"
 
 #include <gtest/gtest.h>
@@ -324,6 +326,37 @@ TEST(VectorRender, DownsamplingRefusesWrongShapesAndWritesNothing) {
         EXPECT_EQ(DownsampleSupersampled(c.source, c.mask, c.target, c.transparency), 0);
     EXPECT_EQ(*pixelAt(transparency.get(), 0, 0), 0);
     EXPECT_EQ(colourAt(target.get(), 0, 0), RGB(7, 7, 7));
+}
+
+// A large "T" of an EMF file and of a WMF file, loaded as Insert Vector Files and Import Files
+// load them and drawn as they, paste and the frame changes draw them, with and without
+// anti-aliasing: its bar is at the top and it hangs below its reference point. The plays are
+// onto the library's bottom-up images, where the glyphs came out upside down.
+TEST(VectorRender, LetterOfAMetafileFileStandsUpright) {
+    kfm::test::ensureGuiApplication();
+    constexpr int kSide = 96;
+    const kfm::test::TempDir dir;
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } files[] = {{"letter.emf", kfm::test::emfOfLetterT(kSide)},
+                 {"letter.wmf", kfm::test::wmfOfLetterT(kSide)}};
+    for (const auto& file : files) {
+        const std::string path = dir.file(file.name);
+        ASSERT_TRUE(kfm::test::writeFileBytes(path, file.bytes));
+        VectorObjectRecord record;
+        ASSERT_EQ(LoadMetaFile(path.c_str(), &record), 1) << file.name;
+        for (const int antialias : {0, 1}) {
+            ScopedImage image(RenderMetafileImage(record.metafile.get(), sizeRect(kSide, kSide), 0,
+                                                  0, 0, antialias));
+            ASSERT_TRUE(image.get()) << file.name;
+            const auto letter = kfm::test::letterTIn(kSide, kSide, [&](int x, int y) {
+                return transparencyAt(image.get(), x, y) < 128;
+            });
+            EXPECT_TRUE(letter.upright) << file.name << " " << antialias;
+            EXPECT_GE(letter.top, kSide / 8) << file.name << " " << antialias;
+        }
+    }
 }
 
 } // namespace

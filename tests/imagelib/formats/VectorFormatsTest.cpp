@@ -1,5 +1,6 @@
 #include "Bitra5.h"
 
+#include "EmfFixtures.h"
 #include "TestSupport.h"
 #include "clipboard/Clipboard.h"
 #include "gdi/DeviceContext.h"
@@ -293,6 +294,50 @@ TEST(VectorFormats, GivesItsMetafilePicture) {
     EXPECT_EQ(result.hMF, nullptr);
     const LoadedPicture picture(dir, placeable(10, 10, 96));
     EXPECT_EQ(KDRGetMetafile(nullptr, picture.handle), 0);
+}
+
+// A large "T" of a WMF file drawn through KDRStretchDraw onto a bottom-up DIB section and as the
+// file's preview: its bar is at the top and it hangs below its reference point. The glyphs came
+// out upside down on both.
+TEST(VectorFormats, LetterStandsUprightInTheDrawingAndThePreview) {
+    kfm::test::ensureGuiApplication();
+    constexpr int kSide = 96;
+    const kfm::test::TempDir dir;
+    const std::string path = dir.file("letter.wmf");
+    ASSERT_TRUE(kfm::test::writeFileBytes(path, kfm::test::wmfOfLetterT(kSide)));
+    const KdrHandle picture = KDRLoadImage(path.c_str(), 0);
+    ASSERT_GT(picture, 0);
+
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kSide, kSide, 1, 24, 0, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const std::size_t stride = kfm::gdi::dibRowBytes(kSide, 24);
+    std::memset(bits, 0xFF, stride * kSide);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP previous = SelectBitmap(dc, bitmap);
+    EXPECT_EQ(KDRStretchDraw(dc, 0, 0, kSide, kSide, picture), 1);
+    SelectBitmap(dc, previous);
+    DeleteDC(dc);
+    const auto* drawn = static_cast<const std::uint8_t*>(bits);
+    const auto letter = kfm::test::letterTIn(kSide, kSide, [&](int x, int y) {
+        return drawn[std::size_t(kSide - 1 - y) * stride + 3 * std::size_t(x)] < 96;
+    });
+    EXPECT_TRUE(letter.upright);
+    EXPECT_GE(letter.top, kSide / 8);
+    DeleteBitmap(bitmap);
+    KDRDeleteImage(picture);
+
+    const KpxHandle preview = KDRLoadImagePreviewOffset(path.c_str(), 0, kSide, kSide, 0);
+    ASSERT_GT(preview, 0);
+    const int width = KPXWidth(preview), height = KPXHeight(preview);
+    const auto shown = kfm::test::letterTIn(width, height, [&](int x, int y) {
+        return KPXGetBits(preview)[std::size_t(height - 1 - y) * KPXGetScanBytes(preview) +
+                                   std::size_t(x) * (KPXbpp(preview) / 8)] < 96;
+    });
+    EXPECT_TRUE(shown.upright) << width << " x " << height;
+    EXPECT_GE(shown.top, height / 8);
+    KPXDeleteImage(preview);
 }
 
 class VectorClipboard : public ::testing::Test {

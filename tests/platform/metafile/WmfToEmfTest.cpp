@@ -236,4 +236,26 @@ TEST_F(WmfToEmf, CreatesTakeTheLowestFreeSlotWithoutScanningTheTable) {
     EXPECT_LE(looked, std::uint64_t{kCreates + 2});
 }
 
+// META_SETPIXEL becomes EMR_SETPIXELV: the pixel at its point takes its colour; one too short
+// for its fields is left out.
+TEST_F(WmfToEmf, SetPixelSetsThePixel) {
+    const auto wmf = kfm::test::WmfBuilder(8, 8)
+                         .words(0x041F, {0x00FF, 0x0000, 5, 3}) // red at (3, 5)
+                         .words(0x041F, {0x00FF, 0x0000, 1})
+                         .finish();
+    const auto converted = convertWmfToEmf(wmf);
+    ASSERT_FALSE(converted.emf.empty());
+    EXPECT_EQ(converted.skipped, 1u);
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const EmfPlayResult played = playEmf(converted.emf, painter, QRectF(image.rect()));
+    painter.end();
+    EXPECT_EQ(played.skipped, 0u);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(image.pixel(x, y), x == 3 && y == 5 ? qRgb(255, 0, 0) : qRgb(255, 255, 255))
+                << x << ", " << y;
+}
+
 } // namespace
