@@ -658,7 +658,7 @@ TEST_F(KtfStorage, LargeAndCraftedLayoutsAreReadWithinFewAllocations) {
 // The largest directory a drawing may have, 4096 entries each the right sibling of the one before,
 // read in a thread of 512 KiB of stack, less than a reader needs that recurses once for each
 // entry: the reader keeps its walks on the heap.
-TEST_F(KtfStorage, TheLargestDirectoryReadsInAThreadOfASmallStack) {
+TEST_F(KtfStorage, TheLargestDirectoryReadsOnASmallStack) {
     struct Look {
         std::string path;
         int format = 0;
