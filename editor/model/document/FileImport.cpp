@@ -72,6 +72,12 @@ int importResultOfDialog(int answer) {
     return answer == IDCANCEL ? kImportCancelled : kImportFailed;
 }
 
+// The import result of a clip importer's: a clip whose images did not fit, or ran out halfway,
+// was refused whole and the user was told why, as when the user cancels.
+int importResultOfClip(int clipResult) {
+    return clipResult == kClipImportRefused ? kImportCancelled : clipResult;
+}
+
 // Runs a clip importer with progress on the main window, which moves with every frame taken and
 // stops at Esc, or without progress into the animation record when there is no main window or
 // no frame count.
@@ -84,9 +90,9 @@ template <typename Importer> int runClipImport(const ClipChoice& choice, Importe
         const int result = importer(nullptr, IsEscapePressed);
         ProgressEnd();
         shell().setWaitCursor(false);
-        return result;
+        return importResultOfClip(result);
     }
-    return importer(g_pAnimationData, nullptr);
+    return importResultOfClip(importer(g_pAnimationData, nullptr));
 }
 
 // Tells the user which frames the load left out or could not decode in full.

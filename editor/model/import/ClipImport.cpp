@@ -1,5 +1,6 @@
 #include "ClipImport.h"
 
+#include "FrameRoom.h"
 #include "SizeLimits.h"
 
 #include "Bitra5.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -46,6 +48,33 @@ FrameRange clipRange(int start, int count, int step, int length) {
     return {start, static_cast<int>(std::max<long long>(end, start)), step};
 }
 
+// The frames the walk of the range takes at most: every step-th, no more than mostTaken.
+int framesTaken(const FrameRange& range, int mostTaken) {
+    const long long span = static_cast<long long>(range.end) - range.start;
+    const long long step = std::max(range.step, 1);
+    return static_cast<int>(std::clamp<long long>((span + step - 1) / step, 0, mostTaken));
+}
+
+// The values of the animation record an import writes, kept to be put back when it is undone.
+struct SavedRecord {
+    int width;
+    int height;
+    int frameCount;
+    int loopCount;
+    std::string comment;
+
+    explicit SavedRecord(const CAnimationData& a)
+        : width(a.AnimationWidth), height(a.AnimationHeight), frameCount(a.frameCount),
+          loopCount(a.loopCount), comment(a.comment) {}
+    void restore(CAnimationData& a) const {
+        a.AnimationWidth = width;
+        a.AnimationHeight = height;
+        a.frameCount = frameCount;
+        a.loopCount = loopCount;
+        a.comment = comment;
+    }
+};
+
 void fillRecord(CAnimationData& animation, const RecordValues& values) {
     animation.AnimationWidth = values.width;
     animation.AnimationHeight = values.height;
@@ -74,20 +103,49 @@ bool samePicture(const CObjFrame& a, const CObjFrame& b) {
                             static_cast<KpxHandle>(b.GetImage())) != 0;
 }
 
+// A decoded frame: its picture as a new image, 0 when the frame is passed over or gives no
+// picture, nothing when the image could not be made.
+using DecodedFrame = std::optional<KpxHandle>;
+
+// Whether the images of the frames the range takes fit beside those the editor holds (one image a
+// frame: merging drops a repeated picture after it was made); when not, the user is told.
+bool rangeFits(const FrameRange& range, int mostTaken) {
+    return ImagesFit(framesTaken(range, mostTaken));
+}
+
+// Takes back the frames an import appended after the first `kept` and the record's values, and
+// tells the user.
+void undoRanOutImport(CAnimationData* animation, const std::optional<SavedRecord>& saved,
+                      FrameList& list, std::size_t kept) {
+    list.erase(std::next(list.begin(), static_cast<std::ptrdiff_t>(kept)), list.end());
+    if (animation && saved)
+        saved->restore(*animation);
+    ReportCreationUndone();
+}
+
 // Walks the range with the skip counter of the step: decode(i, taken) gives the picture of
-// frame i as a new image when taken, or 0 (the frame is passed over). Every frame of the range
-// is offered, so that decoders that build each picture on the one before see them all.
-// At most mostTaken frames are added.
+// frame i (DecodedFrame). Every frame of the range is offered, so that decoders that build each
+// picture on the one before see them all. At most mostTaken frames are added. When an image
+// cannot be made the import is undone whole.
 template <typename Decode>
 int importRange(CAnimationData* animation, FrameList& list, const FrameRange& range, int mostTaken,
                 BOOL merge, const RecordValues& record, const FrameTiming& timing,
                 ImportProgress progress, HWND window, Decode decode) {
+    const std::size_t kept = list.size();
+    std::optional<SavedRecord> saved;
+    if (animation)
+        saved.emplace(*animation);
     int added = 0;
     int skip = 0;
     for (int i = range.start; i < range.end && added < mostTaken; ++i) {
         const bool take = skip <= 0;
         skip = take ? range.step - 1 : skip - 1;
-        const KpxHandle image = decode(i, take);
+        const DecodedFrame decoded = decode(i, take);
+        if (!decoded) {
+            undoRanOutImport(animation, saved, list, kept);
+            return kClipImportRefused;
+        }
+        const KpxHandle image = *decoded;
         if (!take || !image)
             continue;
         if (animation && added == 0)
@@ -147,8 +205,9 @@ public:
     const AVISTREAMINFOA& streamInfo() const { return streamInfo_; }
 
     // The frame as a new image of the DIB's size and depth holding a copy of its rows (the
-    // decoder gives 24-bit DIBs, without a colour table); 0 when the decoder gives none.
-    KpxHandle image(int position) {
+    // decoder gives 24-bit DIBs, without a colour table); 0 when the decoder gives none, nothing
+    // when the image cannot be made.
+    DecodedFrame image(int position) {
         const auto* dib = static_cast<const std::uint8_t*>(AVIStreamGetFrame(frames_, position));
         if (!dib)
             return 0;
@@ -161,7 +220,7 @@ public:
         std::uint8_t* bits = image ? KPXGetBits(image) : nullptr;
         if (!bits) {
             KPXDeleteImage(image);
-            return 0;
+            return std::nullopt;
         }
         const std::size_t rows = static_cast<std::size_t>(KPXGetScanBytes(image)) *
                                  static_cast<std::size_t>(header.biHeight);
@@ -178,10 +237,13 @@ private:
     bool opened_ = false;
 };
 
-// The reader's current picture in a new 8-bit image; 0 when it cannot be made.
-KpxHandle flicImage(FlicReader& reader) {
+// The reader's current picture in a new 8-bit image; 0 when the picture cannot be copied, nothing
+// when the image cannot be made.
+DecodedFrame flicImage(FlicReader& reader) {
     const KpxHandle image = KPXCreateImage(reader.width, reader.height, kFlicFrameBits);
-    if (image && FLICStreamFillImage8(&reader, image, 0) != 0) {
+    if (!image)
+        return std::nullopt;
+    if (FLICStreamFillImage8(&reader, image, 0) != 0) {
         KPXDeleteImage(image);
         return 0;
     }
@@ -278,9 +340,11 @@ int ImportAviFrames(CAnimationData* animation, FrameList& list, const char* path
                              AviFrameDelay(info.dwRate, info.dwScale)};
     const int length = static_cast<int>(std::min<DWORD>(info.dwLength, INT32_MAX));
     const int mostTaken = ClipFramesWithinLimits(frameSize, kAviFrameBits);
-    return importRange(animation, list, clipRange(start, count, step, length), mostTaken, merge,
-                       record, timing, progress, window,
-                       [&](int i, bool taken) { return taken ? clip.image(i) : KpxHandle{0}; });
+    const FrameRange range = clipRange(start, count, step, length);
+    if (!rangeFits(range, mostTaken))
+        return kClipImportRefused;
+    return importRange(animation, list, range, mostTaken, merge, record, timing, progress, window,
+                       [&](int i, bool taken) { return taken ? clip.image(i) : DecodedFrame{0}; });
 }
 
 int ImportFlicFrames(CAnimationData* animation, FrameList& list, FlicReader* reader, int start,
@@ -290,16 +354,19 @@ int ImportFlicFrames(CAnimationData* animation, FrameList& list, FlicReader* rea
     const int mostTaken = ClipFramesWithinLimits({reader->width, reader->height}, kFlicFrameBits);
     if (mostTaken == 0)
         return kClipDone;
+    const FrameRange range = clipRange(start, count, step, reader->frameCount);
+    if (!rangeFits(range, mostTaken))
+        return kClipImportRefused;
     FLICStreamSetCurFrame(reader);
     // Each picture builds on the one before: the frames before the range are decoded too.
     for (int i = 0; i < start; ++i)
         FLICStreamGetNextFrame(reader);
     const RecordValues record{reader->width, reader->height, 0, kfm5res::IDS_COMMENT_FLIC_IMPORT};
     const FrameTiming timing{0, 0, static_cast<int>(reader->delay / 10)};
-    return importRange(animation, list, clipRange(start, count, step, reader->frameCount),
-                       mostTaken, merge, record, timing, progress, window, [&](int i, bool taken) {
+    return importRange(animation, list, range, mostTaken, merge, record, timing, progress, window,
+                       [&](int i, bool taken) {
                            if (i < 0 || FLICStreamGetNextFrame(reader) != 0 || !taken)
-                               return KpxHandle{0};
+                               return DecodedFrame{0};
                            return flicImage(*reader);
                        });
 }

@@ -14,8 +14,14 @@
 // a clip whose frames are larger than the editor holds: the AVI importer refuses such a clip
 // before it decodes anything (AcceptClipFrameSize).
 //
+// Before either makes a frame it asks whether the images of the frames the range takes (one a
+// frame) fit beside those the editor holds (ImagesFit), and refuses the import whole, telling
+// the user the counts, when they do not. When an image still cannot be made halfway, the frames
+// it added are taken back, the animation record gets its values back, and the user is told.
+//
 // Results: 0 when an argument is missing (no path or reader, a count or step of 0), 1 when done
-// (also when the clip cannot be opened or decoded, then without frames), 2 when stopped.
+// (also when the clip cannot be opened or decoded, then without frames), 2 when stopped, 3 when
+// refused or undone for want of images (the user was told; list and record are as they were).
 
 #include "AnimationData.h"
 #include "DialogServices.h"
@@ -23,6 +29,9 @@
 #include <string>
 
 struct AVISTREAMINFOA;
+
+// The importers' result when the frames' images did not fit or ran out halfway.
+inline constexpr int kClipImportRefused = 3;
 
 // Progress and cancel callback of the clip importers: non-zero stops.
 using ImportProgress = int (*)(int unused, int position, HWND window);

@@ -20,7 +20,7 @@ public:
     // 1 and the clip's information when the file is an AVI clip, else 0.
     virtual int GetAviFileInfo(const char* path, AviFileInformation& info) = 0;
     // Appends frames of the clip to list; with an animation record that record receives the
-    // clip's size, loop count 1, comment and frame count. The import result (1, 2, 0).
+    // clip's size, loop count 1, comment and frame count. The import result (1, 2, 0, 3).
     virtual int ImportAviFrames(CAnimationData* animation, FrameList& list, const char* path,
                                 int startFrame, int numFrames, int divFrames, BOOL mergeFrames,
                                 ImportProgress callback, HWND window) = 0;

@@ -183,9 +183,19 @@ bool attach(KpxHandle image, ScopedImage transparency, int (*setter)(KpxHandle, 
     return true;
 }
 
+int maskBitsOf(const PluginFrame& r) {
+    return r.mask.bmBits ? r.mask.bmBitsPixel : 0;
+}
+
+// Whether the record gives its picture a transparency image.
+bool wantsTransparency(const PluginFrame& r) {
+    const int maskBits = maskBitsOf(r);
+    return maskBits == 8 || maskBits == 1 || r.image.bmBitsPixel == 8;
+}
+
 // Gives the image the record's transparency; true when one was attached.
 bool attachTransparency(const PluginFrame& r, KpxHandle image) {
-    const int maskBits = r.mask.bmBits ? r.mask.bmBitsPixel : 0;
+    const int maskBits = maskBitsOf(r);
     if (maskBits == 8)
         return attach(image, alphaFromMask(r), KPXSetImageTransparentEx);
     if (maskBits == 1)
@@ -269,17 +279,26 @@ ReturnedFrame UnpackPluginFrame(const PluginFrame& record) {
     out.height = record.image.bmHeight;
     out.image.reset(KPXCreateImage(out.width, out.height, 24));
     if (!out.image.get() || !KPXGetBits(out.image.get())) {
-        out.status = ReturnedFrame::Status::Unreadable;
+        out.status = ReturnedFrame::Status::NoImage;
         out.image.reset(0);
         return out;
     }
     copyPixels(record, out.image.get());
     out.graded = attachTransparency(record, out.image.get());
+    if (wantsTransparency(record) && !out.graded) {
+        out.status = ReturnedFrame::Status::NoImage;
+        out.image.reset(0);
+        return out;
+    }
     out.left = HeldPosition(record.left);
     out.top = HeldPosition(record.top);
     out.delay = std::clamp(record.delay, 0, kLargestDelay);
     out.disposal = record.disposal < 0 || record.disposal > 3 ? 0 : record.disposal;
     return out;
+}
+
+int ReturnedFrameImages(const PluginFrame& record) {
+    return wantsTransparency(record) ? 2 : 1;
 }
 
 int InsertReturnedFrame(FrameList& frames, int position, ReturnedFrame&& returned) {

@@ -23,7 +23,9 @@ bool PackPluginFrame(KpxHandle image8, PluginFrame& out);
 
 // A returned record made into a picture for a new frame.
 struct ReturnedFrame {
-    enum class Status { Ok, UnsupportedDepth, Unreadable };
+    // NoImage: the picture or its transparency image could not be made (the image library's
+    // images ran out).
+    enum class Status { Ok, UnsupportedDepth, Unreadable, NoImage };
     Status status = Status::Unreadable;
     // 24 bits, with the record's transparency.
     ScopedImage image;
@@ -47,6 +49,10 @@ struct ReturnedFrame {
 // The delay is kept within the GIF's 0..65535, the position within -32767..32767 (SizeLimits.h);
 // a disposal outside 0..3 becomes 0.
 ReturnedFrame UnpackPluginFrame(const PluginFrame& record);
+
+// The images UnpackPluginFrame makes of a record at most: the picture and, for a record with a
+// mask or of 8 bits, its transparency image.
+int ReturnedFrameImages(const PluginFrame& record);
 
 // Inserts a new frame of the returned picture into the list at position p: before the final
 // placeholder when p names it or lies beyond the list, otherwise after the node at p. Every other

@@ -1,6 +1,7 @@
 #include "PluginRunner.h"
 
 #include "EdgeLocks.h"
+#include "FrameRoom.h"
 #include "Kfm5ResourceIds.h"
 #include "PluginFrames.h"
 #include "PluginLibrary.h"
@@ -9,6 +10,7 @@
 #include "shell/Process.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -80,20 +82,35 @@ bool fillInput(const CObjFrame& frame, int index, PluginFrame& record, PluginFra
     return true;
 }
 
-// Puts the returned frames into the animation after position `first`, in order.
+int imagesOfResult(const PluginResult& result) {
+    long long images = 0;
+    for (int j = 0; j < result.count; ++j)
+        images += ReturnedFrameImages(result.frames[j]);
+    return static_cast<int>(std::min<long long>(images, INT32_MAX));
+}
+
+// Puts the returned frames into the animation after position `first`, in order. They go in whole
+// or not at all: refused with the counts when their images do not fit, and every picture is made
+// before the first frame enters, so that one the library cannot make leaves the animation as it
+// was (the user is told).
 void insertResult(const PluginResult& result, int first) {
-    if (!result.frames || result.count <= 0)
+    if (!result.frames || result.count <= 0 || !ImagesFit(imagesOfResult(result)))
         return;
-    int inserted = 0;
+    std::vector<ReturnedFrame> made;
     for (int j = 0; j < result.count; ++j) {
         ReturnedFrame frame = UnpackPluginFrame(result.frames[j]);
+        if (frame.status == ReturnedFrame::Status::NoImage) {
+            ReportCreationUndone();
+            return;
+        }
         if (frame.status == ReturnedFrame::Status::UnsupportedDepth)
             showError(kUnsupportedDepth);
-        if (frame.status != ReturnedFrame::Status::Ok)
-            continue;
-        InsertReturnedFrame(g_pAnimationData->frames, first + inserted, std::move(frame));
-        ++inserted;
+        if (frame.status == ReturnedFrame::Status::Ok)
+            made.push_back(std::move(frame));
     }
+    int inserted = 0;
+    for (ReturnedFrame& frame : made)
+        InsertReturnedFrame(g_pAnimationData->frames, first + inserted++, std::move(frame));
 }
 
 void refreshViews() {

@@ -11,10 +11,12 @@
 #include "FlicTestFiles.h"
 #include "HeapPeak.h"
 #include "Kfm5ResourceIds.h"
+#include "ScarceImages.h"
 #include "TestSupport.h"
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -58,6 +60,80 @@ int logProgress(int unused, int position, HWND) {
     EXPECT_EQ(unused, 0);
     progressLog->positions.push_back(position);
     return static_cast<int>(progressLog->positions.size()) - 1 == progressLog->stopAt;
+}
+
+// -------------------- At the image library's limit
+
+// An import of a range of a clip into the list, with the record and progress function given.
+using ClipImporter = std::function<int(CAnimationData*, FrameList&, ImportProgress)>;
+
+ScarceImages* scarceDuringImport = nullptr;
+
+// Progress that takes every spare image once the first frame is made, as another user of the
+// library would: the import runs out after its check has passed.
+int takeTheImagesAfterTheFirstFrame(int, int position, HWND) {
+    if (position == 0)
+        scarceDuringImport->leave(0);
+    return 0;
+}
+
+// An import of `frames` frames (one image each) into a list that holds a frame already: refused
+// whole with the counts when the library can make one image less, undone whole when the images
+// run out halfway, and done when they fit. The list and the record stay as they were unless it
+// is done.
+void expectClipImportWholeOrNothing(const ClipImporter& import, int frames, RecordingShell& shell) {
+    shell.strings[kfm5res::IDS_FRAMES_DO_NOT_FIT] = "needs %s, room for %s";
+    shell.strings[kfm5res::IDS_FRAMES_CREATION_UNDONE] = "ran out, undone";
+    CAnimationData record;
+    record.AnimationWidth = 7;
+    record.AnimationHeight = 5;
+    record.loopCount = 3;
+    record.frameCount = 1;
+    record.comment = "kept";
+    const auto expectUnchanged = [&](const FrameList& list) {
+        EXPECT_EQ(list.size(), 1u);
+        EXPECT_EQ(list.front().GetImage(), 0);
+        EXPECT_EQ(record.AnimationWidth, 7);
+        EXPECT_EQ(record.AnimationHeight, 5);
+        EXPECT_EQ(record.loopCount, 3);
+        EXPECT_EQ(record.frameCount, 1);
+        EXPECT_EQ(record.comment, "kept");
+    };
+    {
+        SCOPED_TRACE("one image short");
+        FrameList list(1);
+        ScarceImages scarce(frames - 1);
+        shell.boxes.clear();
+        EXPECT_EQ(import(&record, list, nullptr), kClipImportRefused);
+        expectUnchanged(list);
+        EXPECT_EQ(KPXGetFreeImageCount(), frames - 1) << "no image was made";
+        EXPECT_EQ(shell.boxes,
+                  std::vector<std::string>{"needs " + std::to_string(frames) + ", room for " +
+                                           std::to_string(frames - 1)});
+    }
+    // A single frame cannot run out after the first.
+    if (frames > 1) {
+        SCOPED_TRACE("running out halfway");
+        FrameList list(1);
+        ScarceImages scarce(frames);
+        scarceDuringImport = &scarce;
+        shell.boxes.clear();
+        EXPECT_EQ(import(&record, list, takeTheImagesAfterTheFirstFrame), kClipImportRefused);
+        scarceDuringImport = nullptr;
+        expectUnchanged(list);
+        EXPECT_EQ(KPXGetFreeImageCount(), 1) << "the first frame's image was given back";
+        EXPECT_EQ(shell.boxes, std::vector<std::string>{"ran out, undone"});
+    }
+    {
+        SCOPED_TRACE("room for every frame");
+        FrameList list(1);
+        ScarceImages scarce(frames);
+        shell.boxes.clear();
+        EXPECT_EQ(import(&record, list, nullptr), 1);
+        EXPECT_EQ(list.size(), static_cast<std::size_t>(frames) + 1);
+        EXPECT_EQ(record.frameCount, frames);
+        EXPECT_TRUE(shell.boxes.empty());
+    }
 }
 
 class ClipImportTest : public ModelTest {
@@ -230,6 +306,16 @@ TEST_F(ClipImportTest, ALongClipReportsProgressAndCanBeStopped) {
     EXPECT_EQ(stopped.AnimationWidth, 32); // filled as far as it went
     EXPECT_EQ(stopped.frameCount, 0);
     progressLog = nullptr;
+}
+
+TEST_F(ClipImportTest, AviFramesGoInWholeOrNotAtAllAtTheImageLimit) {
+    // Frames 0, 3, 6 and 9.
+    expectClipImportWholeOrNothing(
+        [](CAnimationData* record, FrameList& into, ImportProgress progress) {
+            return ImportAviFrames(record, into, clip("mjpeg.avi").c_str(), 0, 10, 3, 0, progress,
+                                   nullptr);
+        },
+        4, shellFake);
 }
 
 TEST_F(ClipImportTest, ClipsThatGiveNoPicturesLeaveTheListAlone) {
@@ -478,6 +564,27 @@ TEST_F(FlicImportTest, StoppingEmptiesTheListAndArgumentsAreChecked) {
     EXPECT_EQ(ImportFlicFrames(nullptr, list, reader, 0, 0, 1, 0, nullptr, nullptr), 0);
     EXPECT_EQ(ImportFlicFrames(nullptr, list, reader, 0, 5, 0, 0, nullptr, nullptr), 0);
     EXPECT_TRUE(list.empty());
+}
+
+TEST_F(FlicImportTest, FramesGoInWholeOrNotAtAllAtTheImageLimit) {
+    FlicReader* reader = open(flicFile("a.fli"));
+    const struct {
+        int start, count, step, frames;
+    } cases[] = {
+        {100, 10, 3, 4}, // every third frame
+        {380, 10, 1, 4}, // a range past the end of the 384 frames is shortened
+        {0, 5, -1, 5},   // a step below 1 takes every frame
+        {10, 3, 5, 1},   // a step longer than the range
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "start " << c.start << " step " << c.step);
+        expectClipImportWholeOrNothing(
+            [&](CAnimationData* record, FrameList& into, ImportProgress progress) {
+                return ImportFlicFrames(record, into, reader, c.start, c.count, c.step, 0, progress,
+                                        nullptr);
+            },
+            c.frames, shellFake);
+    }
 }
 
 TEST_F(FlicImportTest, AFileCutShortGivesTheFramesItHolds) {

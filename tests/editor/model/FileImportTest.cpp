@@ -4,9 +4,12 @@
 #include "ClipFiles.h"
 #include "DialogServices.h"
 #include "FileInfo.h"
+#include "ImportFiles.h"
 #include "ImportReaders.h"
+#include "Kfm5ResourceIds.h"
 #include "OpenFailure.h"
 #include "OversizedFiles.h"
+#include "ScarceImages.h"
 #include "memory/GlobalMemory.h"
 #include "registry/RegistryHelpers.h"
 #include "video/AviTypes.h"
@@ -335,6 +338,38 @@ TEST_F(FileImportTest, TheInstalledReadersOpenFlicFilesAndAviClips) {
     ASSERT_EQ(list.size(), 12u);
     EXPECT_EQ(list.front().delay, 4);
     EXPECT_EQ(list.front().width, 64);
+}
+
+// A clip whose frames do not fit is refused whole by Import Files and by Open with the counts
+// alone (no word of a file that could not be read), and the animation stays as it was.
+TEST_F(FileImportTest, ClipFramesThatDoNotFitAreRefusedWithTheCounts) {
+    setImportReaders(nullptr);
+    shellFake.strings[kfm5res::IDS_FRAMES_DO_NOT_FIT] = "needs %s, room for %s";
+    for (int i = 0; i < 2; ++i)
+        addPatternFrame(0, 0, 2, 2, i).selected = 1;
+    const std::string previous = files.file("previous.gif");
+    doc->SetPathName(previous);
+    // The FLIC dialog asks for four frames.
+    const std::string flic = kfm::test::testDataPath("flic/2422.flc").string();
+    {
+        ScarceImages scarce(3);
+        shellFake.boxes.clear();
+        EXPECT_EQ(ImportFiles(*doc, {flic}, kUndoKindImport), 0);
+        EXPECT_EQ(shellFake.boxes, std::vector<std::string>{"needs 4, room for 3"});
+        EXPECT_EQ(animation().RealFrameCount(), 2);
+        EXPECT_FALSE(TheUndoHistory().CanUndo());
+
+        shellFake.boxes.clear();
+        EXPECT_FALSE(doc->OpenDocumentFile(flic.c_str()));
+        EXPECT_EQ(shellFake.boxes, std::vector<std::string>{"needs 4, room for 3"});
+        EXPECT_EQ(animation().RealFrameCount(), 2);
+        EXPECT_EQ(doc->GetPathName(), previous);
+    }
+    ScarceImages scarce(4);
+    shellFake.boxes.clear();
+    EXPECT_EQ(ImportFiles(*doc, {flic}, kUndoKindImport), 4);
+    EXPECT_TRUE(shellFake.boxes.empty());
+    EXPECT_EQ(animation().RealFrameCount(), 6);
 }
 
 TEST_F(FileImportTest, MetafileBecomesOneVectorFrameOfTheChosenSize) {

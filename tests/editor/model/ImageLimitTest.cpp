@@ -15,6 +15,7 @@
 #include "Kfm5ResourceIds.h"
 #include "PaletteChange.h"
 #include "PaletteRender.h"
+#include "ScarceImages.h"
 #include "Tween.h"
 #include "clipboard/DropFiles.h"
 #include "memory/GlobalMemory.h"
@@ -27,35 +28,6 @@
 #include <random>
 
 namespace {
-
-// Holds plain images until the library can make exactly the number asked for; gives them back
-// when it goes.
-class ScarceImages {
-public:
-    explicit ScarceImages(int left) { leave(left); }
-    ~ScarceImages() {
-        for (const KpxHandle image : held_)
-            KPXDeleteImage(image);
-    }
-    ScarceImages(const ScarceImages&) = delete;
-    ScarceImages& operator=(const ScarceImages&) = delete;
-
-    void leave(int left) {
-        while (KPXGetFreeImageCount() > left) {
-            const KpxHandle image = KPXCreateImage(1, 1, 8);
-            ASSERT_NE(image, 0);
-            held_.push_back(image);
-        }
-        while (KPXGetFreeImageCount() < left && !held_.empty()) {
-            KPXDeleteImage(held_.back());
-            held_.pop_back();
-        }
-        ASSERT_EQ(KPXGetFreeImageCount(), left);
-    }
-
-private:
-    std::vector<KpxHandle> held_;
-};
 
 // A GIF of a 4 x 4 screen and `frames` images of 1 x 1 each; the images listed in `lost` lie
 // wholly outside the screen's coordinates the library takes, so the load leaves them out.

@@ -3,6 +3,7 @@
 #include "PluginFrames.h"
 #include "PaletteRender.h"
 #include "PluginRecordFixtures.h"
+#include "ScarceImages.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ using kfm::plugins::InsertReturnedFrame;
 using kfm::plugins::MakePluginCopy;
 using kfm::plugins::PackPluginFrame;
 using kfm::plugins::ReturnedFrame;
+using kfm::plugins::ReturnedFrameImages;
 using kfm::plugins::UnpackPluginFrame;
 using Status = ReturnedFrame::Status;
 
@@ -195,6 +197,43 @@ TEST(PluginFramesTest, ReturnedPicturesAndTheirTransparency) {
         ASSERT_EQ(out.status, Status::Ok);
         EXPECT_FALSE(out.graded);
         EXPECT_FALSE(KPXIsImageTransparent(out.image.get()));
+    }
+}
+
+// Each kind of record becomes as many images as counted; when the library cannot make one of them
+// the record is reported as such and leaves no image behind, rather than entering without its
+// transparency or being taken for an unreadable record.
+TEST(PluginFramesTest, ARecordsImagesAreCountedAndARecordWithoutThemIsNoFrame) {
+    OwnedRecord trueColour(4, 4, 24, 0, [](int, int) { return 0x123456u; });
+    OwnedRecord indexed(4, 4, 8, 0, [](int, int) { return 1u; });
+    OwnedRecord oneBit(
+        4, 4, 24, 1, [](int, int) { return 0u; }, [](int x, int) { return x & 1; });
+    OwnedRecord eightBit(
+        4, 4, 24, 8, [](int, int) { return 3u; }, [](int, int) { return 128; });
+    const struct {
+        const char* name;
+        const OwnedRecord& record;
+        int images;
+    } cases[] = {
+        {"24 bits", trueColour, 1},
+        {"8 bits", indexed, 2},
+        {"1-bit mask", oneBit, 2},
+        {"8-bit mask", eightBit, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReturnedFrameImages(c.record.frame), c.images);
+        for (int left = 0; left < c.images; ++left) {
+            ScarceImages scarce(left);
+            const ReturnedFrame out = UnpackPluginFrame(c.record.frame);
+            EXPECT_EQ(out.status, Status::NoImage) << left;
+            EXPECT_EQ(out.image.get(), 0);
+            EXPECT_EQ(KPXGetFreeImageCount(), left);
+        }
+        ScarceImages scarce(c.images);
+        const ReturnedFrame out = UnpackPluginFrame(c.record.frame);
+        EXPECT_EQ(out.status, Status::Ok);
+        EXPECT_EQ(KPXGetFreeImageCount(), 0);
     }
 }
 

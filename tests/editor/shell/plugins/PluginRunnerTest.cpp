@@ -2,8 +2,10 @@
 // where its frames go, and every way a run ends.
 
 #include "PluginRunner.h"
+#include "Kfm5ResourceIds.h"
 #include "ModelTestSupport.h"
 #include "PluginRecordFixtures.h"
+#include "ScarceImages.h"
 #include "TestPluginFiles.h"
 #include "shell/Process.h"
 
@@ -254,6 +256,35 @@ TEST_F(PluginRunnerTest, AnUnsupportedDepthShowsOneMessageAndTheOtherFramesEnter
     ASSERT_EQ(animation().RealFrameCount(), 3);
     EXPECT_EQ(frameAt(1).width, 7);
     EXPECT_EQ(control->cleanUps(), 1);
+}
+
+// Three returned frames need four images: an 8-bit picture takes a transparency image too. With
+// one image short they are refused whole with the counts and the animation stays as it was; with
+// room they all enter.
+TEST_F(PluginRunnerTest, ReturnedFramesEnterWholeOrNotAtAllAtTheImageLimit) {
+    shellFake.strings[kfm5res::IDS_FRAMES_DO_NOT_FIT] = "needs %s, room for %s";
+    addFrames({true, false});
+    OwnedRecord a(4, 4, 24, 0, [](int, int) { return 0x123456u; });
+    OwnedRecord b(5, 4, 8, 0, [](int, int) { return 1u; });
+    OwnedRecord c(6, 4, 24, 0, [](int, int) { return 0u; });
+    const std::vector<int> selectedBefore = selection();
+    {
+        returnFrames({&a, &b, &c});
+        ScarceImages scarce(3);
+        shellFake.boxes.clear();
+        EXPECT_EQ(RunPlugin(path), 1);
+        EXPECT_EQ(shellFake.boxes, std::vector<std::string>{"needs 4, room for 3"});
+        EXPECT_EQ(animation().RealFrameCount(), 2);
+        EXPECT_EQ(selection(), selectedBefore);
+        EXPECT_EQ(KPXGetFreeImageCount(), 3) << "no picture was made";
+    }
+    returnFrames({&a, &b, &c});
+    ScarceImages scarce(4);
+    shellFake.boxes.clear();
+    EXPECT_EQ(RunPlugin(path), 1);
+    EXPECT_TRUE(shellFake.boxes.empty());
+    ASSERT_EQ(animation().RealFrameCount(), 5);
+    EXPECT_EQ(frameAt(3).width, 6);
 }
 
 TEST_F(PluginRunnerTest, ALibraryThatCannotBeLoadedIsReportedAndEndsTheProgress) {
