@@ -246,6 +246,8 @@ private:
     void applyClip(const QRect& reach = QRect());
     // The device pixels that a path drawn with the selected pen may reach.
     QRect reachOf(const QPainterPath& path, bool stroke) const;
+    // The device pixels within a rectangle of logical units, and a pixel around.
+    QRect reachOf(const QRectF& logical) const;
     // Draws with the selected pen and the given brush (the selected one without).
     void drawPath(const QPainterPath& path, bool fill, bool stroke,
                   const BrushObject* brush = nullptr);
@@ -412,6 +414,12 @@ void Player::applyClip(const QRect& reach) {
     } else {
         clipReach_ = clip->clip(painter_, wanted);
     }
+}
+
+QRect Player::reachOf(const QRectF& logical) const {
+    QPainterPath path;
+    path.addRect(logical);
+    return reachOf(path, false);
 }
 
 QRect Player::reachOf(const QPainterPath& path, bool stroke) const {
@@ -981,7 +989,10 @@ bool Player::setPixel(const Record& rec) {
     const QPointF at = logicalToPainter().map(QPointF(rec.i32At(8), rec.i32At(12)));
     if (!std::isfinite(at.x()) || !std::isfinite(at.y()))
         return true;
-    applyClip();
+    applyClip(QRectF(std::floor(at.x()), std::floor(at.y()), 1, 1)
+                  .toAlignedRect()
+                  .adjusted(-1, -1, 1, 1) &
+              QRect(QPoint(0, 0), device_));
     painter_.setTransform(QTransform());
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.fillRect(QRectF(std::floor(at.x()), std::floor(at.y()), 1, 1),
@@ -1048,12 +1059,12 @@ bool Player::bitmapRecord(const BitmapRecord& record) {
     case BitmapRecord::Kind::Nothing:
         return true;
     case BitmapRecord::Kind::Fill:
-        applyClip();
+        applyClip(reachOf(record.dest));
         painter_.setTransform(logicalToPainter());
         fillWithRop(record.dest, record.fill);
         return true;
     case BitmapRecord::Kind::Draw:
-        applyClip();
+        applyClip(reachOf(record.dest));
         painter_.setTransform(logicalToPainter());
         drawDib(record);
         return true;
