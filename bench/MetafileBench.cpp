@@ -8,7 +8,8 @@
 // that grew an exact clip with their square played onto 1000 x 1000 (a stair of N exclusions, a
 // grid of N/2 columns and N/2 rows, a stair of N/2 then N/2 saved states each with an
 // exclusion, one region of N rectangles; a comb of 500 exclusions then N pairs of a clip change
-// and a fill, the change an exclusion, a saved or restored state with one, or a region record),
+// and a fill, the change an exclusion, a saved or restored state with one, or a region record,
+// and saved states with a character of text in place of the fill),
 // WMFs stating 65,535 object slots with N pen creates, and EMFs framing a region of N rectangles
 // that each reach the rows of all the others.
 
@@ -269,6 +270,10 @@ std::vector<std::uint8_t> clipInterleaved(int pairs) {
 std::vector<std::uint8_t> clipInterleavedSaves(int pairs) {
     return kfm::test::clipInterleaved(500, pairs, kfm::test::ClipBetweenDraws::SavedState);
 }
+std::vector<std::uint8_t> clipInterleavedText(int pairs) {
+    return kfm::test::clipInterleaved(500, pairs, kfm::test::ClipBetweenDraws::SavedState,
+                                      kfm::test::DrawUnderClip::Text);
+}
 std::vector<std::uint8_t> clipInterleavedRegions(int pairs) {
     return kfm::test::clipInterleaved(500, pairs, kfm::test::ClipBetweenDraws::Region);
 }
@@ -302,7 +307,8 @@ const struct {
                     {"framed-staircase", runFramedStaircase, 500},
                     {"clip-interleaved", runClipShape<clipInterleaved>, 250},
                     {"clip-interleaved-saves", runClipShape<clipInterleavedSaves>, 250},
-                    {"clip-interleaved-regions", runClipShape<clipInterleavedRegions>, 250}};
+                    {"clip-interleaved-regions", runClipShape<clipInterleavedRegions>, 250},
+                    {"clip-interleaved-text", runClipShape<clipInterleavedText>, 250}};
 
 std::string growthName(const char* name, int count) {
     return std::string(name) + "/" + std::to_string(count);

@@ -248,6 +248,9 @@ private:
     QRect reachOf(const QPainterPath& path, bool stroke) const;
     // The device pixels within a rectangle of logical units, and a pixel around.
     QRect reachOf(const QRectF& logical) const;
+    // The device pixels within a rectangle of device coordinates, and a pixel around; all of
+    // them when it is not finite.
+    QRect reachWithin(const QRectF& device) const;
     // Draws with the selected pen and the given brush (the selected one without).
     void drawPath(const QPainterPath& path, bool fill, bool stroke,
                   const BrushObject* brush = nullptr);
@@ -414,6 +417,16 @@ void Player::applyClip(const QRect& reach) {
     } else {
         clipReach_ = clip->clip(painter_, wanted);
     }
+}
+
+QRect Player::reachWithin(const QRectF& device) const {
+    const QRect whole(QPoint(0, 0), device_);
+    const bool finite = std::isfinite(device.left()) && std::isfinite(device.top()) &&
+                        std::isfinite(device.right()) && std::isfinite(device.bottom());
+    if (!finite || std::abs(device.left()) > 1e7 || std::abs(device.top()) > 1e7 ||
+        device.width() > 1e7 || device.height() > 1e7)
+        return whole;
+    return device.toAlignedRect().adjusted(-1, -1, 1, 1) & whole;
 }
 
 QRect Player::reachOf(const QRectF& logical) const {
@@ -731,7 +744,6 @@ bool Player::text(const Record& rec, bool wide) {
 }
 
 void Player::drawString(const QPointF& reference, const QString& string) {
-    applyClip();
     if (!useRop())
         return;
     const QTransform toPainter = logicalToPainter();
@@ -770,6 +782,13 @@ void Player::drawString(const QPointF& reference, const QString& string) {
         y = -metrics.descent();
     else if (vertical == 24)
         y = 0;
+    // The clip is handed over for the string's box and an em around it, where any glyph's
+    // overhang, underline or strike-out falls.
+    const QTransform toText = painter_.transform();
+    const double em = font.pixelSize() + 2.0;
+    applyClip(reachWithin(toText.mapRect(
+        QRectF(x, y - metrics.ascent(), width, metrics.height()).adjusted(-em, -em, em, em))));
+    painter_.setTransform(toText);
     if (state_.opaqueBackground)
         painter_.fillRect(QRectF(x, y - metrics.ascent(), width, metrics.height()), state_.bkColor);
     painter_.setPen(state_.textColor);

@@ -647,6 +647,12 @@ TEST_F(EmfPlayer, ClipsOfThousandsOfRecordsStayWithinTheDevice) {
         {"the same with a region record in place of each exclusion",
          [] { return kfm::test::clipInterleaved(500, 400, kfm::test::ClipBetweenDraws::Region); },
          1300},
+        {"the same with saved states, a character of text in place of each fill",
+         [] {
+             return kfm::test::clipInterleaved(500, 400, kfm::test::ClipBetweenDraws::SavedState,
+                                               kfm::test::DrawUnderClip::Text);
+         },
+         1700},
     };
     const struct {
         int side;
