@@ -7,8 +7,11 @@
 // is printed): EMFs of N clip exclusions scattered over a 1024 x 1024 picture, the clip shapes
 // that grew an exact clip with their square played onto 1000 x 1000 (a stair of N exclusions, a
 // grid of N/2 columns and N/2 rows, a stair of N/2 then N/2 saved states each with an
-// exclusion, one region of N rectangles), WMFs stating 65,535 object slots with N pen creates,
-// and EMFs framing a region of N rectangles that each reach the rows of all the others.
+// exclusion, one region of N rectangles; a comb of 500 exclusions then N pairs of a clip change
+// and a fill, the change an exclusion, a saved or restored state with one, or a region record,
+// and saved states with a character of text in place of the fill),
+// WMFs stating 65,535 object slots with N pen creates, and EMFs framing a region of N rectangles
+// that each reach the rows of all the others.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -261,6 +264,19 @@ std::vector<std::uint8_t> clipSaves(int records) {
 std::vector<std::uint8_t> clipRegion(int rectangles) {
     return kfm::test::clipRegion(rectangles);
 }
+std::vector<std::uint8_t> clipInterleaved(int pairs) {
+    return kfm::test::clipInterleaved(500, pairs);
+}
+std::vector<std::uint8_t> clipInterleavedSaves(int pairs) {
+    return kfm::test::clipInterleaved(500, pairs, kfm::test::ClipBetweenDraws::SavedState);
+}
+std::vector<std::uint8_t> clipInterleavedText(int pairs) {
+    return kfm::test::clipInterleaved(500, pairs, kfm::test::ClipBetweenDraws::SavedState,
+                                      kfm::test::DrawUnderClip::Text);
+}
+std::vector<std::uint8_t> clipInterleavedRegions(int pairs) {
+    return kfm::test::clipInterleaved(500, pairs, kfm::test::ClipBetweenDraws::Region);
+}
 
 // A WMF stating the most object slots, with N pen creates.
 std::vector<std::uint8_t> penCreates(int count) {
@@ -282,11 +298,17 @@ const struct {
     const char* name;
     void (*run)(benchmark::State&);
     int first;
-} kGrowthCases[] = {
-    {"clip-exclusions", runClipExclusions, 1000},     {"clip-stair", runClipShape<clipStair>, 1000},
-    {"clip-grid", runClipShape<clipGrid>, 1000},      {"clip-saves", runClipShape<clipSaves>, 1000},
-    {"clip-region", runClipShape<clipRegion>, 16000}, {"wmf-pen-creates", runPenCreates, 8000},
-    {"framed-staircase", runFramedStaircase, 500}};
+} kGrowthCases[] = {{"clip-exclusions", runClipExclusions, 1000},
+                    {"clip-stair", runClipShape<clipStair>, 1000},
+                    {"clip-grid", runClipShape<clipGrid>, 1000},
+                    {"clip-saves", runClipShape<clipSaves>, 1000},
+                    {"clip-region", runClipShape<clipRegion>, 16000},
+                    {"wmf-pen-creates", runPenCreates, 8000},
+                    {"framed-staircase", runFramedStaircase, 500},
+                    {"clip-interleaved", runClipShape<clipInterleaved>, 250},
+                    {"clip-interleaved-saves", runClipShape<clipInterleavedSaves>, 250},
+                    {"clip-interleaved-regions", runClipShape<clipInterleavedRegions>, 250},
+                    {"clip-interleaved-text", runClipShape<clipInterleavedText>, 250}};
 
 std::string growthName(const char* name, int count) {
     return std::string(name) + "/" + std::to_string(count);

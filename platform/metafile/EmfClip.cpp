@@ -358,17 +358,32 @@ void EmfClip::offset(QPointF by) {
     }
 }
 
-void EmfClip::clip(QPainter& painter) const {
+QRect EmfClip::clip(QPainter& painter, const QRect& reach) const {
     if (!pixels_) {
         painter.setClipPath(path());
-        return;
+        return QRect();
     }
     // The rectangles come band by band, left to right, neither touching nor overlapping, as a
-    // QRegion keeps them; the painter then clips to them without rasterising a path.
-    const std::vector<QRect> rects = pixels_->rects();
+    // QRegion keeps them. The raster engine takes such a region as spans in time linear in its
+    // rectangles; but while an opaque background, or a brush or pen that the engine does not
+    // paint itself, is set, the painter hands the region to an emulating engine that clips to
+    // it as a path of all its rectangles, in time growing with their square. So the clip is
+    // set while the painter's pen, brush and background are plain, and those are put back after.
+    const QRect within = reach & QRect(QPoint(0, 0), device_);
+    const std::vector<QRect> rects = pixels_->rects(within);
     QRegion region;
     region.setRects(rects.data(), static_cast<int>(rects.size()));
+    const Qt::BGMode mode = painter.backgroundMode();
+    const QPen pen = painter.pen();
+    const QBrush brush = painter.brush();
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::NoBrush);
     painter.setClipRegion(region);
+    painter.setBrush(brush);
+    painter.setPen(pen);
+    painter.setBackgroundMode(mode);
+    return within;
 }
 
 QPainterPath EmfClip::path() const {

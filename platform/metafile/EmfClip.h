@@ -49,8 +49,10 @@ public:
     // Moves the clip by a device offset; a clip of pixels moves by whole pixels, rounded, and
     // what moves out of the device is dropped.
     void offset(QPointF by);
-    // Sets the clip on a painter whose transform is the identity.
-    void clip(QPainter& painter) const;
+    // Sets the clip on a painter whose transform is the identity, for what draws within the
+    // device pixels of reach: a clip of pixels is handed over only there. Returns the device
+    // pixels that the clip set holds for, null when it holds for all.
+    QRect clip(QPainter& painter, const QRect& reach) const;
     // The clip as a path: a region's rectangles one by one, a single rectangle as such.
     QPainterPath path() const;
 

@@ -239,8 +239,18 @@ private:
     // The target's pixels on the painter's device, the most that a record drawn pixel by pixel
     // (a gradient's triangle, a region's frame) covers.
     QRect deviceBounds() const;
-    // Hands the clip to the painter when it changed since it last did.
-    void applyClip();
+    // Hands the clip to the painter when it changed since it last did, or when what draws next
+    // may reach device pixels outside the part of a clip of pixels it was handed last (a clip
+    // of pixels is handed over only within the pixels the draw reaches: the painter's cost of
+    // a clip grows with the rectangles it is given).
+    void applyClip(const QRect& reach = QRect());
+    // The device pixels that a path drawn with the selected pen may reach.
+    QRect reachOf(const QPainterPath& path, bool stroke) const;
+    // The device pixels within a rectangle of logical units, and a pixel around.
+    QRect reachOf(const QRectF& logical) const;
+    // The device pixels within a rectangle of device coordinates, and a pixel around; all of
+    // them when it is not finite.
+    QRect reachWithin(const QRectF& device) const;
     // Draws with the selected pen and the given brush (the selected one without).
     void drawPath(const QPainterPath& path, bool fill, bool stroke,
                   const BrushObject* brush = nullptr);
@@ -316,6 +326,7 @@ private:
     QPainterPath whole_; // the clip before a record sets one: the target, a pixel around it
     QSize device_;       // of the painter, whose pixels bound a clip
     bool clipChanged_ = false;
+    QRect clipReach_; // the device pixels the painter's clip was set for; null for all
     std::size_t clipMemoryPeak_ = 0;
     std::vector<GdiObject> objects_;
     std::optional<QPainterPath> path_; // open path bracket, logical coordinates
@@ -387,10 +398,12 @@ QTransform Player::pageTransform() const {
 
 // The painter's clip costs what the clip's rectangles do, so it is set once before what draws
 // next, not on every change: a run of clip records then costs what their region holds.
-void Player::applyClip() {
-    if (!clipChanged_)
+void Player::applyClip(const QRect& reach) {
+    const QRect wanted = reach.isNull() ? QRect(QPoint(0, 0), device_) : reach;
+    if (!clipChanged_ && (clipReach_.isNull() || clipReach_.contains(wanted)))
         return;
     clipChanged_ = false;
+    clipReach_ = QRect();
     const std::optional<EmfClip>& clip = state_.clip ? state_.clip : state_.meta;
     if (!clip) {
         painter_.setClipping(false);
@@ -400,10 +413,45 @@ void Player::applyClip() {
     if (state_.clip && state_.meta) {
         EmfClip within = *state_.clip;
         within.combine(*state_.meta, 1);
-        within.clip(painter_);
+        clipReach_ = within.clip(painter_, wanted);
     } else {
-        clip->clip(painter_);
+        clipReach_ = clip->clip(painter_, wanted);
     }
+}
+
+QRect Player::reachWithin(const QRectF& device) const {
+    const QRect whole(QPoint(0, 0), device_);
+    const bool finite = std::isfinite(device.left()) && std::isfinite(device.top()) &&
+                        std::isfinite(device.right()) && std::isfinite(device.bottom());
+    if (!finite || std::abs(device.left()) > 1e7 || std::abs(device.top()) > 1e7 ||
+        device.width() > 1e7 || device.height() > 1e7)
+        return whole;
+    return device.toAlignedRect().adjusted(-1, -1, 1, 1) & whole;
+}
+
+QRect Player::reachOf(const QRectF& logical) const {
+    QPainterPath path;
+    path.addRect(logical);
+    return reachOf(path, false);
+}
+
+QRect Player::reachOf(const QPainterPath& path, bool stroke) const {
+    const QTransform toDevice = logicalToPainter();
+    const QRectF bounds = toDevice.map(path).controlPointRect();
+    double pad = 2;
+    if (stroke && state_.pen.pen.style() != Qt::NoPen) {
+        const QPen& pen = state_.pen.pen;
+        const double scale = std::max(std::abs(toDevice.m11()) + std::abs(toDevice.m21()),
+                                      std::abs(toDevice.m12()) + std::abs(toDevice.m22()));
+        pad += (std::max(pen.widthF(), 1.0) * std::max(pen.miterLimit(), 1.0) + 1) *
+               std::max(scale, 1.0);
+    }
+    if (!std::isfinite(bounds.left()) || !std::isfinite(bounds.right()) ||
+        !std::isfinite(bounds.top()) || !std::isfinite(bounds.bottom()) || !std::isfinite(pad) ||
+        bounds.width() > 1e7 || bounds.height() > 1e7 || std::abs(bounds.left()) > 1e7 ||
+        std::abs(bounds.top()) > 1e7)
+        return QRect(QPoint(0, 0), device_);
+    return bounds.adjusted(-pad, -pad, pad, pad).toAlignedRect() & QRect(QPoint(0, 0), device_);
 }
 
 void Player::clipChangedNow() {
@@ -498,7 +546,7 @@ QBrush Player::monoBrush(const BrushObject& brush) const {
 }
 
 void Player::drawPath(const QPainterPath& path, bool fill, bool stroke, const BrushObject* with) {
-    applyClip();
+    applyClip(reachOf(path, stroke));
     if (!useRop())
         return;
     painter_.setTransform(logicalToPainter());
@@ -696,7 +744,6 @@ bool Player::text(const Record& rec, bool wide) {
 }
 
 void Player::drawString(const QPointF& reference, const QString& string) {
-    applyClip();
     if (!useRop())
         return;
     const QTransform toPainter = logicalToPainter();
@@ -735,6 +782,13 @@ void Player::drawString(const QPointF& reference, const QString& string) {
         y = -metrics.descent();
     else if (vertical == 24)
         y = 0;
+    // The clip is handed over for the string's box and an em around it, where any glyph's
+    // overhang, underline or strike-out falls.
+    const QTransform toText = painter_.transform();
+    const double em = font.pixelSize() + 2.0;
+    applyClip(reachWithin(toText.mapRect(
+        QRectF(x, y - metrics.ascent(), width, metrics.height()).adjusted(-em, -em, em, em))));
+    painter_.setTransform(toText);
     if (state_.opaqueBackground)
         painter_.fillRect(QRectF(x, y - metrics.ascent(), width, metrics.height()), state_.bkColor);
     painter_.setPen(state_.textColor);
@@ -954,7 +1008,10 @@ bool Player::setPixel(const Record& rec) {
     const QPointF at = logicalToPainter().map(QPointF(rec.i32At(8), rec.i32At(12)));
     if (!std::isfinite(at.x()) || !std::isfinite(at.y()))
         return true;
-    applyClip();
+    applyClip(QRectF(std::floor(at.x()), std::floor(at.y()), 1, 1)
+                  .toAlignedRect()
+                  .adjusted(-1, -1, 1, 1) &
+              QRect(QPoint(0, 0), device_));
     painter_.setTransform(QTransform());
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.fillRect(QRectF(std::floor(at.x()), std::floor(at.y()), 1, 1),
@@ -1021,12 +1078,12 @@ bool Player::bitmapRecord(const BitmapRecord& record) {
     case BitmapRecord::Kind::Nothing:
         return true;
     case BitmapRecord::Kind::Fill:
-        applyClip();
+        applyClip(reachOf(record.dest));
         painter_.setTransform(logicalToPainter());
         fillWithRop(record.dest, record.fill);
         return true;
     case BitmapRecord::Kind::Draw:
-        applyClip();
+        applyClip(reachOf(record.dest));
         painter_.setTransform(logicalToPainter());
         drawDib(record);
         return true;

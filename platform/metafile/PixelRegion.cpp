@@ -275,25 +275,42 @@ std::size_t PixelRegion::bytes() const {
 }
 
 std::vector<QRect> PixelRegion::rects() const {
+    return rects(QRect(QPoint(0, 0), device_));
+}
+
+std::vector<QRect> PixelRegion::rects(const QRect& given) const {
     std::vector<QRect> out;
+    const QRect within = given & QRect(QPoint(0, 0), device_);
+    if (within.isEmpty())
+        return out;
+    const int from = within.left(), to = within.right() + 1;
     std::size_t aboveFrom = 0; // where the rectangles of the row above start
-    const Row* above = nullptr;
-    for (int y = 0; y < device_.height(); ++y) {
+    bool aboveHeld = false;
+    std::span<const Span> above; // the spans of the row above that reach the columns within
+    for (int y = within.top(); y <= within.bottom(); ++y) {
         const Row* row = rows_[static_cast<std::size_t>(y)].get();
         if (!row) {
-            above = nullptr;
+            aboveHeld = false;
             continue;
         }
-        walked(row->spans.size());
-        if (above && (above == row || above->spans == row->spans)) {
+        const auto first = std::partition_point(row->spans.begin(), row->spans.end(),
+                                                [&](const Span& s) { return s.right <= from; });
+        const auto last = std::partition_point(first, row->spans.end(),
+                                               [&](const Span& s) { return s.left < to; });
+        const std::span<const Span> reaching(first, last);
+        walked(reaching.size() + 1);
+        if (aboveHeld && std::ranges::equal(above, reaching)) {
             for (std::size_t i = aboveFrom; i < out.size(); ++i)
                 out[i].setBottom(y);
             continue;
         }
         aboveFrom = out.size();
-        for (const Span& s : row->spans)
-            out.emplace_back(s.left, y, s.right - s.left, 1);
-        above = row;
+        for (const Span& s : reaching) {
+            const int left = std::max(s.left, from), right = std::min(s.right, to);
+            out.emplace_back(left, y, right - left, 1);
+        }
+        above = reaching;
+        aboveHeld = true;
     }
     return out;
 }

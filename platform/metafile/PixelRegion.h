@@ -71,6 +71,8 @@ public:
     // The region as rectangles: each row's spans, the spans of touching rows with the same spans
     // made one rectangle.
     std::vector<QRect> rects() const;
+    // The same within a rectangle of the device, walking only its rows.
+    std::vector<QRect> rects(const QRect& within) const;
     // The spans held, over all rows.
     std::size_t spanCount() const;
     // What the row table takes, and what the table and the rows together take.

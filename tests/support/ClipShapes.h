@@ -69,4 +69,46 @@ inline std::vector<std::uint8_t> clipRegion(int count) {
     return clipshapes::filled(emf, count, 64);
 }
 
+// A comb of exclusions over a 1000 x 1000 picture, then pairs of one more exclusion and a fill,
+// so that every fill draws under a clip of thousands of spans that has just changed. Between
+// the pairs a shape may add a saved state (EMR_SAVEDC, restored two pairs later) or a region
+// record (EMR_EXTSELECTCLIPRGN of the exclusion's column, RGN_DIFF) in place of the exclusion.
+enum class ClipBetweenDraws { Exclusion, SavedState, Region };
+// What each pair draws: a filled square, or a character of text.
+enum class DrawUnderClip { Fill, Text };
+
+inline std::vector<std::uint8_t>
+clipInterleaved(int comb, int pairs, ClipBetweenDraws between = ClipBetweenDraws::Exclusion,
+                DrawUnderClip draw = DrawUnderClip::Fill) {
+    using clipshapes::u;
+    constexpr int kSide = 1000;
+    EmfBuilder emf(kSide, kSide);
+    for (int i = 0; i < comb; ++i)
+        emf.words(29, {u((2 * i + 1) % kSide), u(i % 7), u((2 * i + 1) % kSide + 1), u(kSide)});
+    emf.solidBrush(0x0000FF);
+    if (draw == DrawUnderClip::Text)
+        emf.font(-24, 400);
+    for (int i = 0; i < pairs; ++i) {
+        const int x = (2 * i) % kSide, top = (3 * i) % 11;
+        if (between == ClipBetweenDraws::Region) {
+            emf.words(75, {48, 4, 32, 1, 1, 16, u(x), u(top), u(x + 1), u(kSide), u(x), u(top),
+                           u(x + 1), u(kSide)});
+        } else {
+            if (between == ClipBetweenDraws::SavedState) {
+                if (i % 2 == 0)
+                    emf.words(33, {});
+                else
+                    emf.words(34, {u(-1)}); // EMR_RESTOREDC to the state saved a pair ago
+            }
+            emf.words(29, {u(x), u(top), u(x + 1), u(kSide)});
+        }
+        const int at = (37 * i) % (kSide - 40), down = (11 * i) % (kSide - 40);
+        if (draw == DrawUnderClip::Text)
+            emf.character(at, down, u'W');
+        else
+            emf.rectangle(at, down, at + 40, down + 40);
+    }
+    return emf.finish();
+}
+
 } // namespace kfm::test

@@ -634,6 +634,25 @@ TEST_F(EmfPlayer, ClipsOfThousandsOfRecordsStayWithinTheDevice) {
              return emf.solidBrush(0x0000FF).rectangle(-1, -1, 1001, 1001).finish();
          },
          1524},
+        // Fills between clip changes, each drawing under a clip of thousands of spans that has
+        // just changed; with an opaque background the painter once clipped each through a path
+        // of all the clip's rectangles, most of a second a fill onto 1000 x 1000.
+        {"a comb of 500 exclusions, then 400 pairs of an exclusion and a fill",
+         [] { return kfm::test::clipInterleaved(500, 400); }, 1300},
+        {"the same with a saved or restored state before each exclusion",
+         [] {
+             return kfm::test::clipInterleaved(500, 400, kfm::test::ClipBetweenDraws::SavedState);
+         },
+         1700},
+        {"the same with a region record in place of each exclusion",
+         [] { return kfm::test::clipInterleaved(500, 400, kfm::test::ClipBetweenDraws::Region); },
+         1300},
+        {"the same with saved states, a character of text in place of each fill",
+         [] {
+             return kfm::test::clipInterleaved(500, 400, kfm::test::ClipBetweenDraws::SavedState,
+                                               kfm::test::DrawUnderClip::Text);
+         },
+         1700},
     };
     const struct {
         int side;
