@@ -198,29 +198,27 @@ std::vector<std::uint8_t> clipExclusions(int count) {
     return emf.solidBrush(0x0000FF).rectangle(0, 0, 1025, 1025).finish();
 }
 
-void runClipExclusions(benchmark::State& state) {
-    const auto emf = clipExclusions(int(state.range(0)));
+// Plays an EMF onto a white square of `side` pixels, once an iteration.
+void playOntoSquares(benchmark::State& state, const std::vector<std::uint8_t>& emf, int side) {
     for (auto _ : state) {
-        QImage image(1024, 1024, QImage::Format_RGB32);
+        QImage image(side, side, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        kfm::metafile::playEmf(emf, painter, QRectF(0, 0, 1024, 1024));
+        kfm::metafile::playEmf(emf, painter, QRectF(0, 0, side, side));
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
 }
 
+void runClipExclusions(benchmark::State& state) {
+    const auto emf = clipExclusions(int(state.range(0)));
+    playOntoSquares(state, emf, 1024);
+}
+
 // A clip shape of N records (or rectangles) played onto 1000 x 1000.
 template <std::vector<std::uint8_t> (*Make)(int)> void runClipShape(benchmark::State& state) {
     const auto emf = Make(int(state.range(0)));
-    for (auto _ : state) {
-        QImage image(1000, 1000, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        kfm::metafile::playEmf(emf, painter, QRectF(0, 0, 1000, 1000));
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    playOntoSquares(state, emf, 1000);
 }
 
 // A framed region of N tall rectangles in a staircase, each starting a row lower and a column
@@ -242,14 +240,7 @@ std::vector<std::uint8_t> framedStaircase(int count) {
 
 void runFramedStaircase(benchmark::State& state) {
     const auto emf = framedStaircase(int(state.range(0)));
-    for (auto _ : state) {
-        QImage image(1024, 1024, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        kfm::metafile::playEmf(emf, painter, QRectF(0, 0, 1024, 1024));
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    playOntoSquares(state, emf, 1024);
 }
 
 std::vector<std::uint8_t> clipStair(int records) {

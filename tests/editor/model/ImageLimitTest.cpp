@@ -29,32 +29,6 @@
 
 namespace {
 
-// A GIF of a 4 x 4 screen and `frames` images of 1 x 1 each; the images listed in `lost` lie
-// wholly outside the screen's coordinates the library takes, so the load leaves them out.
-std::string gifOfFrames(int frames, const std::vector<int>& lost = {}) {
-    std::string f = "GIF89a";
-    const auto put16 = [&f](int v) {
-        f.push_back(static_cast<char>(v & 0xFF));
-        f.push_back(static_cast<char>((v >> 8) & 0xFF));
-    };
-    put16(4);
-    put16(4);
-    f += std::string("\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 9);
-    f.reserve(f.size() + static_cast<std::size_t>(frames) * 15 + 1);
-    for (int i = 0; i < frames; ++i) {
-        const bool isLost = std::find(lost.begin(), lost.end(), i) != lost.end();
-        f.push_back(',');
-        put16(isLost ? 40000 : i % 4);
-        put16(0);
-        put16(1);
-        put16(1);
-        f.push_back(0);
-        f += std::string("\x02\x02\x4C\x01\x00", 5);
-    }
-    f.push_back(';');
-    return f;
-}
-
 class ImageLimitTest : public DocumentFixture {
 protected:
     void SetUp() override {

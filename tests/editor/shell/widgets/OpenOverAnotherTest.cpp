@@ -8,6 +8,7 @@
 #include "AnimationData.h"
 #include "Bitra5.h"
 #include "GIFAnimDoc.h"
+#include "ScarceImages.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -27,49 +28,6 @@
 namespace {
 
 using kfm::test::EditorFixture;
-
-// Holds plain images until the library can make only `left` more.
-class ScarceImages {
-public:
-    explicit ScarceImages(int left) {
-        while (KPXGetFreeImageCount() > left)
-            held_.push_back(KPXCreateImage(1, 1, 8));
-    }
-    ~ScarceImages() {
-        for (const KpxHandle image : held_)
-            KPXDeleteImage(image);
-    }
-    ScarceImages(const ScarceImages&) = delete;
-    ScarceImages& operator=(const ScarceImages&) = delete;
-
-private:
-    std::vector<KpxHandle> held_;
-};
-
-// A GIF of a 4 x 4 screen and `frames` one-pixel images, frame i at x = i % 4; the images listed
-// in `lost` lie outside what the library takes and are left out by the load.
-std::string gifOfFrames(int frames, const std::vector<int>& lost = {}) {
-    std::string f = "GIF89a";
-    const auto put16 = [&f](int v) {
-        f.push_back(static_cast<char>(v & 0xFF));
-        f.push_back(static_cast<char>((v >> 8) & 0xFF));
-    };
-    put16(4);
-    put16(4);
-    f += std::string("\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 9);
-    for (int i = 0; i < frames; ++i) {
-        const bool isLost = std::find(lost.begin(), lost.end(), i) != lost.end();
-        f.push_back(',');
-        put16(isLost ? 40000 : i % 4);
-        put16(0);
-        put16(1);
-        put16(1);
-        f.push_back(0);
-        f += std::string("\x02\x02\x4C\x01\x00", 5);
-    }
-    f.push_back(';');
-    return f;
-}
 
 class OpenOverAnotherTest : public ::testing::Test {
 protected:
