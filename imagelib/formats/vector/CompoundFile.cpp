@@ -1,6 +1,7 @@
 #include "CompoundFile.h"
 
 #include "CompoundDirectory.h"
+#include "types/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,22 +12,6 @@
 #include <cstdio>
 
 namespace {
-
-// An open file descriptor, closed with its last owner.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Reads count bytes at position, all of them or fail.
 bool readAt(int fd, std::uint64_t position, void* buffer, std::size_t count) {
@@ -91,7 +76,7 @@ std::int64_t CompoundStream::seek(std::int64_t offset, int origin) {
 std::unique_ptr<CompoundFile> CompoundFile::open(const char* path, std::int64_t offset) {
     if (!path || offset < 0)
         return nullptr;
-    const auto file = std::make_shared<Descriptor>(::open(path, O_RDONLY | O_CLOEXEC));
+    const auto file = std::make_shared<kfm::FileDescriptor>(::open(path, O_RDONLY | O_CLOEXEC));
     struct stat status {};
     if (file->get() < 0 || ::fstat(file->get(), &status) != 0 || status.st_size <= offset)
         return nullptr;
