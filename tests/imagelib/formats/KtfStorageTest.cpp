@@ -515,6 +515,22 @@ SparseCompoundFile unlistedTableSector(bool listSector, std::uint32_t named) {
     return f;
 }
 
+// Names the table's sectors past the header's 109 in `lists` list sectors chained from
+// `firstList`.
+template <typename TableAt>
+void nameTableInLists(SparseCompoundFile& f, std::uint32_t firstList, std::uint32_t lists,
+                      std::uint32_t tableSectors, const TableAt& tableAt) {
+    f.setHeader(0x44, firstList);
+    f.setHeader(0x48, lists);
+    for (std::uint32_t l = 0; l < lists; ++l) {
+        for (std::uint32_t i = 0; i < 127; ++i) {
+            const std::uint32_t index = 109 + l * 127 + i;
+            f.setWord(firstList + l, i, index < tableSectors ? tableAt(index) : 0xFFFFFFFFu);
+        }
+        f.setWord(firstList + l, 127, l + 1 < lists ? firstList + l + 1 : SparseCompoundFile::kEnd);
+    }
+}
+
 // A drawing in a file of `sectors`, its table stated to cover them all; `listed` names every
 // table sector through list sectors from sector 700,000, the table's sectors lying from 10,000
 // on, and puts the Header past 40 GB.
@@ -528,15 +544,7 @@ SparseCompoundFile tableOfTheWholeFile(std::uint64_t sectors, bool listed) {
     putDrawing(f, 1, listed ? 80000000 : 200, tableAt);
     if (listed) {
         const std::uint32_t lists = (tableSectors - 109 + 126) / 127;
-        f.setHeader(0x44, 700000);
-        f.setHeader(0x48, lists);
-        for (std::uint32_t l = 0; l < lists; ++l) {
-            for (std::uint32_t i = 0; i < 127; ++i) {
-                const std::uint32_t index = 109 + l * 127 + i;
-                f.setWord(700000 + l, i, index < tableSectors ? tableAt(index) : 0xFFFFFFFFu);
-            }
-            f.setWord(700000 + l, 127, l + 1 < lists ? 700000 + l + 1 : SparseCompoundFile::kEnd);
-        }
+        nameTableInLists(f, 700000, lists, tableSectors, tableAt);
     }
     return f;
 }
@@ -567,15 +575,7 @@ SparseCompoundFile longSmallBlockTable(bool firstMiniTable) {
         return static_cast<std::uint32_t>(610000 + index);
     };
     listTable(f, 610000, kTables);
-    f.setHeader(0x44, 620000);
-    f.setHeader(0x48, kLists);
-    for (std::uint32_t l = 0; l < kLists; ++l) {
-        for (std::uint32_t i = 0; i < 127; ++i) {
-            const std::uint32_t index = 109 + l * 127 + i;
-            f.setWord(620000 + l, i, index < kTables ? tableAt(index) : 0xFFFFFFFFu);
-        }
-        f.setWord(620000 + l, 127, l + 1 < kLists ? 620000 + l + 1 : SparseCompoundFile::kEnd);
-    }
+    nameTableInLists(f, 620000, kLists, kTables, tableAt);
     f.setHeader(0x3C, 10000);
     f.setHeader(0x40, 600000);
     f.chain(10000, 600000, tableAt);
