@@ -16,7 +16,6 @@
 #include <gsf/gsf-utils.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,13 +49,7 @@ const Bytes& file() {
 
 void OurReader(benchmark::State& state) {
     const Bytes& bytes = file();
-    const kpx::CompoundReader read = [&bytes](std::uint64_t position, void* buffer,
-                                              std::size_t count) {
-        if (position > bytes.size() || count > bytes.size() - position)
-            return false;
-        std::memcpy(buffer, bytes.data() + position, count);
-        return true;
-    };
+    const kpx::CompoundReader read = kpx::compoundReaderOf(bytes);
     Bytes stream;
     for (auto _ : state) {
         const auto directory =

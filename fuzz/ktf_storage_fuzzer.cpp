@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <vector>
 
@@ -57,13 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KDRGetInfoFileOffset(path, offset, &info);
     KPXDeleteImage(KDRLoadImagePreviewOffset(path, offset, 16, 12, 0));
 
-    const kpx::CompoundReader read = [bytes](std::uint64_t position, void* buffer,
-                                             std::size_t count) {
-        if (position > bytes.size() || count > bytes.size() - position)
-            return false;
-        std::memcpy(buffer, bytes.data() + position, count);
-        return true;
-    };
+    const kpx::CompoundReader read = kpx::compoundReaderOf(bytes);
     if (const auto directory =
             kpx::CompoundDirectory::read(read, bytes.size(), kpx::kMaxCompoundDirectoryEntries))
         readEveryStream(*directory);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <unordered_map>
 
 namespace kpx {
@@ -374,6 +375,15 @@ private:
     std::unique_ptr<MiniTable> miniTable_;
     std::unordered_map<std::uint32_t, Chain> streams_;
 };
+
+CompoundReader compoundReaderOf(std::span<const std::uint8_t> bytes) {
+    return [bytes](std::uint64_t position, void* buffer, std::size_t count) {
+        if (position > bytes.size() || count > bytes.size() - position)
+            return false;
+        std::memcpy(buffer, bytes.data() + position, count);
+        return true;
+    };
+}
 
 std::unique_ptr<CompoundDirectory> CompoundDirectory::read(CompoundReader read, std::uint64_t size,
                                                            std::uint32_t maxEntries) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ inline constexpr std::uint32_t kMaxCompoundDirectoryEntries = 4096;
 // Reads count bytes at a position of the compound file; false when the file has not that many
 // there.
 using CompoundReader = std::function<bool(std::uint64_t position, void* buffer, std::size_t count)>;
+
+// A reader of a compound file held in memory; the bytes must outlive it.
+CompoundReader compoundReaderOf(std::span<const std::uint8_t> bytes);
 
 // One entry of the directory: a storage, a stream or the root storage (whose stream holds the
 // small streams' sectors). Links to siblings and child are entry indexes, kNoCompoundEntry for

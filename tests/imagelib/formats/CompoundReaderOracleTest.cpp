@@ -141,13 +141,7 @@ std::string writtenInLargeSectors(const kfm::test::TempDir& dir, const Streams& 
 
 // Every stream the reader finds, by path; its storages walked with a stack of their own.
 Streams readByOurReader(const Bytes& file) {
-    const kpx::CompoundReader read = [&file](std::uint64_t position, void* buffer,
-                                             std::size_t count) {
-        if (position > file.size() || count > file.size() - position)
-            return false;
-        std::memcpy(buffer, file.data() + position, count);
-        return true;
-    };
+    const kpx::CompoundReader read = kpx::compoundReaderOf(file);
     const std::unique_ptr<kpx::CompoundDirectory> directory =
         kpx::CompoundDirectory::read(read, file.size(), kpx::kMaxCompoundDirectoryEntries);
     Streams streams;
